@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+// The numbered texts the user reads, kept in res/messages.txt and built into the program.
+namespace MessageCatalogue {
+
+// Entry numbers that the copy job and the front ends refer to by name.
+enum Entry : int {
+    kInstructions = 1,
+    kPlaylistTarget = 2,
+    kRenumbered = 3,
+    kNegation = 5,
+    kNumberPrefix = 6,
+    kNewNumberPrefix = 7,
+    kSubdirsIn = 8,
+    kUnknownExtension = 9,
+    kOnePlaylistOnly = 10,
+    kParsing = 11,
+    kDone = 12,
+    kCopying = 13,
+    kFoundSongs = 14,
+    kNoSongs = 15,
+    kCheckingPresence = 16,
+    kMissingCount = 17,
+    kStoppedMissing = 18,
+    kCreatingDirectories = 19,
+    kEraseQuestion = 20,
+    kStoppedTargetExists = 21,
+    kFinished = 22,
+    kCopiesFailed = 24,
+    kTargetNotCreated = 25,
+    kTargetNotErased = 26,
+    kDiskFull = 27,
+    kTargetHoldsSongs = 28,
+    kTargetTooWide = 29,
+    kPlaylistUnreadable = 30,
+};
+
+// The text of entry n; the empty string when there is no such entry.
+const std::string& Load(int n);
+
+} // namespace MessageCatalogue

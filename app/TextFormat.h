@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// printf-style formatting of catalogue texts with ints and strings, into a string of any length.
+namespace TextFormat {
+
+namespace detail {
+inline const char* Argument(const std::string& value)
+{
+    return value.c_str();
+}
+inline int Argument(int value)
+{
+    return value;
+}
+} // namespace detail
+
+template <typename... Args>
+std::string Format(const std::string& format, const Args&... args)
+{
+    const int length = std::snprintf(nullptr, 0, format.c_str(), detail::Argument(args)...);
+    if (length <= 0) {
+        return {};
+    }
+    std::string text(static_cast<size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, format.c_str(), detail::Argument(args)...);
+    return text;
+}
+
+} // namespace TextFormat

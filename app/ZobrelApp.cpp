@@ -1,0 +1,313 @@
+#include "ZobrelApp.h"
+
+#include <cerrno>
+
+#include "CopyNamer.h"
+#include "JobQuestions.h"
+#include "JobSettings.h"
+#include "JobWindow.h"
+#include "MessageCatalogue.h"
+#include "TextFormat.h"
+#include "platform/FileCopier.h"
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+#include "platform/PathParts.h"
+#include "platform/TextCompare.h"
+#include "playlist/M3uReader.h"
+
+namespace {
+
+using MessageCatalogue::Load;
+using TextFormat::Format;
+
+std::unique_ptr<CPlaylistReader> CreateReader(const std::string& extension)
+{
+    if (platform::EqualsNoCase(extension, ".m3u")) {
+        return std::make_unique<CM3uReader>();
+    }
+    return nullptr;
+}
+
+// The folder that holds a path's last entry, as written ("." when it names none).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsSameOrBelow(const std::string& canonicalPath, const std::string& canonicalFolder)
+{
+    if (canonicalPath.size() < canonicalFolder.size() || canonicalPath.compare(0, canonicalFolder.size(), canonicalFolder) != 0) {
+        return false;
+    }
+    return canonicalPath.size() == canonicalFolder.size() || canonicalFolder == "/"
+        || canonicalPath[canonicalFolder.size()] == '/';
+}
+
+} // namespace
+
+CZobrelApp::CZobrelApp(CJobWindow& mainWindow, CJobQuestions& questions)
+    : m_pMainWnd(&mainWindow)
+    , m_pQuestions(&questions)
+{
+}
+
+CZobrelApp::~CZobrelApp() = default;
+
+JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
+{
+    const CJobSettings settings;
+    JobOutcome outcome;
+    SplitPlaylistPath(playlistPath);
+    m_pMainWnd->ShowMessage(MessageCatalogue::kParsing);
+
+    std::unique_ptr<CPlaylistReader> reader = ReadSongs(playlistPath);
+    if (!reader) {
+        return outcome;
+    }
+    const std::vector<std::string>& songs = reader->GetSongs();
+    const int songCount = static_cast<int>(songs.size());
+    m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kFoundSongs), songCount));
+    m_pMainWnd->AppendMessage(MessageCatalogue::kCheckingPresence);
+
+    const std::vector<std::string> missing = FindMissing(songs);
+    const int missingCount = static_cast<int>(missing.size());
+    m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kMissingCount), missingCount));
+    if (!settings.m_bIgnoreMissing && missingCount > 0
+        && m_pQuestions->AskMissingFiles(missing) == DialogResult::kCancel) {
+        reader.reset();
+        m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedMissing);
+        return outcome;
+    }
+
+    m_pMainWnd->AppendMessage(MessageCatalogue::kCreatingDirectories);
+    const std::string target = GetTargetDirectory();
+    if (!PrepareTarget(settings, target, playlistPath, songs)) {
+        return outcome;
+    }
+    m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
+    m_pMainWnd->AppendMessage(MessageCatalogue::kCopying);
+    m_pMainWnd->MarkProgressBase();
+
+    CCopyNamer namer(target, songCount - missingCount, settings);
+    platform::FileCopier copier;
+    std::string destination;
+    for (const std::string& song : songs) {
+        // A song that went away since the presence check is skipped without a trace.
+        if (!platform::Exists(song)) {
+            continue;
+        }
+        const platform::PathParts::View parts = platform::PathParts::SplitView(song);
+        const std::string& numberText = namer.NumberText();
+        destination.assign(namer.NextFolder()).append(namer.NewTitle(parts.fname, numberText)).append(parts.ext);
+        m_pMainWnd->ShowProgress(numberText);
+        m_pMainWnd->Repaint();
+
+        const int error = copier.Copy(song, destination);
+        if (error == ENOSPC || error == EDQUOT) {
+            reader.reset();
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kDiskFull), outcome.copied, target));
+            return outcome;
+        }
+        if (error == 0) {
+            ++outcome.copied;
+        } else {
+            ++outcome.failed;
+            m_pMainWnd->NoteCopyFailure(song, platform::ErrorText(error));
+        }
+        namer.Advance();
+    }
+
+    reader.reset();
+    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
+    if (outcome.failed > 0) {
+        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kCopiesFailed), outcome.failed));
+    }
+    m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
+    m_pMainWnd->FinishJob();
+    outcome.end = JobOutcome::End::kFinished;
+    return outcome;
+}
+
+bool CZobrelApp::PlanCopies(
+    const std::string& playlistPath, std::vector<PlannedCopy>& copies, std::vector<std::string>& missing)
+{
+    const CJobSettings settings;
+    SplitPlaylistPath(playlistPath);
+    const std::unique_ptr<CPlaylistReader> reader = ReadSongs(playlistPath);
+    if (!reader) {
+        return false;
+    }
+    const std::vector<std::string>& songs = reader->GetSongs();
+    missing = FindMissing(songs);
+    CCopyNamer namer(GetTargetDirectory(), static_cast<int>(songs.size() - missing.size()), settings);
+    size_t nextMissing = 0;
+    for (const std::string& song : songs) {
+        // The missing list holds the missing songs in playlist order, so it is walked alongside.
+        if (nextMissing < missing.size() && missing[nextMissing] == song) {
+            ++nextMissing;
+            continue;
+        }
+        const platform::PathParts::View parts = platform::PathParts::SplitView(song);
+        const std::string& numberText = namer.NumberText();
+        std::string destination = namer.NextFolder();
+        destination.append(namer.NewTitle(parts.fname, numberText)).append(parts.ext);
+        copies.push_back({song, std::move(destination)});
+        namer.Advance();
+    }
+    return true;
+}
+
+std::string CZobrelApp::GetTargetDirectory()
+{
+    const CJobSettings settings;
+    std::string target = settings.m_strTargetDir;
+    if (target.empty()) {
+        target = platform::PathParts {m_szDrive, m_szDir + m_szFname, {}, {}}.Join();
+    }
+    if (target.empty() || target.back() != platform::kNativeSeparator) {
+        target += platform::kNativeSeparator;
+    }
+    return target;
+}
+
+platform::ClearReport CZobrelApp::ClearDirectory(const std::string& folder)
+{
+    return platform::DirectoryClearer::Clear(folder);
+}
+
+void CZobrelApp::SplitPlaylistPath(const std::string& playlistPath)
+{
+    platform::PathParts parts = platform::PathParts::Split(playlistPath);
+    m_szDrive = std::move(parts.drive);
+    m_szDir = std::move(parts.dir);
+    m_szFname = std::move(parts.fname);
+    m_szExt = std::move(parts.ext);
+}
+
+// The reader for the playlist's format, after it has read the playlist; null when the job ended
+// here (unknown format, unreadable file, no songs), with its message shown.
+std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playlistPath)
+{
+    std::unique_ptr<CPlaylistReader> reader = CreateReader(m_szExt);
+    if (!reader) {
+        m_pMainWnd->FailWithMessage(MessageCatalogue::kUnknownExtension);
+        return nullptr;
+    }
+    try {
+        reader->ReadPlaylist(playlistPath);
+    } catch (const platform::FileError& error) {
+        reader.reset();
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kPlaylistUnreadable), playlistPath, error.Reason()));
+        return nullptr;
+    }
+    if (reader->GetSongs().empty()) {
+        m_pMainWnd->FailWithMessage(MessageCatalogue::kNoSongs);
+        return nullptr;
+    }
+    return reader;
+}
+
+std::vector<std::string> CZobrelApp::FindMissing(const std::vector<std::string>& songs)
+{
+    std::vector<std::string> missing;
+    for (const std::string& song : songs) {
+        if (!platform::Exists(song)) {
+            missing.push_back(song);
+        }
+    }
+    return missing;
+}
+
+// Erases an existing output folder (asking first unless cleaning is on) and creates it afresh.
+// False when the job ended here, with its message shown.
+bool CZobrelApp::PrepareTarget(const CJobSettings& settings, const std::string& target,
+    const std::string& playlistPath, const std::vector<std::string>& songs)
+{
+    if (platform::Exists(target)) {
+        if (const int refusal = RefusalToErase(target, playlistPath, songs); refusal != 0) {
+            m_pMainWnd->FailWithText(Format(Load(refusal), target));
+            return false;
+        }
+        if (!settings.m_bCleanTargetDir) {
+            const int answer = m_pQuestions->AskYesNo(Format(Load(MessageCatalogue::kEraseQuestion), target));
+            if (answer != DialogResult::kYes) {
+                m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedTargetExists);
+                return false;
+            }
+        }
+        const platform::ClearReport report = ClearDirectory(target);
+        if (!report.Complete()) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetNotErased), report.firstLeft,
+                report.firstReason, static_cast<int>(report.leftCount), target));
+            return false;
+        }
+    }
+    const int error = platform::MakeDirectory(target);
+    if (!platform::IsDirectory(target)) {
+        m_pMainWnd->FailWithText(
+            Format(Load(MessageCatalogue::kTargetNotCreated), target, platform::ErrorText(error != 0 ? error : ENOTDIR)));
+        return false;
+    }
+    return true;
+}
+
+// The catalogue entry that says why the existing output folder must not be erased, or 0. Erasing
+// is refused for the file system's root, a folder that is or holds the home folder, and a folder
+// that holds the playlist or a present song at any depth: the job would destroy its own input.
+int CZobrelApp::RefusalToErase(
+    const std::string& target, const std::string& playlistPath, const std::vector<std::string>& songs)
+{
+    std::string link = target;
+    while (link.size() > 1 && link.back() == '/') {
+        link.pop_back();
+    }
+    if (platform::IsSymbolicLink(link)) {
+        return 0; // only the link is removed; what it points to stays
+    }
+    const std::string canonicalTarget = platform::CanonicalPath(target);
+    if (canonicalTarget.empty()) {
+        return 0; // nothing there that clearing could reach
+    }
+    if (canonicalTarget == "/") {
+        return MessageCatalogue::kTargetTooWide;
+    }
+    if (const auto home = platform::HomeDirectory()) {
+        const std::string canonicalHome = platform::CanonicalPath(*home);
+        if (!canonicalHome.empty() && IsSameOrBelow(canonicalHome, canonicalTarget)) {
+            return MessageCatalogue::kTargetTooWide;
+        }
+    }
+    m_canonicalFolders.clear();
+    if (IsInside(playlistPath, canonicalTarget)) {
+        return MessageCatalogue::kTargetHoldsSongs;
+    }
+    for (const std::string& song : songs) {
+        if (IsInside(song, canonicalTarget)) {
+            return MessageCatalogue::kTargetHoldsSongs;
+        }
+    }
+    return 0;
+}
+
+// True when erasing the folder would take the file at path with it: its folder lies in the
+// erased folder, or it is a link to a file that does. Missing files are never inside.
+bool CZobrelApp::IsInside(const std::string& path, const std::string& canonicalFolder)
+{
+    const platform::EntryKind kind = platform::KindOf(path);
+    if (kind == platform::EntryKind::kNone) {
+        return false;
+    }
+    if (kind == platform::EntryKind::kSymbolicLink && IsSameOrBelow(platform::CanonicalPath(path), canonicalFolder)) {
+        return true;
+    }
+    const std::string folder = FolderOf(path);
+    auto found = m_canonicalFolders.find(folder);
+    if (found == m_canonicalFolders.end()) {
+        found = m_canonicalFolders.emplace(folder, platform::CanonicalPath(folder)).first;
+    }
+    return !found->second.empty() && IsSameOrBelow(found->second, canonicalFolder);
+}

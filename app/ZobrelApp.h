@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/DirectoryClearer.h"
+
+class CJobQuestions;
+class CJobSettings;
+class CJobWindow;
+class CPlaylistReader;
+
+// How a copy job ended, for front ends that report more than the status text (exit statuses).
+struct JobOutcome
+{
+    enum class End { kFinished, kStopped };
+    End end = End::kStopped;
+    int copied = 0;
+    int failed = 0;
+};
+
+// One copy that a job would make: the song and where its copy would go.
+struct PlannedCopy
+{
+    std::string song;
+    std::string destination;
+};
+
+// The application object: runs the copy job for one playlist at a time, reporting every step to
+// its window and asking its questions through the front end that owns it.
+class CZobrelApp
+{
+public:
+    CZobrelApp(CJobWindow& mainWindow, CJobQuestions& questions);
+    ~CZobrelApp();
+
+    // The whole copy job for one playlist: read, check presence, prepare the output folder, copy.
+    JobOutcome ProcessPlaylist(const std::string& playlistPath);
+
+    // The copies the job would make, without asking, preparing or copying anything. The missing
+    // songs go to `missing`. Ends like a job (through the window) when the playlist gives no songs.
+    bool PlanCopies(const std::string& playlistPath, std::vector<PlannedCopy>& copies,
+        std::vector<std::string>& missing);
+
+    // The output folder for the playlist whose parts were split last; it ends with a separator.
+    std::string GetTargetDirectory();
+
+    // Deletes everything inside the folder, then the folder itself; reports what had to stay.
+    platform::ClearReport ClearDirectory(const std::string& folder);
+
+private:
+    void SplitPlaylistPath(const std::string& playlistPath);
+    std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath);
+    std::vector<std::string> FindMissing(const std::vector<std::string>& songs);
+    bool PrepareTarget(const CJobSettings& settings, const std::string& target, const std::string& playlistPath,
+        const std::vector<std::string>& songs);
+    int RefusalToErase(const std::string& target, const std::string& playlistPath,
+        const std::vector<std::string>& songs);
+    bool IsInside(const std::string& path, const std::string& canonicalFolder);
+
+    CJobWindow* m_pMainWnd;
+    CJobQuestions* m_pQuestions;
+
+    // The parts of the most recently dropped playlist's path.
+    std::string m_szDrive;
+    std::string m_szDir;
+    std::string m_szFname;
+    std::string m_szExt;
+
+    // Canonical forms of song folders, looked up once per folder while checking a target.
+    std::unordered_map<std::string, std::string> m_canonicalFolders;
+};

@@ -1,0 +1,165 @@
+#include "HeadlessFrontEnd.h"
+
+#include "HeadlessOptions.h"
+#include "HeadlessWindow.h"
+#include "TerminalQuestions.h"
+#include "app/Instructions.h"
+#include "app/JobSettings.h"
+#include "app/ZobrelApp.h"
+#include "platform/FileSystem.h"
+#include "platform/ProfileStore.h"
+
+#ifndef ZOBREL_VERSION
+#define ZOBREL_VERSION "unknown"
+#endif
+
+namespace HeadlessFrontEnd {
+
+namespace {
+
+// The settings of this run: the options pinned over the stored values until the run ends, so
+// that the job sees them and no settings record can store them.
+class RunSettings
+{
+public:
+    explicit RunSettings(const HeadlessOptions& options)
+    {
+        using platform::ProfileStore;
+        if (options.targetDir) {
+            ProfileStore::Pin("target directory", *options.targetDir);
+        }
+        PinFlag("ignore missing files", options.ignoreMissing);
+        PinFlag("clean target dir", options.cleanTargetDir);
+        PinFlag("split into subdirs", options.splitIntoSubdirs);
+        PinFlag("ignore non mp3", options.ignoreNonMp3);
+        if (options.renumberMethod) {
+            ProfileStore::Pin("renumber method", *options.renumberMethod);
+        }
+        if (options.subdirCount) {
+            ProfileStore::Pin("number of subdirs", *options.subdirCount);
+        }
+    }
+    ~RunSettings() { platform::ProfileStore::ClearPins(); }
+    RunSettings(const RunSettings&) = delete;
+    RunSettings& operator=(const RunSettings&) = delete;
+
+private:
+    static void PinFlag(const std::string& name, const std::optional<bool>& value)
+    {
+        if (value) {
+            platform::ProfileStore::Pin(name, *value ? 1 : 0);
+        }
+    }
+};
+
+// Stores the given options as the new settings through one settings record.
+void SaveSettings(const HeadlessOptions& options)
+{
+    CJobSettings settings;
+    settings.m_strTargetDir = options.targetDir.value_or(settings.m_strTargetDir);
+    settings.m_nRenumberMethod = options.renumberMethod.value_or(settings.m_nRenumberMethod);
+    settings.m_bSplitIntoSubdirs = options.splitIntoSubdirs.value_or(settings.m_bSplitIntoSubdirs);
+    settings.m_nSubdirCount = options.subdirCount.value_or(settings.m_nSubdirCount);
+    settings.m_bCleanTargetDir = options.cleanTargetDir.value_or(settings.m_bCleanTargetDir);
+    settings.m_bIgnoreMissing = options.ignoreMissing.value_or(settings.m_bIgnoreMissing);
+    settings.m_bIgnoreNonMp3 = options.ignoreNonMp3.value_or(settings.m_bIgnoreNonMp3);
+}
+
+int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist, const Streams& streams)
+{
+    std::vector<PlannedCopy> copies;
+    std::vector<std::string> missing;
+    if (!app.PlanCopies(playlist, copies, missing)) {
+        streams.out << window.StatusText() << '\n';
+        return kStoppedEarly;
+    }
+    for (const std::string& path : missing) {
+        streams.err << "missing: " << path << '\n';
+    }
+    for (const PlannedCopy& copy : copies) {
+        streams.out << copy.song << '\t' << copy.destination << '\n';
+    }
+    return kAllCopied;
+}
+
+} // namespace
+
+std::string Usage()
+{
+    return "Usage: zobrel --headless [OPTIONS] PLAYLIST\n"
+           "Copies the songs of a playlist (.m3u) into a folder, ready to burn or copy to a player.\n"
+           "Without a playlist, prints what a run would do with the current settings.\n"
+           "\n"
+           "Settings for this run only (--save stores them):\n"
+           "  --target DIR        copy into DIR\n"
+           "  --playlist-dir      copy into a folder named after the playlist, beside it\n"
+           "  --renumber METHOD   none, prefix, replace or smart\n"
+           "  --split N           spread the copies over N numbered subfolders (1 to 1000)\n"
+           "  --no-split          copy everything into one folder\n"
+           "  --clean             erase an existing output folder without asking\n"
+           "  --no-clean          ask before erasing an existing output folder\n"
+           "  --ignore-missing    go on without asking when songs are missing\n"
+           "  --ask-missing       ask before going on without missing songs\n"
+           "  --mp3-only          take only songs whose names end in mp3\n"
+           "  --all-files         take every song of the playlist\n"
+           "\n"
+           "Other options:\n"
+           "  --yes               answer yes to every question\n"
+           "  --dry-run           print each copy (song, tab, destination); change nothing\n"
+           "  --save              store the given settings; with no playlist, only that\n"
+           "  --help              show this text\n"
+           "  --version           show the version\n"
+           "\n"
+           "Exit status: 0 all copied, 1 stopped early, 2 usage error, 3 some copies failed.\n";
+}
+
+int Run(const std::vector<std::string>& arguments, const Streams& streams)
+{
+    std::string error;
+    std::optional<HeadlessOptions> parsed = HeadlessOptions::Parse(arguments, error);
+    if (!parsed) {
+        streams.err << "zobrel: " << error << "\nTry 'zobrel --headless --help'.\n";
+        return kUsageError;
+    }
+    HeadlessOptions& options = *parsed;
+    if (options.help) {
+        streams.out << Usage();
+        return kAllCopied;
+    }
+    if (options.version) {
+        streams.out << "zobrel " << ZOBREL_VERSION << '\n';
+        return kAllCopied;
+    }
+    if (options.targetDir && !options.targetDir->empty()) {
+        options.targetDir = platform::AbsolutePath(*options.targetDir);
+    }
+    if (options.save) {
+        SaveSettings(options);
+        if (!options.playlist) {
+            streams.out << "Settings saved to " << platform::ProfileStore().Location() << ".\n";
+            return kAllCopied;
+        }
+    }
+
+    const RunSettings runSettings(options);
+    if (!options.playlist) {
+        streams.out << Instructions::Compose() << '\n';
+        return kAllCopied;
+    }
+    const std::string playlist = platform::AbsolutePath(*options.playlist);
+    CHeadlessWindow window(streams.err, streams.errIsTerminal);
+    CTerminalQuestions questions(streams.in, streams.err, streams.inIsTerminal, options.yes);
+    CZobrelApp app(window, questions);
+    if (options.dryRun) {
+        return DryRun(app, window, playlist, streams);
+    }
+    const JobOutcome outcome = app.ProcessPlaylist(playlist);
+    window.EndProgress();
+    streams.out << window.StatusText() << '\n';
+    if (outcome.end != JobOutcome::End::kFinished) {
+        return kStoppedEarly;
+    }
+    return outcome.failed > 0 ? kSomeFailed : kAllCopied;
+}
+
+} // namespace HeadlessFrontEnd

@@ -1,0 +1,116 @@
+#include "HeadlessOptions.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace {
+
+constexpr int kMinSubdirs = 1;
+constexpr int kMaxSubdirs = 1000;
+
+const std::map<std::string, int> kRenumberMethods = {{"none", 0}, {"prefix", 1}, {"replace", 2}, {"smart", 3}};
+
+std::optional<int> ParseSubdirCount(const std::string& text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < kMinSubdirs || value > kMaxSubdirs) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::string>& arguments, std::string& error)
+{
+    HeadlessOptions options;
+    using Setter = std::function<void()>;
+    const std::map<std::string, Setter> flags = {
+        {"--playlist-dir", [&] { options.targetDir = std::string(); }},
+        {"--no-split", [&] { options.splitIntoSubdirs = false; }},
+        {"--clean", [&] { options.cleanTargetDir = true; }},
+        {"--no-clean", [&] { options.cleanTargetDir = false; }},
+        {"--ignore-missing", [&] { options.ignoreMissing = true; }},
+        {"--ask-missing", [&] { options.ignoreMissing = false; }},
+        {"--mp3-only", [&] { options.ignoreNonMp3 = true; }},
+        {"--all-files", [&] { options.ignoreNonMp3 = false; }},
+        {"--yes", [&] { options.yes = true; }},
+        {"--dry-run", [&] { options.dryRun = true; }},
+        {"--save", [&] { options.save = true; }},
+        {"--help", [&] { options.help = true; }},
+        {"-h", [&] { options.help = true; }},
+        {"--version", [&] { options.version = true; }},
+    };
+    // Options that take a value; each returns false when the value is bad.
+    using ValueSetter = std::function<bool(const std::string&)>;
+    const std::map<std::string, ValueSetter> valued = {
+        {"--target",
+            [&](const std::string& value) {
+                options.targetDir = value;
+                return !value.empty();
+            }},
+        {"--renumber",
+            [&](const std::string& value) {
+                const auto found = kRenumberMethods.find(value);
+                if (found != kRenumberMethods.end()) {
+                    options.renumberMethod = found->second;
+                }
+                return found != kRenumberMethods.end();
+            }},
+        {"--split",
+            [&](const std::string& value) {
+                options.subdirCount = ParseSubdirCount(value);
+                options.splitIntoSubdirs = true;
+                return options.subdirCount.has_value();
+            }},
+    };
+    const std::map<std::string, std::string> valueHints = {
+        {"--target", "a folder"},
+        {"--renumber", "none, prefix, replace or smart"},
+        {"--split", "a number of subfolders from 1 to 1000"},
+    };
+
+    bool optionsEnded = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            if (options.playlist) {
+                error = "only one playlist at a time, got '" + *options.playlist + "' and '" + argument + "'";
+                return std::nullopt;
+            }
+            options.playlist = argument;
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (const auto flag = flags.find(argument); flag != flags.end()) {
+            flag->second();
+            continue;
+        }
+        const size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const auto option = valued.find(name);
+        if (option == valued.end()) {
+            error = "unknown option '" + argument + "'";
+            return std::nullopt;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            error = "option '" + name + "' needs a value: " + valueHints.at(name);
+            return std::nullopt;
+        }
+        if (!option->second(value)) {
+            error = "bad value '" + value + "' for '" + name + "': it takes " + valueHints.at(name);
+            return std::nullopt;
+        }
+    }
+    return options;
+}

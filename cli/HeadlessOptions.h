@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line of the headless front end. Setting options are optional: only those given
+// change anything, for this run or, with --save, for good.
+struct HeadlessOptions
+{
+    std::optional<std::string> targetDir; // empty: the folder named after the playlist
+    std::optional<int> renumberMethod;
+    std::optional<bool> splitIntoSubdirs;
+    std::optional<int> subdirCount;
+    std::optional<bool> cleanTargetDir;
+    std::optional<bool> ignoreMissing;
+    std::optional<bool> ignoreNonMp3;
+
+    bool yes = false;
+    bool dryRun = false;
+    bool save = false;
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> playlist;
+
+    // Parses the arguments after the program name and "--headless". On a usage error, returns
+    // nothing and sets error to a message that names the bad option or value.
+    static std::optional<HeadlessOptions> Parse(const std::vector<std::string>& arguments, std::string& error);
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+#include "app/JobQuestions.h"
+
+// The job's questions on a terminal: asked on standard error and answered from standard input
+// when that is a terminal. Without one, --yes answers them; otherwise the answer is Cancel or No.
+class CTerminalQuestions : public CJobQuestions
+{
+public:
+    CTerminalQuestions(std::istream& answers, std::ostream& prompts, bool answersFromTerminal, bool assumeYes);
+
+    int AskMissingFiles(const std::vector<std::string>& missing) override;
+    int AskYesNo(const std::string& question) override;
+
+private:
+    enum class Answer { kYes, kNo, kNone };
+    Answer Ask(const std::string& prompt);
+
+    std::istream& m_answers;
+    std::ostream& m_prompts;
+    bool m_interactive;
+    bool m_assumeYes;
+};

@@ -1,0 +1,166 @@
+#include "DirectoryClearer.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileError.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::string WithoutTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+std::string ChildPath(const std::string& folderPath, const char* name)
+{
+    return folderPath + '/' + name;
+}
+
+} // namespace
+
+DirectoryClearer::DirectoryClearer(unsigned long long device)
+    : m_device(device)
+{
+}
+
+ClearReport DirectoryClearer::Clear(const std::string& folder)
+{
+    const std::string path = WithoutTrailingSeparators(folder);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        ClearReport report;
+        if (errno != ENOENT) {
+            report = {1, path, ErrorText(errno)};
+        }
+        return report;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        // The folder is a link: the link goes, the folder it names stays as it is.
+        ClearReport report;
+        if (::unlink(path.c_str()) != 0) {
+            report = {1, path, ErrorText(errno)};
+        }
+        return report;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return {1, path, ErrorText(ENOTDIR)};
+    }
+
+    const int fd = ::open(path.c_str(), kOpenFolderFlags);
+    if (fd < 0) {
+        return {1, path, ErrorText(errno)};
+    }
+    DirectoryClearer clearer(info.st_dev);
+    clearer.ClearContents(fd, path);
+    ::close(fd);
+    if (::rmdir(path.c_str()) != 0 && clearer.m_report.Complete()) {
+        clearer.Record(path, ErrorText(errno));
+    }
+    return clearer.m_report;
+}
+
+void DirectoryClearer::ClearContents(int folderFd, const std::string& folderPath)
+{
+    // fdopendir takes over the descriptor it is given, so it gets a copy of ours.
+    const int listFd = ::dup(folderFd);
+    DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (listing == nullptr) {
+        const int error = errno;
+        if (listFd >= 0) {
+            ::close(listFd);
+        }
+        Record(folderPath, ErrorText(error));
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        RemoveEntry(folderFd, folderPath, name, entry->d_type);
+    }
+    ::closedir(listing);
+}
+
+void DirectoryClearer::RemoveEntry(int folderFd, const std::string& folderPath, const char* name, unsigned char type)
+{
+    if (type == DT_UNKNOWN) {
+        struct stat info {};
+        if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+            type = DT_DIR;
+        }
+    }
+    if (type == DT_DIR) {
+        RemoveFolderEntry(folderFd, folderPath, name);
+        return;
+    }
+    if (const int error = UnlinkAt(folderFd, name, 0); error != 0 && error != ENOENT) {
+        Record(ChildPath(folderPath, name), ErrorText(error));
+    }
+}
+
+void DirectoryClearer::RemoveFolderEntry(int folderFd, const std::string& folderPath, const char* name)
+{
+    const int fd = ::openat(folderFd, name, kOpenFolderFlags);
+    if (fd < 0) {
+        if (errno == ENOTDIR || errno == ELOOP) {
+            // Swapped for a file or a link since it was listed: remove whatever stands there now.
+            RemoveEntry(folderFd, folderPath, name, DT_REG);
+        } else if (errno != ENOENT) {
+            Record(ChildPath(folderPath, name), ErrorText(errno));
+        }
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_dev != m_device) {
+        ::close(fd);
+        Record(ChildPath(folderPath, name), "on another file system (a mount point), left alone");
+        return;
+    }
+    const size_t leftBefore = m_report.leftCount;
+    const std::string path = ChildPath(folderPath, name);
+    ClearContents(fd, path);
+    ::close(fd);
+    const int error = UnlinkAt(folderFd, name, AT_REMOVEDIR);
+    // A folder that stays only because something inside it stayed is not counted again.
+    if (error != 0 && error != ENOENT && m_report.leftCount == leftBefore) {
+        Record(path, ErrorText(error));
+    }
+}
+
+// Removing an entry needs write permission on the folder that holds it; a read-only folder is
+// made writable once and the removal tried again.
+int DirectoryClearer::UnlinkAt(int folderFd, const char* name, int flags)
+{
+    if (::unlinkat(folderFd, name, flags) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    struct stat info {};
+    if ((error != EACCES && error != EPERM) || ::fstat(folderFd, &info) != 0
+        || ::fchmod(folderFd, (info.st_mode & 07777) | S_IRWXU) != 0) {
+        return error;
+    }
+    return ::unlinkat(folderFd, name, flags) == 0 ? 0 : errno;
+}
+
+void DirectoryClearer::Record(const std::string& path, const std::string& reason)
+{
+    if (m_report.leftCount++ == 0) {
+        m_report.firstLeft = path;
+        m_report.firstReason = reason;
+    }
+}
+
+} // namespace platform

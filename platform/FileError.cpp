@@ -1,0 +1,25 @@
+#include "FileError.h"
+
+#include <system_error>
+
+namespace platform {
+
+FileError::FileError(std::string path, int errorNumber)
+    : FileError(std::move(path), ErrorText(errorNumber))
+{
+    m_errorNumber = errorNumber;
+}
+
+FileError::FileError(std::string path, std::string reason)
+    : std::runtime_error(path + ": " + reason)
+    , m_path(std::move(path))
+    , m_reason(std::move(reason))
+{
+}
+
+std::string ErrorText(int errorNumber)
+{
+    return std::generic_category().message(errorNumber);
+}
+
+} // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// A file that could not be opened, read or written, with its path and the system's reason.
+class FileError : public std::runtime_error
+{
+public:
+    FileError(std::string path, int errorNumber);
+    FileError(std::string path, std::string reason);
+
+    const std::string& Path() const { return m_path; }
+    const std::string& Reason() const { return m_reason; }
+    int ErrorNumber() const { return m_errorNumber; } // 0 when the reason is not a system error
+
+private:
+    std::string m_path;
+    std::string m_reason;
+    int m_errorNumber = 0;
+};
+
+// The system's text for an error number, e.g. "No space left on device".
+std::string ErrorText(int errorNumber);
+
+} // namespace platform

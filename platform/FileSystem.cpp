@@ -1,0 +1,90 @@
+#include "FileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+int ResultOf(int returnValue)
+{
+    return returnValue == 0 ? 0 : errno;
+}
+
+} // namespace
+
+bool Exists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+EntryKind KindOf(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return EntryKind::kNone;
+    }
+    return S_ISLNK(info.st_mode) ? EntryKind::kSymbolicLink : EntryKind::kOther;
+}
+
+int MakeDirectory(const std::string& path)
+{
+    return ResultOf(::mkdir(path.c_str(), 0777));
+}
+
+int RemoveDirectory(const std::string& path)
+{
+    return ResultOf(::rmdir(path.c_str()));
+}
+
+int RemoveFile(const std::string& path)
+{
+    return ResultOf(::unlink(path.c_str()));
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    // realpath with a null buffer allocates a result of any length.
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+    return error ? path : absolute.string();
+}
+
+std::optional<std::string> HomeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::string(home);
+    }
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return std::string(entry->pw_dir);
+    }
+    return std::nullopt;
+}
+
+std::string ExecutablePath()
+{
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Small file-system calls on byte paths. Each returns 0 on success or the system's error number,
+// so that callers decide whether a failure matters.
+namespace platform {
+
+// True when something exists at the path (a dangling symbolic link does not count).
+bool Exists(const std::string& path);
+
+bool IsDirectory(const std::string& path);
+
+// What stands at a path itself, a symbolic link not followed.
+enum class EntryKind { kNone, kSymbolicLink, kOther };
+EntryKind KindOf(const std::string& path);
+
+inline bool IsSymbolicLink(const std::string& path)
+{
+    return KindOf(path) == EntryKind::kSymbolicLink;
+}
+
+int MakeDirectory(const std::string& path);
+int RemoveDirectory(const std::string& path);
+int RemoveFile(const std::string& path);
+
+// The path with every symbolic link, "." and ".." resolved; empty when it does not exist.
+std::string CanonicalPath(const std::string& path);
+
+// The absolute form of a path, without resolving links.
+std::string AbsolutePath(const std::string& path);
+
+// The user's home folder: $HOME, else the password database's entry.
+std::optional<std::string> HomeDirectory();
+
+// The full path of the running executable.
+std::string ExecutablePath();
+
+} // namespace platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr char kNativeSeparator = '/';
+
+inline bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// A path cut into the four parts that playlists and output folders are built from.
+// Splitting takes both '\' and '/' as separators, so that paths written on Windows split the same
+// way as native ones; joining writes the native separator. Parts are never cut to a buffer size.
+//   drive: "C:" when the second character is a colon, else empty;
+//   dir:   from there up to and including the last separator, else empty;
+//   fname: from there up to the last '.' after the folder, else to the end;
+//   ext:   from that '.' to the end, dot included, else empty.
+struct PathParts
+{
+    std::string drive;
+    std::string dir;
+    std::string fname;
+    std::string ext;
+
+    static PathParts Split(std::string_view path);
+
+    // Drive (its letter and a colon), folder (with a separator added unless it is empty or
+    // already ends in one), file name, and extension (with a dot added unless it is empty or
+    // already begins with one).
+    std::string Join() const;
+
+    // The same parts as views into the path, for hot loops that must not allocate.
+    struct View
+    {
+        std::string_view drive;
+        std::string_view dir;
+        std::string_view fname;
+        std::string_view ext;
+    };
+    static View SplitView(std::string_view path);
+    static void AppendJoined(std::string& out, const View& parts);
+};
+
+} // namespace platform

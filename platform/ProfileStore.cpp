@@ -1,0 +1,138 @@
+#include "ProfileStore.h"
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include "FileSystem.h"
+#include "PathParts.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kOrganisation = "Ostrowane";
+
+QString KeyOf(const std::string& name)
+{
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+std::string& StoredApplicationName()
+{
+    static std::string name = ProfileStore::ApplicationNameOf(ExecutablePath());
+    return name;
+}
+
+} // namespace
+
+std::string ProfileStore::ApplicationNameOf(const std::string& executablePath)
+{
+    std::string name = PathParts::Split(executablePath).fname;
+    return name.empty() ? std::string("zobrel") : name;
+}
+
+void ProfileStore::SetApplicationName(std::string name)
+{
+    StoredApplicationName() = std::move(name);
+}
+
+const std::string& ProfileStore::ApplicationName()
+{
+    return StoredApplicationName();
+}
+
+std::map<std::string, ProfileStore::Value>& ProfileStore::Pins()
+{
+    static std::map<std::string, Value> pins;
+    return pins;
+}
+
+const ProfileStore::Value* ProfileStore::PinOf(const std::string& name)
+{
+    const auto& pins = Pins();
+    const auto found = pins.find(name);
+    return found == pins.end() ? nullptr : &found->second;
+}
+
+void ProfileStore::Pin(const std::string& name, Value value)
+{
+    Pins()[name] = std::move(value);
+}
+
+void ProfileStore::ClearPins()
+{
+    Pins().clear();
+}
+
+ProfileStore::ProfileStore()
+    : m_settings(std::make_unique<QSettings>(
+        QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation), KeyOf(ApplicationName())))
+{
+}
+
+ProfileStore::~ProfileStore() = default;
+
+int ProfileStore::GetInt(const std::string& name, int defaultValue) const
+{
+    if (const Value* pinned = PinOf(name)) {
+        if (const int* value = std::get_if<int>(pinned)) {
+            return *value;
+        }
+    }
+    const QVariant stored = m_settings->value(KeyOf(name));
+    bool ok = false;
+    const int value = stored.toInt(&ok);
+    return stored.isValid() && ok ? value : defaultValue;
+}
+
+// Paths are bytes: text that is valid UTF-8 is stored as a string, anything else as raw bytes,
+// so that no byte of a folder name is lost on the way through the store.
+std::string ProfileStore::GetString(const std::string& name, const std::string& defaultValue) const
+{
+    if (const Value* pinned = PinOf(name)) {
+        if (const std::string* value = std::get_if<std::string>(pinned)) {
+            return *value;
+        }
+    }
+    const QVariant stored = m_settings->value(KeyOf(name));
+    if (!stored.isValid()) {
+        return defaultValue;
+    }
+    if (stored.typeId() == QMetaType::QByteArray) {
+        return stored.toByteArray().toStdString();
+    }
+    if (!stored.canConvert<QString>()) {
+        return defaultValue;
+    }
+    return stored.toString().toStdString();
+}
+
+void ProfileStore::WriteInt(const std::string& name, int value)
+{
+    if (PinOf(name) == nullptr) {
+        m_settings->setValue(KeyOf(name), value);
+    }
+}
+
+void ProfileStore::WriteString(const std::string& name, const std::string& value)
+{
+    if (PinOf(name) != nullptr) {
+        return;
+    }
+    const QByteArray bytes(value.data(), static_cast<qsizetype>(value.size()));
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() == bytes) {
+        m_settings->setValue(KeyOf(name), text);
+    } else {
+        m_settings->setValue(KeyOf(name), bytes);
+    }
+}
+
+std::string ProfileStore::Location() const
+{
+    return m_settings->fileName().toStdString();
+}
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+
+class QSettings;
+
+namespace platform {
+
+// The user's profile: named integer and string values directly in the application's key under the
+// maker's organisation "Ostrowane", in the settings store native to the platform (the registry on
+// Windows, ~/.config/Ostrowane/<application>.conf on Linux). Each object is one open view of the
+// store; what it writes is stored when the object goes.
+class ProfileStore
+{
+public:
+    using Value = std::variant<int, std::string>;
+
+    // The application name: the running executable's file name without folder and extension.
+    static std::string ApplicationNameOf(const std::string& executablePath);
+    static void SetApplicationName(std::string name);
+    static const std::string& ApplicationName();
+
+    // Pins a value for the rest of this run: reads give the pinned value and writes of it are
+    // dropped, so that a one-off override never reaches the stored settings.
+    static void Pin(const std::string& name, Value value);
+    static void ClearPins();
+
+    ProfileStore();
+    ~ProfileStore();
+    ProfileStore(const ProfileStore&) = delete;
+    ProfileStore& operator=(const ProfileStore&) = delete;
+
+    // A value that is missing, or that cannot be read as its kind, gives the default.
+    int GetInt(const std::string& name, int defaultValue) const;
+    std::string GetString(const std::string& name, const std::string& defaultValue) const;
+
+    void WriteInt(const std::string& name, int value);
+    void WriteString(const std::string& name, const std::string& value);
+
+    // Where the values are kept, for messages and documentation.
+    std::string Location() const;
+
+private:
+    static std::map<std::string, Value>& Pins();
+    static const Value* PinOf(const std::string& name);
+
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// A regular file opened for reading, closed when the object goes. Every failure throws FileError.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const std::string& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // Reads up to size bytes; fewer only at the end of the file, 0 at its end.
+    size_t Read(char* buffer, size_t size);
+
+    // Moves the read position by delta bytes from where it stands.
+    void SeekBy(long long delta);
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+} // namespace platform

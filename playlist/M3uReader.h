@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "PlaylistReader.h"
+
+// M3U playlists: every line that is no comment and no web address names a song. A relative path is
+// completed against the playlist's own folder; backslashes of playlists written on Windows become
+// the native separator.
+class CM3uReader : public CPlaylistReader
+{
+protected:
+    bool ParseLine(std::string_view line, std::string& out) override;
+
+private:
+    bool m_bPathSplit = false;
+    std::string m_szDrive;
+    std::string m_szDir;
+    std::string m_szFname;
+    std::string m_szExt;
+    std::string m_completedDir; // reused from line to line
+};
