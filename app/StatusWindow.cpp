@@ -2,6 +2,9 @@
 
 #include "MessageCatalogue.h"
 
+// The operations call the private helpers, never each other, so that a subclass that watches
+// the operations sees each call of the job exactly once.
+
 void CStatusWindow::ShowMessage(int n)
 {
     m_strStatus = MessageCatalogue::Load(n);
@@ -10,14 +13,12 @@ void CStatusWindow::ShowMessage(int n)
 
 void CStatusWindow::AppendMessage(int n)
 {
-    AppendText(MessageCatalogue::Load(n));
+    Append(MessageCatalogue::Load(n));
 }
 
 void CStatusWindow::AppendText(const std::string& s)
 {
-    ReadBackStatus();
-    m_strStatus += s;
-    UpdateStatus();
+    Append(s);
 }
 
 void CStatusWindow::MarkProgressBase()
@@ -28,30 +29,47 @@ void CStatusWindow::MarkProgressBase()
 
 void CStatusWindow::ShowProgress(const std::string& s)
 {
-    m_strStatus.assign(m_strProgressBase).append(s);
-    UpdateStatus();
+    Progress(s);
 }
 
 void CStatusWindow::ShowProgressMessage(int n)
 {
-    ShowProgress(MessageCatalogue::Load(n));
+    Progress(MessageCatalogue::Load(n));
 }
 
 void CStatusWindow::FailWithMessage(int n)
 {
-    FailWithText(MessageCatalogue::Load(n));
+    Fail(MessageCatalogue::Load(n));
 }
 
 void CStatusWindow::FailWithText(const std::string& s)
 {
-    m_strStatus = s;
-    UpdateStatus();
-    EnableInput(false);
-    ShowAcknowledge();
+    Fail(s);
 }
 
 void CStatusWindow::FinishJob()
 {
+    EnableInput(false);
+    ShowAcknowledge();
+}
+
+void CStatusWindow::Append(const std::string& s)
+{
+    ReadBackStatus();
+    m_strStatus += s;
+    UpdateStatus();
+}
+
+void CStatusWindow::Progress(const std::string& s)
+{
+    m_strStatus.assign(m_strProgressBase).append(s);
+    UpdateStatus();
+}
+
+void CStatusWindow::Fail(const std::string& s)
+{
+    m_strStatus = s;
+    UpdateStatus();
     EnableInput(false);
     ShowAcknowledge();
 }

@@ -33,4 +33,9 @@ protected:
 
     std::string m_strStatus;
     std::string m_strProgressBase;
+
+private:
+    void Append(const std::string& s);
+    void Progress(const std::string& s);
+    void Fail(const std::string& s);
 };

@@ -1,0 +1,116 @@
+#include "app/JobSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ProfileStore.h"
+#include "support/TestProfile.h"
+
+namespace {
+
+class JobSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { TestProfile::Reset(); }
+    void TearDown() override { TestProfile::Reset(); }
+};
+
+// On the first start the store is empty: every value loads its default, and the record's end
+// writes all seven, the empty folder as an empty string.
+TEST_F(JobSettingsTest, FirstStartLoadsDefaultsAndWritesAllSeven)
+{
+    {
+        const CJobSettings settings;
+        EXPECT_EQ(settings.m_strTargetDir, "");
+        EXPECT_FALSE(settings.m_bIgnoreMissing);
+        EXPECT_TRUE(settings.m_bCleanTargetDir);
+        EXPECT_TRUE(settings.m_bSplitIntoSubdirs);
+        EXPECT_TRUE(settings.m_bIgnoreNonMp3);
+        EXPECT_EQ(settings.m_nRenumberMethod, 3);
+        EXPECT_EQ(settings.m_nSubdirCount, 12);
+    }
+    EXPECT_TRUE(TestProfile::Has("target directory"));
+    EXPECT_EQ(TestProfile::Raw("target directory"), "");
+    EXPECT_EQ(TestProfile::Raw("ignore missing files"), "0");
+    EXPECT_EQ(TestProfile::Raw("clean target dir"), "1");
+    EXPECT_EQ(TestProfile::Raw("split into subdirs"), "1");
+    EXPECT_EQ(TestProfile::Raw("ignore non mp3"), "1");
+    EXPECT_EQ(TestProfile::Raw("renumber method"), "3");
+    EXPECT_EQ(TestProfile::Raw("number of subdirs"), "12");
+}
+
+// A flag is true only when its stored integer is exactly 1; what is saved is then 1 or 0.
+TEST_F(JobSettingsTest, FlagIsTrueOnlyForOne)
+{
+    TestProfile::StoreRawInt("split into subdirs", 2);
+    TestProfile::StoreRawInt("clean target dir", -1);
+    TestProfile::StoreRawInt("ignore missing files", 1);
+    {
+        const CJobSettings settings;
+        EXPECT_FALSE(settings.m_bSplitIntoSubdirs);
+        EXPECT_FALSE(settings.m_bCleanTargetDir);
+        EXPECT_TRUE(settings.m_bIgnoreMissing);
+    }
+    EXPECT_EQ(TestProfile::Raw("split into subdirs"), "0");
+    EXPECT_EQ(TestProfile::Raw("clean target dir"), "0");
+    EXPECT_EQ(TestProfile::Raw("ignore missing files"), "1");
+}
+
+// The two counts are kept as stored, without a range test, and written back unchanged.
+TEST_F(JobSettingsTest, CountsKeepOutOfRangeValues)
+{
+    TestProfile::StoreRawInt("renumber method", 9);
+    TestProfile::StoreRawInt("number of subdirs", 0);
+    {
+        const CJobSettings settings;
+        EXPECT_EQ(settings.m_nRenumberMethod, 9);
+        EXPECT_EQ(settings.m_nSubdirCount, 0);
+    }
+    EXPECT_EQ(TestProfile::Raw("renumber method"), "9");
+    EXPECT_EQ(TestProfile::Raw("number of subdirs"), "0");
+}
+
+// A value that is not a number loads as its default instead of breaking the record.
+TEST_F(JobSettingsTest, UnreadableNumberLoadsDefault)
+{
+    TestProfile::StoreRaw("number of subdirs", "many");
+    const CJobSettings settings;
+    EXPECT_EQ(settings.m_nSubdirCount, 12);
+}
+
+// A changed field is what the record's end stores; a later record loads it, folder bytes intact.
+TEST_F(JobSettingsTest, ChangedValuesSurviveToTheNextRecord)
+{
+    const std::string latin1Folder = "/media/disc/M\xfcsik"; // not UTF-8: must come back byte for byte
+    {
+        CJobSettings settings;
+        settings.m_strTargetDir = latin1Folder;
+        settings.m_nRenumberMethod = 1;
+        settings.m_bIgnoreNonMp3 = false;
+    }
+    const CJobSettings settings;
+    EXPECT_EQ(settings.m_strTargetDir, latin1Folder);
+    EXPECT_EQ(settings.m_nRenumberMethod, 1);
+    EXPECT_FALSE(settings.m_bIgnoreNonMp3);
+}
+
+// A pinned value is what records load, and their saves leave the stored value alone.
+TEST_F(JobSettingsTest, PinnedValueIsReadButNeverStored)
+{
+    TestProfile::StoreRawInt("renumber method", 2);
+    platform::ProfileStore::Pin("renumber method", 0);
+    {
+        const CJobSettings settings;
+        EXPECT_EQ(settings.m_nRenumberMethod, 0);
+    }
+    EXPECT_EQ(TestProfile::Raw("renumber method"), "2");
+}
+
+// The application name, and so the place of the settings, follows the executable's file name.
+TEST(ProfileStore, ApplicationNameIsTheExecutableName)
+{
+    EXPECT_EQ(platform::ProfileStore::ApplicationNameOf("/usr/bin/zobrel"), "zobrel");
+    EXPECT_EQ(platform::ProfileStore::ApplicationNameOf("/opt/Zobrel.exe"), "Zobrel");
+    EXPECT_EQ(platform::ProfileStore::ApplicationNameOf("/opt/burner"), "burner");
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "playlist/M3uReader.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/FileError.h"
+#include "support/CaseName.h"
+#include "support/TempFolder.h"
+#include "support/TestProfile.h"
+
+namespace {
+
+using Songs = std::vector<std::string>;
+
+class M3uReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { TestProfile::Reset(); }
+    void TearDown() override { TestProfile::Reset(); }
+
+    // Reads a playlist holding bytes, from /music/Road.m3u's point of view when the path is not given.
+    Songs Read(const std::string& bytes, bool mp3Only = false)
+    {
+        TestProfile::StoreRawInt("ignore non mp3", mp3Only ? 1 : 0);
+        const std::string path = m_folder.Write("Road.m3u", bytes);
+        CM3uReader reader;
+        reader.ReadPlaylist(path);
+        return reader.GetSongs();
+    }
+
+    std::string Folder() const { return m_folder.Path() + "/"; }
+
+    TempFolder m_folder;
+};
+
+struct LineCase
+{
+    const char* name;
+    std::string line;
+    std::optional<std::string> expected; // {dir}: the playlist's folder; none: the line is rejected
+};
+
+class M3uLineRule : public M3uReaderTest, public ::testing::WithParamInterface<LineCase>
+{
+};
+
+// Each line is a comment, a web address, or a path completed against the playlist's folder.
+TEST_P(M3uLineRule, TurnsALineIntoASongPath)
+{
+    const Songs songs = Read(GetParam().line + "\n");
+    if (!GetParam().expected) {
+        EXPECT_TRUE(songs.empty());
+        return;
+    }
+    std::string expected = *GetParam().expected;
+    if (const size_t at = expected.find("{dir}"); at != std::string::npos) {
+        expected.replace(at, 5, Folder());
+    }
+    ASSERT_EQ(songs.size(), 1U);
+    EXPECT_EQ(songs[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, M3uLineRule,
+    ::testing::Values(LineCase {"comment", "#any comment", std::nullopt},
+        LineCase {"directive", "#EXTINF:123,Artist - Title", std::nullopt},
+        LineCase {"http_folder", R"(httpdocs\Song.mp3)", std::nullopt},
+        LineCase {"web_address", "http://radio.example/stream.mp3", std::nullopt},
+        LineCase {"web_address_upper_case", "HTTPS://radio.example/stream.mp3", std::nullopt},
+        LineCase {"name_only", "Song.mp3", "{dir}Song.mp3"},
+        LineCase {"relative_windows_folder", R"(Live\Song.mp3)", "{dir}Live/Song.mp3"},
+        LineCase {"relative_native_folder", "Live/Song.mp3", "{dir}Live/Song.mp3"},
+        LineCase {"rooted_windows_folder", R"(\Other\Song.mp3)", "/Other/Song.mp3"},
+        LineCase {"absolute_native_path", "/srv/music/Song.mp3", "/srv/music/Song.mp3"},
+        LineCase {"drive_kept_as_it_stands", R"(D:\Other\Song.mp3)", "D:/Other/Song.mp3"},
+        LineCase {"network_path", R"(\\server\share\Song.mp3)", "//server/share/Song.mp3"},
+        LineCase {"empty_line_is_the_folder", "", "{dir}"},
+        LineCase {"blank_before_hash_is_no_comment", " #x.mp3", "{dir} #x.mp3"},
+        LineCase {"byte_order_mark_before_hash", "\xEF\xBB\xBF#EXTM3U", "{dir}\xEF\xBB\xBF#EXTM3U"},
+        LineCase {"zero_byte_ends_the_line", std::string("A.mp3\0B.mp3", 11), "{dir}A.mp3"}),
+    CaseName());
+
+// "\r\n" and "\n" give the same paths; a lone "\r" is an ordinary byte, and the last line needs no
+// line break.
+TEST_F(M3uReaderTest, LineEndings)
+{
+    EXPECT_EQ(Read("a.mp3\r\nb.mp3\nc.mp3"), (Songs {Folder() + "a.mp3", Folder() + "b.mp3", Folder() + "c.mp3"}));
+    EXPECT_EQ(Read("a.mp3\rb.mp3\r\n"), (Songs {Folder() + "a.mp3\rb.mp3"}));
+    EXPECT_EQ(Read("\r\n", false), (Songs {Folder()}));
+    EXPECT_EQ(Read("only.mp3"), (Songs {Folder() + "only.mp3"}));
+}
+
+// Files without a song line give an empty list, which is no failure of the reader.
+TEST_F(M3uReaderTest, EmptyAndCommentOnlyFiles)
+{
+    EXPECT_TRUE(Read("").empty());
+    EXPECT_TRUE(Read("#EXTM3U\r\n#EXTINF:1,x\r\n").empty());
+}
+
+// With the filter on only paths ending in exactly "mp3" pass; with it off every path does.
+TEST_F(M3uReaderTest, Mp3Filter)
+{
+    const std::string playlist = "/m/Song.MP3\n/m/Song.mp3\n/m/Song.ogg\n/m/Songmp3\n\n";
+    EXPECT_EQ(Read(playlist, true), (Songs {"/m/Song.mp3", "/m/Songmp3"}));
+    EXPECT_EQ(Read(playlist, false), (Songs {"/m/Song.MP3", "/m/Song.mp3", "/m/Song.ogg", "/m/Songmp3", Folder()}));
+}
+
+// Duplicates stay, in playlist order.
+TEST_F(M3uReaderTest, DuplicatesStay)
+{
+    EXPECT_EQ(Read("/a.mp3\n/b.mp3\n/a.mp3\n"), (Songs {"/a.mp3", "/b.mp3", "/a.mp3"}));
+}
+
+// Lines are seen whole when they and their line feed fit into one block, wherever the block
+// edges fall; a longer line loses its first full block and its rest is read as a line of its own.
+TEST_F(M3uReaderTest, BlockEdges)
+{
+    constexpr size_t kBlock = CPlaylistReader::kBlockSize;
+
+    // The first line's "\n" is the last byte of the first block.
+    const std::string first = "/" + std::string(kBlock - 2, 'a');
+    EXPECT_EQ(Read(first + "\n/next.mp3\n"), (Songs {first, "/next.mp3"}));
+
+    // The second line starts in the first block and ends in the second.
+    const std::string opening = "/" + std::string(kBlock - 101, 'b');
+    const std::string across = "/" + std::string(199, 'c');
+    EXPECT_EQ(Read(opening + "\n" + across + "\n/z.mp3"), (Songs {opening, across, "/z.mp3"}));
+
+    // A line of a whole block and more before its "\n".
+    const std::string overlong = "/" + std::string(kBlock + 49, 'd');
+    EXPECT_EQ(Read(overlong + "\n/after.mp3\n"), (Songs {Folder() + std::string(50, 'd'), "/after.mp3"}));
+
+    // A file of exactly one block whose last line has no line break.
+    const std::string fill = "/x.mp3\n" + std::string(kBlock - 7, 'e');
+    EXPECT_EQ(Read(fill), (Songs {"/x.mp3", Folder() + std::string(kBlock - 7, 'e')}));
+}
+
+// A playlist that cannot be opened leaves by a FileError that names it and says why.
+TEST_F(M3uReaderTest, UnopenablePlaylistThrows)
+{
+    CM3uReader reader;
+    const std::string missing = m_folder / "gone.m3u";
+    try {
+        reader.ReadPlaylist(missing);
+        FAIL() << "no error";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(error.Path(), missing);
+        EXPECT_EQ(error.Reason(), "No such file or directory");
+    }
+    EXPECT_TRUE(reader.GetSongs().empty());
+    EXPECT_THROW(reader.ReadPlaylist(m_folder.MakeFolder("folder.m3u")), platform::FileError);
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/JobQuestions.h"
+#include "app/StatusWindow.h"
+
+// A job window that keeps a log of every operation the job calls, with its argument, and the
+// status text as a window would show it.
+class CRecordingWindow : public CStatusWindow
+{
+public:
+    void ShowMessage(int n) override;
+    void AppendMessage(int n) override;
+    void AppendText(const std::string& s) override;
+    void MarkProgressBase() override;
+    void ShowProgress(const std::string& s) override;
+    void ShowProgressMessage(int n) override;
+    void FailWithMessage(int n) override;
+    void FailWithText(const std::string& s) override;
+    void FinishJob() override;
+    void NoteCopyFailure(const std::string& song, const std::string& reason) override;
+
+    std::vector<std::string> log;
+    std::vector<std::string> statusWhileCopying; // the status text at each ShowProgress
+    bool acknowledgeShown = false;
+    bool inputEnabled = true;
+
+protected:
+    void EnableInput(bool on) override { inputEnabled = on; }
+    void ShowAcknowledge() override { acknowledgeShown = true; }
+};
+
+// Answers the job's questions from a script and keeps what they were asked.
+class CScriptedQuestions : public CJobQuestions
+{
+public:
+    int AskMissingFiles(const std::vector<std::string>& missing) override;
+    int AskYesNo(const std::string& question) override;
+
+    int missingFilesAnswer = DialogResult::kOk;
+    int yesNoAnswer = DialogResult::kYes;
+    std::vector<std::vector<std::string>> missingFilesAsked;
+    std::vector<std::string> yesNoAsked;
+};

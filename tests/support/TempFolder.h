@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+// A fresh folder under the system's temporary folder, removed with everything in it when the
+// object goes. Paths handed out are absolute.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+    // The absolute path of a name inside the folder.
+    std::string operator/(const std::string& relative) const { return m_path + '/' + relative; }
+
+    // Writes bytes to a file inside the folder, creating the folders on its way.
+    std::string Write(const std::string& relative, const std::string& bytes) const;
+    std::string MakeFolder(const std::string& relative) const;
+
+private:
+    std::string m_path;
+};
+
+std::string ReadWholeFile(const std::string& path);
