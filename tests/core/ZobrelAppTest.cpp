@@ -1,0 +1,393 @@
+#include "app/ZobrelApp.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "app/JobQuestions.h"
+#include "support/CaseName.h"
+#include "support/RecordingWindow.h"
+#include "support/TempFolder.h"
+#include "support/TestProfile.h"
+#include "support/TmpfsMount.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+const std::string kFinishedLines = "Parsing playlist... done. Found 5 songs.\n"
+                                   "Let's see if all songs are there... done. 0 files are missing.\n"
+                                   "Creating directories... done.\n"
+                                   "Copying files... ";
+
+class ZobrelAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestProfile::Reset();
+        TestProfile::StoreRawInt("split into subdirs", 0);
+        TestProfile::StoreRawInt("renumber method", 0);
+    }
+    void TearDown() override { TestProfile::Reset(); }
+
+    // Songs under music/, each holding its own name; returns their full paths.
+    std::vector<std::string> MakeSongs(const std::vector<std::string>& names)
+    {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) {
+            paths.push_back(m_temp.Write("music/" + name, "bytes of " + name));
+        }
+        return paths;
+    }
+
+    std::string Playlist(const std::vector<std::string>& lines, const std::string& name = "Road.m3u")
+    {
+        std::string bytes = "#EXTM3U\r\n";
+        for (const std::string& line : lines) {
+            bytes += line + "\r\n";
+        }
+        return m_temp.Write(name, bytes);
+    }
+
+    JobOutcome Run(const std::string& playlist) { return m_app.ProcessPlaylist(playlist); }
+
+    // The lines of the window log from the first one that starts with prefix.
+    Log LogFrom(const std::string& prefix) const
+    {
+        auto it = std::find_if(
+            m_window.log.begin(), m_window.log.end(), [&](const std::string& entry) { return entry.starts_with(prefix); });
+        return Log(it, m_window.log.end());
+    }
+
+    TempFolder m_temp;
+    CRecordingWindow m_window;
+    CScriptedQuestions m_questions;
+    CZobrelApp m_app {m_window, m_questions};
+};
+
+// A finished job reports its steps in order, shows the running number while each song is copied,
+// and leaves the copies in the folder named after the playlist, the window waiting for the
+// acknowledgement.
+TEST_F(ZobrelAppTest, FinishedJobReportsEveryStepAndCopies)
+{
+    const auto songs = MakeSongs({"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"});
+    const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3", "music/d.mp3", "music/e.mp3"}));
+
+    EXPECT_EQ(m_window.log,
+        (Log {"ShowMessage(11)", "AppendText(done. Found 5 songs.\n)", "AppendMessage(16)",
+            "AppendText(done. 0 files are missing.\n)", "AppendMessage(19)", "AppendMessage(12)", "AppendMessage(13)",
+            "MarkProgressBase()", "ShowProgress(1)", "ShowProgress(2)", "ShowProgress(3)", "ShowProgress(4)",
+            "ShowProgress(5)", "ShowProgressMessage(12)", "AppendMessage(22)", "FinishJob()"}));
+    EXPECT_EQ(m_window.statusWhileCopying.at(2), kFinishedLines + "3");
+    EXPECT_EQ(m_window.StatusText(), kFinishedLines + "done.\nWe're finnish. (Suomi anyone?)");
+    EXPECT_TRUE(m_window.acknowledgeShown);
+    EXPECT_FALSE(m_window.inputEnabled);
+    EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+    EXPECT_EQ(outcome.copied, 5);
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        EXPECT_EQ(ReadWholeFile(m_temp / "Road/" + name + ".mp3"), std::string("bytes of ") + name + ".mp3");
+    }
+    EXPECT_TRUE(TestProfile::Has("number of subdirs")); // the job's settings record was saved
+}
+
+struct EarlyEndCase
+{
+    const char* name;
+    std::string playlistName;
+    std::optional<std::string> bytes; // none: no such file
+    Log expectedLog;
+};
+
+class ZobrelAppEarlyEnd : public ZobrelAppTest, public ::testing::WithParamInterface<EarlyEndCase>
+{
+};
+
+// A job that ends before copying shows its message, shows the acknowledge button and creates no
+// output folder.
+TEST_P(ZobrelAppEarlyEnd, EndsWithItsMessageAndTouchesNothing)
+{
+    std::string playlist = m_temp / GetParam().playlistName;
+    if (GetParam().bytes) {
+        m_temp.Write(GetParam().playlistName, *GetParam().bytes);
+    }
+    Log expected = GetParam().expectedLog;
+    for (std::string& entry : expected) {
+        if (const size_t at = entry.find("{playlist}"); at != std::string::npos) {
+            entry.replace(at, 10, playlist);
+        }
+    }
+    EXPECT_EQ(Run(playlist).end, JobOutcome::End::kStopped);
+    EXPECT_EQ(m_window.log, expected);
+    EXPECT_TRUE(m_window.acknowledgeShown);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_temp.Path()), fs::directory_iterator()), GetParam().bytes ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZobrelAppEarlyEnd,
+    ::testing::Values(EarlyEndCase {"unknown_extension", "notes.txt", "/a.mp3\n", {"ShowMessage(11)", "FailWithMessage(9)"}},
+        EarlyEndCase {"no_extension", "Road", "/a.mp3\n", {"ShowMessage(11)", "FailWithMessage(9)"}},
+        EarlyEndCase {"pls_not_yet_read", "Road.pls", "File1=/a.mp3\n", {"ShowMessage(11)", "FailWithMessage(9)"}},
+        EarlyEndCase {"b4s_not_yet_read", "Road.b4s", "", {"ShowMessage(11)", "FailWithMessage(9)"}},
+        EarlyEndCase {"no_songs", "Road.m3u", "#EXTM3U\r\n", {"ShowMessage(11)", "FailWithMessage(15)"}},
+        EarlyEndCase {"unreadable_playlist", "Gone.m3u", std::nullopt,
+            {"ShowMessage(11)", "FailWithText(Can't read the playlist {playlist}: No such file or directory.)"}}),
+    CaseName());
+
+// The extension test ignores case, and the output folder is named after the playlist beside it.
+TEST_F(ZobrelAppTest, UpperCaseExtensionAndFolderBesideThePlaylist)
+{
+    MakeSongs({"a.mp3"});
+    const std::string playlist = m_temp.Write("lists/Road.M3U", m_temp / "music/a.mp3\n");
+    EXPECT_EQ(Run(playlist).copied, 1);
+    EXPECT_EQ(m_app.GetTargetDirectory(), m_temp / "lists/Road/");
+    EXPECT_TRUE(fs::exists(m_temp / "lists/Road/a.mp3"));
+}
+
+// A chosen output folder always ends with a separator, added only where missing.
+TEST_F(ZobrelAppTest, ChosenTargetEndsWithASeparator)
+{
+    TestProfile::StoreRaw("target directory", "/media/burn");
+    EXPECT_EQ(m_app.GetTargetDirectory(), "/media/burn/");
+    TestProfile::StoreRaw("target directory", "/media/burn/");
+    EXPECT_EQ(m_app.GetTargetDirectory(), "/media/burn/");
+}
+
+// Missing songs are listed in playlist order; Cancel stops the job before any folder is made.
+TEST_F(ZobrelAppTest, CancelOnMissingSongsStops)
+{
+    MakeSongs({"a.mp3", "c.mp3", "d.mp3"});
+    m_questions.missingFilesAnswer = DialogResult::kCancel;
+    Run(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3", "music/d.mp3"}));
+
+    EXPECT_EQ(m_questions.missingFilesAsked, (std::vector<std::vector<std::string>> {{m_temp / "music/b.mp3"}}));
+    EXPECT_EQ(LogFrom("AppendText(done. 1"), (Log {"AppendText(done. 1 files are missing.\n)", "FailWithMessage(18)"}));
+    EXPECT_FALSE(fs::exists(m_temp / "Road"));
+}
+
+// Going on past missing songs, asked or not, skips them and numbers the rest for the present count.
+TEST_F(ZobrelAppTest, MissingSongsAreSkipped)
+{
+    MakeSongs({"a.mp3", "c.mp3", "d.mp3"});
+    const std::string playlist = Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3", "music/d.mp3"});
+    for (const bool ignoreMissing : {false, true}) {
+        SCOPED_TRACE(ignoreMissing ? "ignored" : "asked");
+        TestProfile::StoreRawInt("ignore missing files", ignoreMissing ? 1 : 0);
+        m_window.log.clear();
+        m_questions.missingFilesAsked.clear();
+
+        EXPECT_EQ(Run(playlist).copied, 3);
+        EXPECT_EQ(m_questions.missingFilesAsked.size(), ignoreMissing ? 0U : 1U);
+        EXPECT_EQ(LogFrom("AppendText(done. 1"), (Log {"AppendText(done. 1 files are missing.\n)", "AppendMessage(19)",
+                                                     "AppendMessage(12)", "AppendMessage(13)", "MarkProgressBase()",
+                                                     "ShowProgress(1)", "ShowProgress(2)", "ShowProgress(3)",
+                                                     "ShowProgressMessage(12)", "AppendMessage(22)", "FinishJob()"}));
+        EXPECT_FALSE(fs::exists(m_temp / "Road/b.mp3"));
+    }
+}
+
+// With every song missing the output folder is still emptied and made afresh, and nothing is copied.
+TEST_F(ZobrelAppTest, AllSongsMissingStillPreparesTheFolder)
+{
+    m_temp.Write("Road/old.mp3", "old");
+    const JobOutcome outcome = Run(Playlist({"music/x.mp3", "music/y.mp3"}));
+    EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+    EXPECT_EQ(outcome.copied, 0);
+    EXPECT_TRUE(fs::is_directory(m_temp / "Road"));
+    EXPECT_TRUE(fs::is_empty(m_temp / "Road"));
+    EXPECT_EQ(LogFrom("ShowProgressMessage"), (Log {"ShowProgressMessage(12)", "AppendMessage(22)", "FinishJob()"}));
+}
+
+// With cleaning on, an existing output folder is erased without a question, read-only files too.
+TEST_F(ZobrelAppTest, ExistingTargetIsErasedWithoutAQuestion)
+{
+    MakeSongs({"a.mp3"});
+    const std::string stale = m_temp.Write("Road/sub/stale.mp3", "stale");
+    ::chmod(stale.c_str(), 0444);
+    Run(Playlist({"music/a.mp3"}));
+    EXPECT_TRUE(m_questions.yesNoAsked.empty());
+    EXPECT_FALSE(fs::exists(m_temp / "Road/sub"));
+    EXPECT_TRUE(fs::exists(m_temp / "Road/a.mp3"));
+}
+
+struct EraseAnswerCase
+{
+    const char* name;
+    int answer;
+    bool erased;
+};
+
+class ZobrelAppEraseQuestion : public ZobrelAppTest, public ::testing::WithParamInterface<EraseAnswerCase>
+{
+};
+
+// With cleaning off the user is asked first; anything but Yes stops the job with the folder untouched.
+TEST_P(ZobrelAppEraseQuestion, OnlyYesErases)
+{
+    TestProfile::StoreRawInt("clean target dir", 0);
+    MakeSongs({"a.mp3"});
+    m_temp.Write("Road/keep.mp3", "keep");
+    m_questions.yesNoAnswer = GetParam().answer;
+    Run(Playlist({"music/a.mp3"}));
+
+    EXPECT_EQ(m_questions.yesNoAsked,
+        (std::vector<std::string> {"Target directory " + m_temp / "Road/" + " exists. Erase all its contents?"}));
+    EXPECT_EQ(fs::exists(m_temp / "Road/keep.mp3"), !GetParam().erased);
+    if (!GetParam().erased) {
+        EXPECT_EQ(m_window.log.back(), "FailWithMessage(21)");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZobrelAppEraseQuestion,
+    ::testing::Values(EraseAnswerCase {"yes", DialogResult::kYes, true}, EraseAnswerCase {"no", DialogResult::kNo, false},
+        EraseAnswerCase {"closed_without_answer", DialogResult::kCancel, false}),
+    CaseName());
+
+// A song listed twice is copied twice under two running numbers.
+TEST_F(ZobrelAppTest, SongListedTwiceIsCopiedTwice)
+{
+    MakeSongs({"a.mp3"});
+    const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/a.mp3"}));
+    EXPECT_EQ(outcome.copied, 2);
+    EXPECT_EQ(LogFrom("ShowProgress("), (Log {"ShowProgress(1)", "ShowProgress(2)", "ShowProgressMessage(12)",
+                                            "AppendMessage(22)", "FinishJob()"}));
+}
+
+// A copy that fails is counted and reported before the last message, never taken for a success.
+TEST_F(ZobrelAppTest, FailedCopiesAreReported)
+{
+    TestProfile::StoreRawInt("ignore non mp3", 0);
+    MakeSongs({"a.mp3"});
+    // An empty line names the playlist's own folder, which is present but no file to copy.
+    const JobOutcome outcome = Run(Playlist({"music/a.mp3", ""}));
+    EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+    EXPECT_EQ(outcome.copied, 1);
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(LogFrom("NoteCopyFailure"),
+        (Log {"NoteCopyFailure(" + m_temp.Path() + "/: Is a directory)", "ShowProgressMessage(12)",
+            "AppendText(1 songs could not be copied.\n)", "AppendMessage(22)", "FinishJob()"}));
+}
+
+// An output folder that cannot be made ends the job, naming it, before any copy.
+TEST_F(ZobrelAppTest, TargetThatCannotBeCreatedStopsBeforeCopying)
+{
+    MakeSongs({"a.mp3"});
+    TestProfile::StoreRaw("target directory", m_temp / "no/such/parent");
+    EXPECT_EQ(Run(Playlist({"music/a.mp3"})).end, JobOutcome::End::kStopped);
+    EXPECT_EQ(m_window.log.back(), "FailWithText(Can't create the target directory " + m_temp / "no/such/parent/"
+            + ": No such file or directory. Nothing was copied.)");
+    EXPECT_TRUE(LogFrom("ShowProgress").empty());
+}
+
+// A file standing where the output folder should go is left alone, and the job says why.
+TEST_F(ZobrelAppTest, FileInPlaceOfTheTargetStopsBeforeCopying)
+{
+    MakeSongs({"a.mp3"});
+    const std::string blocker = m_temp.Write("blocker", "a file, not a folder");
+    TestProfile::StoreRaw("target directory", blocker);
+    EXPECT_EQ(Run(Playlist({"music/a.mp3"})).end, JobOutcome::End::kStopped);
+    EXPECT_EQ(m_window.log.back(),
+        "FailWithText(Can't create the target directory " + blocker + "/: File exists. Nothing was copied.)");
+    EXPECT_EQ(ReadWholeFile(blocker), "a file, not a folder");
+}
+
+// What cannot be erased in the old output folder (here a mount point) ends the job before any
+// copy, naming the entry and how many stayed; the rest is cleared.
+TEST_F(ZobrelAppTest, TargetThatCannotBeErasedStopsBeforeCopying)
+{
+    MakeSongs({"a.mp3"});
+    m_temp.Write("Road/old.mp3", "old");
+    const std::string mountPoint = m_temp.MakeFolder("Road/mounted");
+    const TmpfsMount mount(mountPoint, 1 << 20);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    EXPECT_EQ(Run(Playlist({"music/a.mp3"})).end, JobOutcome::End::kStopped);
+    EXPECT_EQ(m_window.log.back(),
+        "FailWithText(Can't erase " + mountPoint + ": on another file system (a mount point), left alone. 1 entries "
+            "could not be removed from the target directory " + m_temp / "Road/" + ", so nothing was copied.)");
+    EXPECT_TRUE(LogFrom("ShowProgress").empty());
+    EXPECT_FALSE(fs::exists(m_temp / "Road/old.mp3"));
+}
+
+struct RefusalCase
+{
+    const char* name;
+    std::string target; // {temp}: the test's folder, {home}: the home folder
+    std::string expectedReason;
+};
+
+class ZobrelAppRefusal : public ZobrelAppTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+// An output folder whose erasing would destroy the job's own input, the home folder or the whole
+// disk is refused: the job names it and touches nothing.
+TEST_P(ZobrelAppRefusal, RefusesAndTouchesNothing)
+{
+    MakeSongs({"a.mp3"});
+    m_temp.Write("music/deeper/b.mp3", "b");
+    const std::string playlist = m_temp.Write("lists/Road.m3u", m_temp / "music/a.mp3\n" + m_temp / "music/deeper/b.mp3\n");
+    std::string target = GetParam().target;
+    if (target.starts_with("{temp}")) {
+        target.replace(0, 6, m_temp.Path());
+    } else if (target.starts_with("{home}")) {
+        target.replace(0, 6, getenv("HOME"));
+    }
+    TestProfile::StoreRaw("target directory", target);
+    const std::string expectedTarget = target.ends_with('/') ? target : target + "/";
+
+    EXPECT_EQ(Run(playlist).end, JobOutcome::End::kStopped);
+    EXPECT_EQ(m_window.log.back(), "FailWithText(The target directory " + expectedTarget + GetParam().expectedReason
+            + ", so it was not erased and nothing was copied. Pick another target directory.)");
+    EXPECT_TRUE(fs::exists(playlist));
+    EXPECT_TRUE(fs::exists(m_temp / "music/deeper/b.mp3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZobrelAppRefusal,
+    ::testing::Values(RefusalCase {"playlist_folder", "{temp}/lists", " holds the playlist or songs on it"},
+        RefusalCase {"holds_the_playlist_deeper", "{temp}", " holds the playlist or songs on it"},
+        RefusalCase {"holds_a_song_deeper", "{temp}/music", " holds the playlist or songs on it"},
+        RefusalCase {"holds_a_song_through_a_link_in_the_path", "{temp}/music/../music/deeper/",
+            " holds the playlist or songs on it"},
+        RefusalCase {"file_system_root", "/", " is the root or holds your home directory"},
+        RefusalCase {"home_folder", "{home}", " is the root or holds your home directory"}),
+    CaseName());
+
+// A playlist whose name is only an extension would get its own folder as output folder: refused.
+TEST_F(ZobrelAppTest, PlaylistWithEmptyTitleIsRefused)
+{
+    MakeSongs({"a.mp3"});
+    const std::string playlist = m_temp.Write("lists/.m3u", m_temp / "music/a.mp3\n");
+    EXPECT_EQ(Run(playlist).end, JobOutcome::End::kStopped);
+    EXPECT_TRUE(m_window.log.back().starts_with("FailWithText(The target directory " + m_temp / "lists/ holds"));
+    EXPECT_TRUE(fs::exists(playlist));
+}
+
+// A full disk ends the job at once, says how many songs were copied, and leaves no partial copy.
+TEST_F(ZobrelAppTest, FullDiskEndsTheJob)
+{
+    const std::string target = m_temp.MakeFolder("small");
+    const TmpfsMount mount(target, 100 * 1024);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    TestProfile::StoreRaw("target directory", target + "/out");
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        m_temp.Write(std::string("music/") + name, std::string(60 * 1024, 'x'));
+    }
+    const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3"}));
+
+    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+    EXPECT_EQ(m_window.log.back(), "FailWithText(The disk is full. 1 songs were copied to " + target
+            + "/out/ before it filled up; the others were not.)");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(target + "/out")) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string> {"a.mp3"});
+}
+
+} // namespace
