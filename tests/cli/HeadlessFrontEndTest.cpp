@@ -1,0 +1,212 @@
+#include "cli/HeadlessFrontEnd.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "cli/HeadlessOptions.h"
+#include "support/CaseName.h"
+#include "support/TempFolder.h"
+#include "support/TestProfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct UsageErrorCase
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+class HeadlessUsageError : public ::testing::TestWithParam<UsageErrorCase>
+{
+};
+
+// A bad command line is refused with a message that names the bad option or value.
+TEST_P(HeadlessUsageError, NamesWhatIsWrong)
+{
+    std::string error;
+    EXPECT_FALSE(HeadlessOptions::Parse(GetParam().arguments, error));
+    EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeadlessUsageError,
+    ::testing::Values(UsageErrorCase {"unknown_option", {"--frobnicate"}, "unknown option '--frobnicate'"},
+        UsageErrorCase {"missing_value", {"--split"}, "option '--split' needs a value: a number of subfolders from 1 to 1000"},
+        UsageErrorCase {"bad_method", {"--renumber", "fancy"},
+            "bad value 'fancy' for '--renumber': it takes none, prefix, replace or smart"},
+        UsageErrorCase {"split_zero", {"--split=0"}, "bad value '0' for '--split': it takes a number of subfolders from 1 to 1000"},
+        UsageErrorCase {"split_not_a_number", {"--split", "12x"},
+            "bad value '12x' for '--split': it takes a number of subfolders from 1 to 1000"},
+        UsageErrorCase {"empty_target", {"--target="}, "bad value '' for '--target': it takes a folder"},
+        UsageErrorCase {"two_playlists", {"a.m3u", "b.m3u"}, "only one playlist at a time, got 'a.m3u' and 'b.m3u'"}),
+    CaseName());
+
+// Options are read in both spellings, the last of two opposites wins, and "--" ends the options.
+TEST(HeadlessOptions, ReadsEveryOption)
+{
+    std::string error;
+    const auto options = HeadlessOptions::Parse({"--target", "/burn", "--renumber=replace", "--split", "7", "--no-split",
+                                                    "--no-clean", "--ignore-missing", "--all-files", "--yes", "--dry-run",
+                                                    "--", "--odd name.m3u"},
+        error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->targetDir, "/burn");
+    EXPECT_EQ(options->renumberMethod, 2);
+    EXPECT_EQ(options->subdirCount, 7);
+    EXPECT_EQ(options->splitIntoSubdirs, false);
+    EXPECT_EQ(options->cleanTargetDir, false);
+    EXPECT_EQ(options->ignoreMissing, true);
+    EXPECT_EQ(options->ignoreNonMp3, false);
+    EXPECT_TRUE(options->yes && options->dryRun && !options->save);
+    EXPECT_EQ(options->playlist, "--odd name.m3u");
+}
+
+class HeadlessRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestProfile::Reset();
+        TestProfile::StoreRawInt("split into subdirs", 0);
+    }
+    void TearDown() override { TestProfile::Reset(); }
+
+    int Run(std::vector<std::string> arguments, const std::string& input = {}, bool terminal = false)
+    {
+        m_in.str(input);
+        m_out.str({});
+        m_err.str({});
+        return HeadlessFrontEnd::Run(arguments, {m_in, m_out, m_err, terminal, terminal});
+    }
+
+    // A playlist of songs under music/; names starting with "-" are listed but not made.
+    std::string Playlist(const std::vector<std::string>& names)
+    {
+        std::string bytes;
+        for (const std::string& name : names) {
+            if (name.starts_with("-")) {
+                bytes += "music/" + name.substr(1) + "\n";
+            } else {
+                m_temp.Write("music/" + name, name);
+                bytes += "music/" + name + "\n";
+            }
+        }
+        return m_temp.Write("Road.m3u", bytes);
+    }
+
+    TempFolder m_temp;
+    std::istringstream m_in;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+// A finished run prints the final status text on standard output and the progress on standard
+// error, a line per copy when that is no terminal, and exits with 0.
+TEST_F(HeadlessRun, CopiesAndPrintsTheFinalStatus)
+{
+    EXPECT_EQ(Run({Playlist({"a.mp3", "b.mp3"})}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(m_out.str(),
+        "Parsing playlist... done. Found 2 songs.\nLet's see if all songs are there... done. 0 files are missing.\n"
+        "Creating directories... done.\nCopying files... done.\nWe're finnish. (Suomi anyone?)\n");
+    EXPECT_NE(m_err.str().find("Copying files... 1\nCopying files... 2\n"), std::string::npos) << m_err.str();
+    EXPECT_TRUE(fs::exists(m_temp / "Road/b.mp3"));
+}
+
+// On a terminal the copy counter rewrites one line.
+TEST_F(HeadlessRun, TerminalGetsAOneLineCounter)
+{
+    Run({Playlist({"a.mp3", "b.mp3"})}, {}, true);
+    EXPECT_NE(m_err.str().find("\r\033[KCopying files... 1\r\033[KCopying files... 2"), std::string::npos);
+}
+
+// Missing songs go to standard error in playlist order; without a terminal and without --yes the
+// job stops (status 1), with --yes it goes on.
+TEST_F(HeadlessRun, MissingSongsNeedYesWithoutATerminal)
+{
+    const std::string playlist = Playlist({"a.mp3", "-gone1.mp3", "-gone2.mp3"});
+    EXPECT_EQ(Run({playlist}), HeadlessFrontEnd::kStoppedEarly);
+    EXPECT_NE(m_err.str().find(m_temp / "music/gone1.mp3\n" + m_temp / "music/gone2.mp3\n"), std::string::npos);
+    EXPECT_EQ(m_out.str(), "You stopped the work 'cause there were files on your playlist not found.\n");
+    EXPECT_FALSE(fs::exists(m_temp / "Road"));
+
+    EXPECT_EQ(Run({"--yes", playlist}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_TRUE(fs::exists(m_temp / "Road/a.mp3"));
+}
+
+// The erase question is answered from the terminal; a "no" leaves the folder as it was.
+TEST_F(HeadlessRun, EraseQuestionAnsweredFromTheTerminal)
+{
+    const std::string playlist = Playlist({"a.mp3"});
+    m_temp.Write("Road/keep.mp3", "keep");
+    EXPECT_EQ(Run({"--no-clean", playlist}, "maybe\nn\n", true), HeadlessFrontEnd::kStoppedEarly);
+    EXPECT_TRUE(fs::exists(m_temp / "Road/keep.mp3"));
+    EXPECT_NE(m_err.str().find("Target directory " + m_temp / "Road/" + " exists. Erase all its contents? [y/n] "),
+        std::string::npos);
+
+    EXPECT_EQ(Run({"--no-clean", playlist}, "y\n", true), HeadlessFrontEnd::kAllCopied);
+    EXPECT_FALSE(fs::exists(m_temp / "Road/keep.mp3"));
+}
+
+// A finished job with failed copies exits with 3.
+TEST_F(HeadlessRun, FailedCopiesExitWithThree)
+{
+    const std::string playlist = m_temp.Write("Road.m3u", "music/a.mp3\n\n");
+    m_temp.Write("music/a.mp3", "a");
+    EXPECT_EQ(Run({"--all-files", playlist}), HeadlessFrontEnd::kSomeFailed);
+    EXPECT_NE(m_out.str().find("1 songs could not be copied.\nWe're finnish."), std::string::npos);
+    EXPECT_NE(m_err.str().find("Could not copy " + m_temp.Path() + "/: Is a directory\n"), std::string::npos);
+}
+
+// A dry run lists song and destination for each copy and changes nothing on disk.
+TEST_F(HeadlessRun, DryRunListsAndTouchesNothing)
+{
+    const std::string playlist = Playlist({"a.mp3", "-gone.mp3", "b.mp3"});
+    m_temp.Write("Road/keep.mp3", "keep");
+    EXPECT_EQ(Run({"--dry-run", playlist}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(m_out.str(), m_temp / "music/a.mp3\t" + m_temp / "Road/a.mp3\n" + m_temp / "music/b.mp3\t"
+            + m_temp / "Road/b.mp3\n");
+    EXPECT_NE(m_err.str().find(m_temp / "music/gone.mp3"), std::string::npos);
+    EXPECT_TRUE(fs::exists(m_temp / "Road/keep.mp3"));
+    EXPECT_FALSE(fs::exists(m_temp / "Road/a.mp3"));
+}
+
+// Options hold for one run only; --save stores them for good.
+TEST_F(HeadlessRun, OptionsChangeStoredSettingsOnlyWithSave)
+{
+    const std::string target = m_temp / "burn";
+    TestProfile::StoreRaw("target directory", "/old/burn");
+    TestProfile::StoreRawInt("renumber method", 2);
+    EXPECT_EQ(Run({"--target", target, "--renumber", "none", Playlist({"a.mp3"})}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_TRUE(fs::exists(target + "/a.mp3"));
+    EXPECT_EQ(TestProfile::Raw("target directory"), "/old/burn");
+    EXPECT_EQ(TestProfile::Raw("renumber method"), "2");
+
+    EXPECT_EQ(Run({"--save", "--target", target, "--renumber", "none", "--split", "4"}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_TRUE(m_out.str().starts_with("Settings saved to "));
+    EXPECT_EQ(TestProfile::Raw("target directory"), target);
+    EXPECT_EQ(TestProfile::Raw("renumber method"), "0");
+    EXPECT_EQ(TestProfile::Raw("split into subdirs"), "1");
+    EXPECT_EQ(TestProfile::Raw("number of subdirs"), "4");
+}
+
+// Without a playlist the run tells what a drop would do, with this run's options applied.
+TEST_F(HeadlessRun, NoPlaylistPrintsTheInstructions)
+{
+    EXPECT_EQ(Run({"--target", "/burn", "--split", "3"}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(m_out.str(), "Drop your playlist file here. All its songs will be copied to 3 subdirs in /burn and be "
+                           "supplied with a new number prefix. Further options please review and change there.\n");
+}
+
+// Usage errors exit with 2 and say what was wrong on standard error.
+TEST_F(HeadlessRun, UsageErrorExitsWithTwo)
+{
+    EXPECT_EQ(Run({"--renumber", "fancy", "x.m3u"}), HeadlessFrontEnd::kUsageError);
+    EXPECT_TRUE(m_err.str().starts_with("zobrel: bad value 'fancy' for '--renumber'"));
+    EXPECT_TRUE(m_out.str().empty());
+}
+
+} // namespace

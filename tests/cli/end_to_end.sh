@@ -1,0 +1,26 @@
+#!/bin/sh
+# The real binary on a real playlist written on Windows (CRLF, backslashes): the songs are copied,
+# the final status is printed, and the exit status follows the job's end.
+set -eu
+zobrel=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/music/Live"
+printf 'first' > "$work/music/01 - First.mp3"
+printf 'second' > "$work/music/Live/02 - Second.mp3"
+printf '#EXTM3U\r\n#EXTINF:1,First\r\n01 - First.mp3\r\nLive\\02 - Second.mp3\r\n' > "$work/music/Road.m3u"
+
+"$zobrel" --headless "$work/music/Road.m3u" > "$work/out.txt" 2> "$work/err.txt"
+grep -q "We're finnish. (Suomi anyone?)" "$work/out.txt"
+test "$(cat "$work/music/Road/02 - Second.mp3")" = second
+
+# Missing songs with no terminal to ask: the job stops with status 1.
+printf 'gone.mp3\r\n' >> "$work/music/Road.m3u"
+if "$zobrel" --headless "$work/music/Road.m3u" < /dev/null > "$work/out.txt" 2> "$work/err.txt"; then
+    echo "a stopped job exited with 0" >&2
+    exit 1
+else
+    test $? -eq 1
+fi
+grep -q "^$work/music/gone.mp3\$" "$work/err.txt"
+echo "end to end: passed"
