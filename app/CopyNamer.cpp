@@ -20,8 +20,7 @@ std::string NumberFormatFor(int count)
 CCopyNamer::CCopyNamer(std::string targetDir, int presentCount, const CJobSettings& /*settings*/)
     : m_targetDir(std::move(targetDir))
     , m_fileNumberFormat(NumberFormatFor(presentCount))
-{
-}
+{ }
 
 const std::string& CCopyNamer::NumberText()
 {

@@ -39,13 +39,12 @@ CJobSettings::CJobSettings()
 {
     const platform::ProfileStore profile;
     for (const StoredValue& value : kStoredValues) {
-        std::visit(Overloaded {
-                       [&](std::string CJobSettings::*field) { this->*field = profile.GetString(value.name, {}); },
-                       [&](bool CJobSettings::*field) {
-                           this->*field = profile.GetInt(value.name, value.defaultValue) == 1;
-                       },
-                       [&](int CJobSettings::*field) { this->*field = profile.GetInt(value.name, value.defaultValue); },
-                   },
+        std::visit(
+            Overloaded {
+                [&](std::string CJobSettings::*field) { this->*field = profile.GetString(value.name, {}); },
+                [&](bool CJobSettings::*field) { this->*field = profile.GetInt(value.name, value.defaultValue) == 1; },
+                [&](int CJobSettings::*field) { this->*field = profile.GetInt(value.name, value.defaultValue); },
+            },
             value.field);
     }
 }

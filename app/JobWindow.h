@@ -10,15 +10,15 @@ class CJobWindow
 public:
     virtual ~CJobWindow() = default;
 
-    virtual void ShowMessage(int n) = 0;             // status := entry n
-    virtual void AppendMessage(int n) = 0;           // status += entry n
-    virtual void AppendText(const std::string& s) = 0; // status += s
-    virtual void MarkProgressBase() = 0;             // progress base := status
+    virtual void ShowMessage(int n) = 0;                 // status := entry n
+    virtual void AppendMessage(int n) = 0;               // status += entry n
+    virtual void AppendText(const std::string& s) = 0;   // status += s
+    virtual void MarkProgressBase() = 0;                 // progress base := status
     virtual void ShowProgress(const std::string& s) = 0; // status := progress base + s
-    virtual void ShowProgressMessage(int n) = 0;     // status := progress base + entry n
-    virtual void FailWithMessage(int n) = 0;         // status := entry n; input off; acknowledge shown
+    virtual void ShowProgressMessage(int n) = 0;         // status := progress base + entry n
+    virtual void FailWithMessage(int n) = 0;             // status := entry n; input off; acknowledge shown
     virtual void FailWithText(const std::string& s) = 0; // the same with a composed text
-    virtual void FinishJob() = 0;                    // input off; acknowledge shown
+    virtual void FinishJob() = 0;                        // input off; acknowledge shown
 
     // Brings the window up to date at once, so that the running number shows while a copy runs.
     virtual void Repaint() = 0;

@@ -40,7 +40,8 @@ std::string FolderOf(const std::string& path)
 
 bool IsSameOrBelow(const std::string& canonicalPath, const std::string& canonicalFolder)
 {
-    if (canonicalPath.size() < canonicalFolder.size() || canonicalPath.compare(0, canonicalFolder.size(), canonicalFolder) != 0) {
+    if (canonicalPath.size() < canonicalFolder.size()
+        || canonicalPath.compare(0, canonicalFolder.size(), canonicalFolder) != 0) {
         return false;
     }
     return canonicalPath.size() == canonicalFolder.size() || canonicalFolder == "/"
@@ -52,8 +53,7 @@ bool IsSameOrBelow(const std::string& canonicalPath, const std::string& canonica
 CZobrelApp::CZobrelApp(CJobWindow& mainWindow, CJobQuestions& questions)
     : m_pMainWnd(&mainWindow)
     , m_pQuestions(&questions)
-{
-}
+{ }
 
 CZobrelApp::~CZobrelApp() = default;
 
@@ -78,7 +78,6 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kMissingCount), missingCount));
     if (!settings.m_bIgnoreMissing && missingCount > 0
         && m_pQuestions->AskMissingFiles(missing) == DialogResult::kCancel) {
-        reader.reset();
         m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedMissing);
         return outcome;
     }
@@ -224,8 +223,8 @@ std::vector<std::string> CZobrelApp::FindMissing(const std::vector<std::string>&
 
 // Erases an existing output folder (asking first unless cleaning is on) and creates it afresh.
 // False when the job ended here, with its message shown.
-bool CZobrelApp::PrepareTarget(const CJobSettings& settings, const std::string& target,
-    const std::string& playlistPath, const std::vector<std::string>& songs)
+bool CZobrelApp::PrepareTarget(const CJobSettings& settings, const std::string& target, const std::string& playlistPath,
+    const std::vector<std::string>& songs)
 {
     if (platform::Exists(target)) {
         if (const int refusal = RefusalToErase(target, playlistPath, songs); refusal != 0) {
@@ -248,8 +247,8 @@ bool CZobrelApp::PrepareTarget(const CJobSettings& settings, const std::string& 
     }
     const int error = platform::MakeDirectory(target);
     if (!platform::IsDirectory(target)) {
-        m_pMainWnd->FailWithText(
-            Format(Load(MessageCatalogue::kTargetNotCreated), target, platform::ErrorText(error != 0 ? error : ENOTDIR)));
+        m_pMainWnd->FailWithText(Format(
+            Load(MessageCatalogue::kTargetNotCreated), target, platform::ErrorText(error != 0 ? error : ENOTDIR)));
         return false;
     }
     return true;

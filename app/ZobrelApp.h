@@ -41,8 +41,8 @@ public:
 
     // The copies the job would make, without asking, preparing or copying anything. The missing
     // songs go to `missing`. Ends like a job (through the window) when the playlist gives no songs.
-    bool PlanCopies(const std::string& playlistPath, std::vector<PlannedCopy>& copies,
-        std::vector<std::string>& missing);
+    bool PlanCopies(
+        const std::string& playlistPath, std::vector<PlannedCopy>& copies, std::vector<std::string>& missing);
 
     // The output folder for the playlist whose parts were split last; it ends with a separator.
     std::string GetTargetDirectory();
@@ -56,8 +56,8 @@ private:
     std::vector<std::string> FindMissing(const std::vector<std::string>& songs);
     bool PrepareTarget(const CJobSettings& settings, const std::string& target, const std::string& playlistPath,
         const std::vector<std::string>& songs);
-    int RefusalToErase(const std::string& target, const std::string& playlistPath,
-        const std::vector<std::string>& songs);
+    int RefusalToErase(
+        const std::string& target, const std::string& playlistPath, const std::vector<std::string>& songs);
     bool IsInside(const std::string& path, const std::string& canonicalFolder);
 
     CJobWindow* m_pMainWnd;

@@ -10,7 +10,7 @@
 namespace HeadlessFrontEnd {
 
 enum ExitStatus : int {
-    kAllCopied = 0,   // the job finished and every present song was copied
+    kAllCopied = 0,    // the job finished and every present song was copied
     kStoppedEarly = 1, // the job ended before copying (any early end)
     kUsageError = 2,
     kSomeFailed = 3, // the job finished but some copies failed

@@ -9,8 +9,7 @@ constexpr const char* kClearLine = "\r\033[K";
 CHeadlessWindow::CHeadlessWindow(std::ostream& progress, bool progressIsTerminal)
     : m_progress(progress)
     , m_terminal(progressIsTerminal)
-{
-}
+{ }
 
 void CHeadlessWindow::UpdateStatus()
 {
@@ -26,18 +25,27 @@ void CHeadlessWindow::UpdateStatus()
             m_progress << kClearLine;
             m_lineOpen = false;
         }
-        m_progress.write(m_strStatus.data() + m_printed.size(), static_cast<std::streamsize>(completeEnd - m_printed.size()));
+        m_progress.write(
+            m_strStatus.data() + m_printed.size(), static_cast<std::streamsize>(completeEnd - m_printed.size()));
         m_printed.assign(m_strStatus, 0, completeEnd);
     }
-    const std::string_view tail = std::string_view(m_strStatus).substr(completeEnd);
     if (m_terminal) {
+        const std::string_view tail = std::string_view(m_strStatus).substr(completeEnd);
         m_progress << kClearLine << tail;
         m_lineOpen = !tail.empty();
-    } else if (!tail.empty() && !m_strProgressBase.empty() && m_strStatus.size() > m_strProgressBase.size()
-        && m_strStatus.compare(0, m_strProgressBase.size(), m_strProgressBase) == 0) {
-        m_progress << tail << '\n'; // a copy under way
     }
     m_progress.flush();
+}
+
+// Without a terminal the counter cannot rewrite its line: each copy gets a line of its own.
+void CHeadlessWindow::ShowProgress(const std::string& s)
+{
+    CStatusWindow::ShowProgress(s);
+    if (!m_terminal) {
+        const size_t lastLineFeed = m_strStatus.rfind('\n');
+        m_progress << std::string_view(m_strStatus).substr(lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1)
+                   << '\n';
+    }
 }
 
 void CHeadlessWindow::NoteCopyFailure(const std::string& song, const std::string& reason)

@@ -12,6 +12,7 @@ class CHeadlessWindow : public CStatusWindow
 public:
     CHeadlessWindow(std::ostream& progress, bool progressIsTerminal);
 
+    void ShowProgress(const std::string& s) override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
 
     // Ends a counter line left open on the terminal.
@@ -23,6 +24,6 @@ protected:
 private:
     std::ostream& m_progress;
     bool m_terminal;
-    std::string m_printed;  // the complete lines of the status text already written
+    std::string m_printed;   // the complete lines of the status text already written
     bool m_lineOpen = false; // a partial line stands on the terminal
 };

@@ -10,8 +10,7 @@ CTerminalQuestions::CTerminalQuestions(
     , m_prompts(prompts)
     , m_interactive(answersFromTerminal)
     , m_assumeYes(assumeYes)
-{
-}
+{ }
 
 int CTerminalQuestions::AskMissingFiles(const std::vector<std::string>& missing)
 {

@@ -31,13 +31,12 @@ std::string ChildPath(const std::string& folderPath, const char* name)
 
 DirectoryClearer::DirectoryClearer(unsigned long long device)
     : m_device(device)
-{
-}
+{ }
 
 ClearReport DirectoryClearer::Clear(const std::string& folder)
 {
     const std::string path = WithoutTrailingSeparators(folder);
-    struct stat info {};
+    struct stat info = {};
     if (::lstat(path.c_str(), &info) != 0) {
         ClearReport report;
         if (errno != ENOENT) {
@@ -96,7 +95,7 @@ void DirectoryClearer::ClearContents(int folderFd, const std::string& folderPath
 void DirectoryClearer::RemoveEntry(int folderFd, const std::string& folderPath, const char* name, unsigned char type)
 {
     if (type == DT_UNKNOWN) {
-        struct stat info {};
+        struct stat info = {};
         if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
             type = DT_DIR;
         }
@@ -122,7 +121,7 @@ void DirectoryClearer::RemoveFolderEntry(int folderFd, const std::string& folder
         }
         return;
     }
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(fd, &info) != 0 || info.st_dev != m_device) {
         ::close(fd);
         Record(ChildPath(folderPath, name), "on another file system (a mount point), left alone");
@@ -147,7 +146,7 @@ int DirectoryClearer::UnlinkAt(int folderFd, const char* name, int flags)
         return 0;
     }
     const int error = errno;
-    struct stat info {};
+    struct stat info = {};
     if ((error != EACCES && error != EPERM) || ::fstat(folderFd, &info) != 0
         || ::fchmod(folderFd, (info.st_mode & 07777) | S_IRWXU) != 0) {
         return error;

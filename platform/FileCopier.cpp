@@ -14,7 +14,7 @@ namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
 // The most copy_file_range is asked for at once; it stops at the end of the file by itself.
-constexpr size_t kKernelChunk = size_t{1} << 30;
+constexpr size_t kKernelChunk = size_t {1} << 30;
 
 // Closes a descriptor when it leaves scope unless released.
 class FdGuard
@@ -22,8 +22,7 @@ class FdGuard
 public:
     explicit FdGuard(int fd)
         : m_fd(fd)
-    {
-    }
+    { }
     ~FdGuard()
     {
         if (m_fd >= 0) {
@@ -73,7 +72,7 @@ int FileCopier::Copy(const std::string& source, const std::string& destination)
     if (in.Get() < 0) {
         return errno;
     }
-    struct stat sourceInfo {};
+    struct stat sourceInfo = {};
     if (::fstat(in.Get(), &sourceInfo) != 0) {
         return errno;
     }
@@ -89,7 +88,7 @@ int FileCopier::Copy(const std::string& source, const std::string& destination)
     if (out.Get() < 0) {
         return errno;
     }
-    struct stat destinationInfo {};
+    struct stat destinationInfo = {};
     int error = ::fstat(out.Get(), &destinationInfo) == 0 ? 0 : errno;
     if (error == 0) {
         error = CopyContent(in.Get(), out.Get(), sourceInfo.st_dev, destinationInfo.st_dev);

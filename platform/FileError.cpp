@@ -14,8 +14,7 @@ FileError::FileError(std::string path, std::string reason)
     : std::runtime_error(path + ": " + reason)
     , m_path(std::move(path))
     , m_reason(std::move(reason))
-{
-}
+{ }
 
 std::string ErrorText(int errorNumber)
 {

@@ -27,13 +27,13 @@ bool Exists(const std::string& path)
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 EntryKind KindOf(const std::string& path)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::lstat(path.c_str(), &info) != 0) {
         return EntryKind::kNone;
     }

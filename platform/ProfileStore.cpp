@@ -69,8 +69,7 @@ void ProfileStore::ClearPins()
 ProfileStore::ProfileStore()
     : m_settings(std::make_unique<QSettings>(
         QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation), KeyOf(ApplicationName())))
-{
-}
+{ }
 
 ProfileStore::~ProfileStore() = default;
 

@@ -18,7 +18,7 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path)
     if (m_fd < 0) {
         throw FileError(path, errno);
     }
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(m_fd, &info) != 0) {
         const int error = errno;
         ::close(m_fd);

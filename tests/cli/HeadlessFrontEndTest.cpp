@@ -1,9 +1,8 @@
 #include "cli/HeadlessFrontEnd.h"
 
 #include <filesystem>
-#include <sstream>
-
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "cli/HeadlessOptions.h"
 #include "support/CaseName.h"
@@ -35,10 +34,12 @@ TEST_P(HeadlessUsageError, NamesWhatIsWrong)
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessUsageError,
     ::testing::Values(UsageErrorCase {"unknown_option", {"--frobnicate"}, "unknown option '--frobnicate'"},
-        UsageErrorCase {"missing_value", {"--split"}, "option '--split' needs a value: a number of subfolders from 1 to 1000"},
+        UsageErrorCase {
+            "missing_value", {"--split"}, "option '--split' needs a value: a number of subfolders from 1 to 1000"},
         UsageErrorCase {"bad_method", {"--renumber", "fancy"},
             "bad value 'fancy' for '--renumber': it takes none, prefix, replace or smart"},
-        UsageErrorCase {"split_zero", {"--split=0"}, "bad value '0' for '--split': it takes a number of subfolders from 1 to 1000"},
+        UsageErrorCase {
+            "split_zero", {"--split=0"}, "bad value '0' for '--split': it takes a number of subfolders from 1 to 1000"},
         UsageErrorCase {"split_not_a_number", {"--split", "12x"},
             "bad value '12x' for '--split': it takes a number of subfolders from 1 to 1000"},
         UsageErrorCase {"empty_target", {"--target="}, "bad value '' for '--target': it takes a folder"},
@@ -49,10 +50,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeadlessUsageError,
 TEST(HeadlessOptions, ReadsEveryOption)
 {
     std::string error;
-    const auto options = HeadlessOptions::Parse({"--target", "/burn", "--renumber=replace", "--split", "7", "--no-split",
-                                                    "--no-clean", "--ignore-missing", "--all-files", "--yes", "--dry-run",
-                                                    "--", "--odd name.m3u"},
-        error);
+    const auto options
+        = HeadlessOptions::Parse({"--target", "/burn", "--renumber=replace", "--split", "7", "--no-split", "--no-clean",
+                                     "--ignore-missing", "--all-files", "--yes", "--dry-run", "--", "--odd name.m3u"},
+            error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->targetDir, "/burn");
     EXPECT_EQ(options->renumberMethod, 2);
@@ -167,8 +168,8 @@ TEST_F(HeadlessRun, DryRunListsAndTouchesNothing)
     const std::string playlist = Playlist({"a.mp3", "-gone.mp3", "b.mp3"});
     m_temp.Write("Road/keep.mp3", "keep");
     EXPECT_EQ(Run({"--dry-run", playlist}), HeadlessFrontEnd::kAllCopied);
-    EXPECT_EQ(m_out.str(), m_temp / "music/a.mp3\t" + m_temp / "Road/a.mp3\n" + m_temp / "music/b.mp3\t"
-            + m_temp / "Road/b.mp3\n");
+    EXPECT_EQ(m_out.str(),
+        m_temp / "music/a.mp3\t" + m_temp / "Road/a.mp3\n" + m_temp / "music/b.mp3\t" + m_temp / "Road/b.mp3\n");
     EXPECT_NE(m_err.str().find(m_temp / "music/gone.mp3"), std::string::npos);
     EXPECT_TRUE(fs::exists(m_temp / "Road/keep.mp3"));
     EXPECT_FALSE(fs::exists(m_temp / "Road/a.mp3"));
@@ -197,8 +198,9 @@ TEST_F(HeadlessRun, OptionsChangeStoredSettingsOnlyWithSave)
 TEST_F(HeadlessRun, NoPlaylistPrintsTheInstructions)
 {
     EXPECT_EQ(Run({"--target", "/burn", "--split", "3"}), HeadlessFrontEnd::kAllCopied);
-    EXPECT_EQ(m_out.str(), "Drop your playlist file here. All its songs will be copied to 3 subdirs in /burn and be "
-                           "supplied with a new number prefix. Further options please review and change there.\n");
+    EXPECT_EQ(m_out.str(),
+        "Drop your playlist file here. All its songs will be copied to 3 subdirs in /burn and be "
+        "supplied with a new number prefix. Further options please review and change there.\n");
 }
 
 // Usage errors exit with 2 and say what was wrong on standard error.

@@ -1,9 +1,8 @@
 #include "platform/DirectoryClearer.h"
 
 #include <filesystem>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/TempFolder.h"
 #include "support/TmpfsMount.h"

@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "support/TempFolder.h"
 #include "support/TmpfsMount.h"

@@ -38,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PathSplit,
         SplitCase {"only_an_extension", "/x/.m3u", {"", "/x/", "", ".m3u"}},
         SplitCase {"drive_alone", "D:", {"D:", "", "", ""}},
         SplitCase {"network_path", R"(\\server\share\Song.mp3)", {"", R"(\\server\share\)", "Song", ".mp3"}},
-        SplitCase {"name_only", "Song.mp3", {"", "", "Song", ".mp3"}},
-        SplitCase {"empty", "", {"", "", "", ""}},
+        SplitCase {"name_only", "Song.mp3", {"", "", "Song", ".mp3"}}, SplitCase {"empty", "", {"", "", "", ""}},
         SplitCase {"utf8_name", "/Musik/Björk – Jóga.mp3", {"", "/Musik/", "Björk – Jóga", ".mp3"}}),
     CaseName());
 

@@ -1,9 +1,8 @@
 #include "app/ZobrelApp.h"
 
 #include <filesystem>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/JobQuestions.h"
 #include "support/CaseName.h"
@@ -58,8 +57,8 @@ protected:
     // The lines of the window log from the first one that starts with prefix.
     Log LogFrom(const std::string& prefix) const
     {
-        auto it = std::find_if(
-            m_window.log.begin(), m_window.log.end(), [&](const std::string& entry) { return entry.starts_with(prefix); });
+        auto it = std::find_if(m_window.log.begin(), m_window.log.end(),
+            [&](const std::string& entry) { return entry.starts_with(prefix); });
         return Log(it, m_window.log.end());
     }
 
@@ -75,7 +74,8 @@ protected:
 TEST_F(ZobrelAppTest, FinishedJobReportsEveryStepAndCopies)
 {
     const auto songs = MakeSongs({"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"});
-    const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3", "music/d.mp3", "music/e.mp3"}));
+    const JobOutcome outcome
+        = Run(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3", "music/d.mp3", "music/e.mp3"}));
 
     EXPECT_EQ(m_window.log,
         (Log {"ShowMessage(11)", "AppendText(done. Found 5 songs.\n)", "AppendMessage(16)",
@@ -127,7 +127,8 @@ TEST_P(ZobrelAppEarlyEnd, EndsWithItsMessageAndTouchesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZobrelAppEarlyEnd,
-    ::testing::Values(EarlyEndCase {"unknown_extension", "notes.txt", "/a.mp3\n", {"ShowMessage(11)", "FailWithMessage(9)"}},
+    ::testing::Values(
+        EarlyEndCase {"unknown_extension", "notes.txt", "/a.mp3\n", {"ShowMessage(11)", "FailWithMessage(9)"}},
         EarlyEndCase {"no_extension", "Road", "/a.mp3\n", {"ShowMessage(11)", "FailWithMessage(9)"}},
         EarlyEndCase {"pls_not_yet_read", "Road.pls", "File1=/a.mp3\n", {"ShowMessage(11)", "FailWithMessage(9)"}},
         EarlyEndCase {"b4s_not_yet_read", "Road.b4s", "", {"ShowMessage(11)", "FailWithMessage(9)"}},
@@ -180,10 +181,10 @@ TEST_F(ZobrelAppTest, MissingSongsAreSkipped)
 
         EXPECT_EQ(Run(playlist).copied, 3);
         EXPECT_EQ(m_questions.missingFilesAsked.size(), ignoreMissing ? 0U : 1U);
-        EXPECT_EQ(LogFrom("AppendText(done. 1"), (Log {"AppendText(done. 1 files are missing.\n)", "AppendMessage(19)",
-                                                     "AppendMessage(12)", "AppendMessage(13)", "MarkProgressBase()",
-                                                     "ShowProgress(1)", "ShowProgress(2)", "ShowProgress(3)",
-                                                     "ShowProgressMessage(12)", "AppendMessage(22)", "FinishJob()"}));
+        EXPECT_EQ(LogFrom("AppendText(done. 1"),
+            (Log {"AppendText(done. 1 files are missing.\n)", "AppendMessage(19)", "AppendMessage(12)",
+                "AppendMessage(13)", "MarkProgressBase()", "ShowProgress(1)", "ShowProgress(2)", "ShowProgress(3)",
+                "ShowProgressMessage(12)", "AppendMessage(22)", "FinishJob()"}));
         EXPECT_FALSE(fs::exists(m_temp / "Road/b.mp3"));
     }
 }
@@ -241,7 +242,8 @@ TEST_P(ZobrelAppEraseQuestion, OnlyYesErases)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZobrelAppEraseQuestion,
-    ::testing::Values(EraseAnswerCase {"yes", DialogResult::kYes, true}, EraseAnswerCase {"no", DialogResult::kNo, false},
+    ::testing::Values(EraseAnswerCase {"yes", DialogResult::kYes, true},
+        EraseAnswerCase {"no", DialogResult::kNo, false},
         EraseAnswerCase {"closed_without_answer", DialogResult::kCancel, false}),
     CaseName());
 
@@ -251,8 +253,8 @@ TEST_F(ZobrelAppTest, SongListedTwiceIsCopiedTwice)
     MakeSongs({"a.mp3"});
     const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/a.mp3"}));
     EXPECT_EQ(outcome.copied, 2);
-    EXPECT_EQ(LogFrom("ShowProgress("), (Log {"ShowProgress(1)", "ShowProgress(2)", "ShowProgressMessage(12)",
-                                            "AppendMessage(22)", "FinishJob()"}));
+    EXPECT_EQ(LogFrom("ShowProgress("),
+        (Log {"ShowProgress(1)", "ShowProgress(2)", "ShowProgressMessage(12)", "AppendMessage(22)", "FinishJob()"}));
 }
 
 // A copy that fails is counted and reported before the last message, never taken for a success.
@@ -276,7 +278,8 @@ TEST_F(ZobrelAppTest, TargetThatCannotBeCreatedStopsBeforeCopying)
     MakeSongs({"a.mp3"});
     TestProfile::StoreRaw("target directory", m_temp / "no/such/parent");
     EXPECT_EQ(Run(Playlist({"music/a.mp3"})).end, JobOutcome::End::kStopped);
-    EXPECT_EQ(m_window.log.back(), "FailWithText(Can't create the target directory " + m_temp / "no/such/parent/"
+    EXPECT_EQ(m_window.log.back(),
+        "FailWithText(Can't create the target directory " + m_temp / "no/such/parent/"
             + ": No such file or directory. Nothing was copied.)");
     EXPECT_TRUE(LogFrom("ShowProgress").empty());
 }
@@ -306,8 +309,10 @@ TEST_F(ZobrelAppTest, TargetThatCannotBeErasedStopsBeforeCopying)
     }
     EXPECT_EQ(Run(Playlist({"music/a.mp3"})).end, JobOutcome::End::kStopped);
     EXPECT_EQ(m_window.log.back(),
-        "FailWithText(Can't erase " + mountPoint + ": on another file system (a mount point), left alone. 1 entries "
-            "could not be removed from the target directory " + m_temp / "Road/" + ", so nothing was copied.)");
+        "FailWithText(Can't erase " + mountPoint
+            + ": on another file system (a mount point), left alone. 1 entries "
+              "could not be removed from the target directory "
+            + m_temp / "Road/" + ", so nothing was copied.)");
     EXPECT_TRUE(LogFrom("ShowProgress").empty());
     EXPECT_FALSE(fs::exists(m_temp / "Road/old.mp3"));
 }
@@ -329,7 +334,8 @@ TEST_P(ZobrelAppRefusal, RefusesAndTouchesNothing)
 {
     MakeSongs({"a.mp3"});
     m_temp.Write("music/deeper/b.mp3", "b");
-    const std::string playlist = m_temp.Write("lists/Road.m3u", m_temp / "music/a.mp3\n" + m_temp / "music/deeper/b.mp3\n");
+    const std::string playlist
+        = m_temp.Write("lists/Road.m3u", m_temp / "music/a.mp3\n" + m_temp / "music/deeper/b.mp3\n");
     std::string target = GetParam().target;
     if (target.starts_with("{temp}")) {
         target.replace(0, 6, m_temp.Path());
@@ -340,7 +346,8 @@ TEST_P(ZobrelAppRefusal, RefusesAndTouchesNothing)
     const std::string expectedTarget = target.ends_with('/') ? target : target + "/";
 
     EXPECT_EQ(Run(playlist).end, JobOutcome::End::kStopped);
-    EXPECT_EQ(m_window.log.back(), "FailWithText(The target directory " + expectedTarget + GetParam().expectedReason
+    EXPECT_EQ(m_window.log.back(),
+        "FailWithText(The target directory " + expectedTarget + GetParam().expectedReason
             + ", so it was not erased and nothing was copied. Pick another target directory.)");
     EXPECT_TRUE(fs::exists(playlist));
     EXPECT_TRUE(fs::exists(m_temp / "music/deeper/b.mp3"));
@@ -381,7 +388,8 @@ TEST_F(ZobrelAppTest, FullDiskEndsTheJob)
     const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3"}));
 
     EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
-    EXPECT_EQ(m_window.log.back(), "FailWithText(The disk is full. 1 songs were copied to " + target
+    EXPECT_EQ(m_window.log.back(),
+        "FailWithText(The disk is full. 1 songs were copied to " + target
             + "/out/ before it filled up; the others were not.)");
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(target + "/out")) {

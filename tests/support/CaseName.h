@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 // Names each row of a parameterised test after its `name` field, so that a failure says which
 // case broke.
