@@ -107,7 +107,6 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
         const int error = copier.Copy(song, destination);
         if (error == ENOSPC || error == EDQUOT) {
-            reader.reset();
             m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kDiskFull), outcome.copied, target));
             return outcome;
         }
