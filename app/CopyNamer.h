@@ -6,27 +6,44 @@
 class CJobSettings;
 
 // Gives every present song of a job its running number, its new file title and the folder its
-// copy goes to. Set up once before the copy loop, advanced after every copied song.
+// copy goes to. The running number counts on across subfolders; with splitting on, the songs fill
+// the numbered subfolders in playlist order, the first ones taking one song more when the count
+// does not divide evenly. Set up once before the copy loop, advanced after every copied song.
 class CCopyNamer
 {
 public:
     // targetDir ends with a separator; presentCount is the number of songs found present.
     CCopyNamer(std::string targetDir, int presentCount, const CJobSettings& settings);
 
-    // The folder for the next copy.
-    const std::string& NextFolder() const { return m_targetDir; }
+    // The folder for the next copy. isNew is set when it is a subfolder that has not been made yet
+    // and must be created before the copy.
+    const std::string& NextFolder(bool& isNew);
 
     // The running number of the next copy, zero-padded to the width of the present count.
     const std::string& NumberText();
 
-    // The file title of the copy, made from the song's own title and the number text.
+    // The file title of the copy, made from the song's own title and the number text by the
+    // renumber method.
     std::string_view NewTitle(std::string_view title, const std::string& numberText);
 
     void Advance();
 
 private:
     std::string m_targetDir;
-    std::string m_fileNumberFormat;
+    bool m_split;
+    int m_subdirCount;
+    int m_renumberMethod;
+    int m_quota;
+    int m_remainder;
+
     int m_runningNumber = 1;
+    int m_folderNumber = 1;
+    int m_countInFolder = 1;
+    int m_lastCreatedFolder = 0;
+    std::string m_currentFolder;
+
+    std::string m_folderNumberFormat;
+    std::string m_fileNumberFormat;
     std::string m_numberText;
+    std::string m_title;
 };

@@ -13,7 +13,9 @@
 #include "platform/FileSystem.h"
 #include "platform/PathParts.h"
 #include "platform/TextCompare.h"
+#include "playlist/B4sReader.h"
 #include "playlist/M3uReader.h"
+#include "playlist/PlsReader.h"
 
 namespace {
 
@@ -22,10 +24,23 @@ using TextFormat::Format;
 
 std::unique_ptr<CPlaylistReader> CreateReader(const std::string& extension)
 {
+    if (platform::EqualsNoCase(extension, ".pls")) {
+        return std::make_unique<CPlsReader>();
+    }
     if (platform::EqualsNoCase(extension, ".m3u")) {
         return std::make_unique<CM3uReader>();
     }
+    if (platform::EqualsNoCase(extension, ".b4s")) {
+        return std::make_unique<CB4sReader>();
+    }
     return nullptr;
+}
+
+// Creates a folder; 0 when it stands afterwards, else why it does not.
+int MakeFolder(const std::string& folder)
+{
+    const int error = platform::MakeDirectory(folder);
+    return error == 0 || platform::IsDirectory(folder) ? 0 : error;
 }
 
 // The folder that holds a path's last entry, as written ("." when it names none).
@@ -94,18 +109,24 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     CCopyNamer namer(target, songCount - missingCount, settings);
     platform::FileCopier copier;
     std::string destination;
+    int folderError = 0; // why the current subfolder could not be made; its songs then fail
     for (const std::string& song : songs) {
         // A song that went away since the presence check is skipped without a trace.
         if (!platform::Exists(song)) {
             continue;
         }
+        bool newFolder = false;
+        const std::string& folder = namer.NextFolder(newFolder);
+        if (newFolder) {
+            folderError = MakeFolder(folder);
+        }
         const platform::PathParts::View parts = platform::PathParts::SplitView(song);
         const std::string& numberText = namer.NumberText();
-        destination.assign(namer.NextFolder()).append(namer.NewTitle(parts.fname, numberText)).append(parts.ext);
+        destination.assign(folder).append(namer.NewTitle(parts.fname, numberText)).append(parts.ext);
         m_pMainWnd->ShowProgress(numberText);
         m_pMainWnd->Repaint();
 
-        const int error = copier.Copy(song, destination);
+        const int error = folderError != 0 ? folderError : copier.Copy(song, destination);
         if (error == ENOSPC || error == EDQUOT) {
             m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kDiskFull), outcome.copied, target));
             return outcome;
@@ -149,9 +170,10 @@ bool CZobrelApp::PlanCopies(
             ++nextMissing;
             continue;
         }
+        bool newFolder = false;
+        std::string destination = namer.NextFolder(newFolder);
         const platform::PathParts::View parts = platform::PathParts::SplitView(song);
         const std::string& numberText = namer.NumberText();
-        std::string destination = namer.NextFolder();
         destination.append(namer.NewTitle(parts.fname, numberText)).append(parts.ext);
         copies.push_back({song, std::move(destination)});
         namer.Advance();
@@ -175,6 +197,25 @@ std::string CZobrelApp::GetTargetDirectory()
 platform::ClearReport CZobrelApp::ClearDirectory(const std::string& folder)
 {
     return platform::DirectoryClearer::Clear(folder);
+}
+
+int CZobrelApp::FindNumber(std::string_view title, int& length)
+{
+    // The scan includes the position of the terminating zero, so that a run reaching the end of
+    // the title is closed there.
+    int start = -1;
+    length = -1;
+    for (size_t i = 0; length < 0 && i <= title.size(); ++i) {
+        const char c = i < title.size() ? title[i] : '\0';
+        if (c >= '0' && c <= '9') {
+            if (start < 0) {
+                start = static_cast<int>(i);
+            }
+        } else if (start >= 0) {
+            length = static_cast<int>(i) - start;
+        }
+    }
+    return start;
 }
 
 void CZobrelApp::SplitPlaylistPath(const std::string& playlistPath)

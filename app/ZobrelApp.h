@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +50,10 @@ public:
 
     // Deletes everything inside the folder, then the folder itself; reports what had to stay.
     platform::ClearReport ClearDirectory(const std::string& folder);
+
+    // The index of the first digit of the first run of ASCII digits in title, or -1 when there is
+    // none; length receives the length of that run, or -1.
+    static int FindNumber(std::string_view title, int& length);
 
 private:
     void SplitPlaylistPath(const std::string& playlistPath);

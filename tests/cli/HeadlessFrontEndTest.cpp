@@ -73,6 +73,7 @@ protected:
     {
         TestProfile::Reset();
         TestProfile::StoreRawInt("split into subdirs", 0);
+        TestProfile::StoreRawInt("renumber method", 0);
     }
     void TearDown() override { TestProfile::Reset(); }
 
@@ -197,10 +198,10 @@ TEST_F(HeadlessRun, OptionsChangeStoredSettingsOnlyWithSave)
 // Without a playlist the run tells what a drop would do, with this run's options applied.
 TEST_F(HeadlessRun, NoPlaylistPrintsTheInstructions)
 {
-    EXPECT_EQ(Run({"--target", "/burn", "--split", "3"}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(Run({"--target", "/burn", "--split", "3", "--renumber", "prefix"}), HeadlessFrontEnd::kAllCopied);
     EXPECT_EQ(m_out.str(),
         "Drop your playlist file here. All its songs will be copied to 3 subdirs in /burn and be "
-        "supplied with a new number prefix. Further options please review and change there.\n");
+        "supplied with a number prefix. Further options please review and change there.\n");
 }
 
 // Usage errors exit with 2 and say what was wrong on standard error.

@@ -1,6 +1,7 @@
 #!/bin/sh
-# The real binary on a real playlist written on Windows (CRLF, backslashes): the songs are copied,
-# the final status is printed, and the exit status follows the job's end.
+# The real binary on a real playlist written on Windows (CRLF, backslashes): with the default
+# settings the songs are renumbered into numbered subfolders, the final status is printed, and the
+# exit status follows the job's end.
 set -eu
 zobrel=$1
 work=$(mktemp -d)
@@ -12,7 +13,8 @@ printf '#EXTM3U\r\n#EXTINF:1,First\r\n01 - First.mp3\r\nLive\\02 - Second.mp3\r\
 
 "$zobrel" --headless "$work/music/Road.m3u" > "$work/out.txt" 2> "$work/err.txt"
 grep -q "We're finnish. (Suomi anyone?)" "$work/out.txt"
-test "$(cat "$work/music/Road/02 - Second.mp3")" = second
+test "$(cat "$work/music/Road/01/1 - First.mp3")" = first
+test "$(cat "$work/music/Road/02/2 - Second.mp3")" = second
 
 # Missing songs with no terminal to ask: the job stops with status 1.
 printf 'gone.mp3\r\n' >> "$work/music/Road.m3u"
