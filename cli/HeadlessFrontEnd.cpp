@@ -87,7 +87,7 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
 std::string Usage()
 {
     return "Usage: zobrel --headless [OPTIONS] PLAYLIST\n"
-           "Copies the songs of a playlist (.m3u) into a folder, ready to burn or copy to a player.\n"
+           "Copies the songs of a playlist (.m3u, .pls, .b4s) into a folder, ready to burn or copy to a player.\n"
            "Without a playlist, prints what a run would do with the current settings.\n"
            "\n"
            "Settings for this run only (--save stores them):\n"

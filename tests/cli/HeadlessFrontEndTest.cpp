@@ -176,6 +176,17 @@ TEST_F(HeadlessRun, DryRunListsAndTouchesNothing)
     EXPECT_FALSE(fs::exists(m_temp / "Road/a.mp3"));
 }
 
+// The dry run shows the plan with the new names and subfolders before anything is written.
+TEST_F(HeadlessRun, DryRunShowsNewNamesAndSubfolders)
+{
+    const std::string playlist = Playlist({"07 - a.mp3", "b.mp3", "c.mp3"});
+    EXPECT_EQ(Run({"--dry-run", "--split", "2", "--renumber", "smart", "--target", m_temp / "burn", playlist}),
+        HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(m_out.str(), m_temp / "music/07 - a.mp3\t" + m_temp / "burn/1/1 - a.mp3\n" + m_temp / "music/b.mp3\t"
+            + m_temp / "burn/1/2_b.mp3\n" + m_temp / "music/c.mp3\t" + m_temp / "burn/2/3_c.mp3\n");
+    EXPECT_FALSE(fs::exists(m_temp / "burn"));
+}
+
 // Options hold for one run only; --save stores them for good.
 TEST_F(HeadlessRun, OptionsChangeStoredSettingsOnlyWithSave)
 {

@@ -25,4 +25,17 @@ else
     test $? -eq 1
 fi
 grep -q "^$work/music/gone.mp3\$" "$work/err.txt"
+# The same songs from a PLS and a B4S playlist, whose paths are taken as they stand.
+printf '[playlist]\r\nFile1=%s\r\nTitle1=First\r\nFile2=%s\r\nNumberOfEntries=2\r\n' \
+    "$work/music/01 - First.mp3" "$work/music/Live/02 - Second.mp3" > "$work/Pls.pls"
+"$zobrel" --headless --no-split --renumber prefix "$work/Pls.pls" > "$work/out.txt"
+test "$(cat "$work/Pls/2_02 - Second.mp3")" = second
+
+printf '<?xml version="1.0"?>\r\n<playlist num_entries="2">\r\n' > "$work/B4s.b4s"
+printf '<entry Playstring="file:%s">\r\n<Name>First</Name>\r\n</entry>\r\n' "$work/music/01 - First.mp3" >> "$work/B4s.b4s"
+printf '<entry Playstring="file:%s">\r\n</entry>\r\n</playlist>\r\n' "$work/music/Live/02 - Second.mp3" >> "$work/B4s.b4s"
+"$zobrel" --headless --split 2 --renumber replace "$work/B4s.b4s" > "$work/out.txt"
+test "$(cat "$work/B4s/1/1 - First.mp3")" = first
+test "$(cat "$work/B4s/2/2 - Second.mp3")" = second
+
 echo "end to end: passed"

@@ -374,6 +374,99 @@ TEST_F(ZobrelAppTest, PlaylistWithEmptyTitleIsRefused)
     EXPECT_TRUE(fs::exists(playlist));
 }
 
+// The names of the files below a folder, relative to it, sorted.
+std::vector<std::string> TreeOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            names.push_back(fs::relative(entry.path(), folder).string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// With splitting into 12 subfolders and smart renumbering, 30 present songs fill 01 to 06 with
+// three songs and 07 to 12 with two, numbered on across the subfolders; a missing song takes no
+// number. The seventh present song, "05 - Song", becomes 03/07 - Song.mp3.
+TEST_F(ZobrelAppTest, SplitsAndRenumbersIntoSubfolders)
+{
+    TestProfile::StoreRawInt("split into subdirs", 1);
+    TestProfile::StoreRawInt("renumber method", 3);
+    const std::string target = m_temp / "burn";
+    TestProfile::StoreRaw("target directory", target);
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string name = i == 7 ? "05 - Song.mp3" : "Track " + std::to_string(100 + i) + ".mp3";
+        MakeSongs({name});
+        lines.push_back("music/" + name);
+        if (i == 3) {
+            lines.push_back("music/missing.mp3");
+        }
+    }
+    m_questions.missingFilesAnswer = DialogResult::kOk;
+    const JobOutcome outcome = Run(Playlist(lines));
+
+    EXPECT_EQ(outcome.copied, 30);
+    const std::vector<std::string> tree = TreeOf(target);
+    ASSERT_EQ(tree.size(), 30U);
+    EXPECT_EQ(tree[0], "01/01_Track 101.mp3");
+    EXPECT_EQ(tree[6], "03/07 - Song.mp3");
+    EXPECT_EQ(tree[18], "07/19_Track 119.mp3");
+    EXPECT_EQ(tree[29], "12/30_Track 130.mp3");
+    EXPECT_EQ(ReadWholeFile(target + "/03/07 - Song.mp3"), "bytes of 05 - Song.mp3");
+    for (int folder = 1; folder <= 12; ++folder) {
+        std::string name = std::to_string(folder);
+        name.insert(0, 2 - name.size(), '0');
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(target + "/" + name), fs::directory_iterator()), folder <= 6 ? 3 : 2)
+            << name;
+    }
+}
+
+// With splitting on and every song missing, no subfolder is made.
+TEST_F(ZobrelAppTest, NoSubfolderWithoutPresentSongs)
+{
+    TestProfile::StoreRawInt("split into subdirs", 1);
+    Run(Playlist({"music/x.mp3"}));
+    EXPECT_TRUE(fs::is_empty(m_temp / "Road"));
+}
+
+// A stored subfolder count below 1 splits into one subfolder for this job and stays as stored.
+TEST_F(ZobrelAppTest, SubfolderCountBelowOneCountsAsOne)
+{
+    TestProfile::StoreRawInt("split into subdirs", 1);
+    TestProfile::StoreRawInt("number of subdirs", 0);
+    MakeSongs({"a.mp3", "b.mp3"});
+    EXPECT_EQ(Run(Playlist({"music/a.mp3", "music/b.mp3"})).copied, 2);
+    EXPECT_EQ(TreeOf(m_temp / "Road"), (std::vector<std::string> {"1/a.mp3", "1/b.mp3"}));
+    EXPECT_EQ(TestProfile::Raw("number of subdirs"), "0");
+}
+
+// A subfolder that cannot be made (its path is too long for the system) fails its songs: they are
+// counted and reported, never taken for copies.
+TEST_F(ZobrelAppTest, SubfolderThatCannotBeMadeFailsItsSongs)
+{
+    TestProfile::StoreRawInt("split into subdirs", 1);
+    MakeSongs({"a.mp3", "b.mp3"});
+    // An output folder whose path has 4094 bytes: it can be made, a subfolder below it cannot.
+    std::string target = m_temp.Path();
+    while (target.size() < 4094) {
+        target += '/' + std::string(std::min<size_t>(200, 4094 - target.size() - 1), 'x');
+    }
+    fs::create_directories(fs::path(target).parent_path());
+    TestProfile::StoreRaw("target directory", target);
+
+    const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/b.mp3"}));
+    EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+    EXPECT_EQ(outcome.copied, 0);
+    EXPECT_EQ(outcome.failed, 2);
+    EXPECT_EQ(LogFrom("NoteCopyFailure").at(0), "NoteCopyFailure(" + m_temp / "music/a.mp3: File name too long)");
+    EXPECT_TRUE(m_window.StatusText().ends_with("done.\n2 songs could not be copied.\nWe're finnish. (Suomi anyone?)"));
+    EXPECT_TRUE(fs::is_empty(target));
+}
+
 // A full disk ends the job at once, says how many songs were copied, and leaves no partial copy.
 TEST_F(ZobrelAppTest, FullDiskEndsTheJob)
 {

@@ -1,0 +1,81 @@
+#include "playlist/B4sReader.h"
+
+#include <gtest/gtest.h>
+
+#include "support/CaseName.h"
+#include "support/ReadPlaylist.h"
+
+namespace {
+
+struct B4sLineCase
+{
+    const char* name;
+    std::string line;
+    std::optional<std::string> expected; // none: the line is rejected
+};
+
+class B4sLineRule : public ::testing::TestWithParam<B4sLineCase>
+{
+protected:
+    void SetUp() override { TestProfile::Reset(); }
+    void TearDown() override { TestProfile::Reset(); }
+    TempFolder m_temp;
+};
+
+// A line with the entry marker names a song: the rest of the line less two bytes, with hexadecimal
+// references decoded pass by pass from the start, then "&apos;", then "&amp;".
+TEST_P(B4sLineRule, DecodesTheEntryPath)
+{
+    const auto songs = ReadPlaylist<CB4sReader>(m_temp, "Road.b4s", GetParam().line + "\r\n");
+    if (GetParam().expected) {
+        EXPECT_EQ(songs, std::vector<std::string> {*GetParam().expected});
+    } else {
+        EXPECT_TRUE(songs.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, B4sLineRule,
+    ::testing::Values(
+        B4sLineCase {"plain_entry", R"(<entry Playstring="file:C:\Music\Song.mp3">)", "C:/Music/Song.mp3"},
+        B4sLineCase {
+            "indented_reference", R"(  <entry Playstring="file:C:\Music\Caf&#xE9;.mp3">)", "C:/Music/Caf\xE9.mp3"},
+        B4sLineCase {
+            "entities", R"(<entry Playstring="file:C:\Rock &amp; Roll\Don&apos;t.mp3">)", "C:/Rock & Roll/Don't.mp3"},
+        B4sLineCase {"reference_without_semicolon", R"(<entry Playstring="file:C:\Music\A&#x41.mp3">)", std::nullopt},
+        B4sLineCase {"name_element", "<Name>Song</Name>", std::nullopt},
+        B4sLineCase {"end_tag", "</entry>", std::nullopt},
+        B4sLineCase {"native_path", R"(<entry Playstring="file:/srv/music/a.mp3">)", "/srv/music/a.mp3"},
+        B4sLineCase {"two_entries_on_a_line", R"(<entry Playstring="file:/a.mp3"><entry Playstring="file:/b.mp3">)",
+            R"(/a.mp3"><entry Playstring="file:/b.mp3)"},
+        B4sLineCase {"blank_after_bracket_keeps_quote", R"(<entry Playstring="file:/a.mp3"> )", R"(/a.mp3")"},
+        B4sLineCase {"self_closed_tag", R"(<entry Playstring="file:/a.mp3"/>)", R"(/a.mp3")"},
+        B4sLineCase {"not_a_file_address", R"(<entry Playstring="http://radio.example/a.mp3">)", std::nullopt},
+        B4sLineCase {"attribute_in_other_case", R"(<entry playstring="file:/a.mp3">)", std::nullopt},
+        B4sLineCase {"reference_at_the_start", R"(<entry Playstring="file:&#x2F;a.mp3">)", "/a.mp3"},
+        B4sLineCase {"decoded_ampersand_starts_a_reference", R"(<entry Playstring="file:/&#x26;#x41;.mp3">)", "/A.mp3"},
+        B4sLineCase {"decoded_ampersand_starts_an_entity", R"(<entry Playstring="file:/&#x26;apos;.mp3">)", "/'.mp3"},
+        B4sLineCase {"amp_then_reference_text_stays", R"(<entry Playstring="file:/&amp;#x41;.mp3">)", "/&#x41;.mp3"},
+        B4sLineCase {"reference_above_ff_gives_low_byte", R"(<entry Playstring="file:/&#x263A;.mp3">)", "/:.mp3"},
+        B4sLineCase {"empty_reference_removed", R"(<entry Playstring="file:/a&#x;b.mp3">)", "/ab.mp3"},
+        B4sLineCase {"reference_without_digits_removed", R"(<entry Playstring="file:/a&#xZZ;b.mp3">)", "/ab.mp3"},
+        B4sLineCase {"same_reference_twice", R"(<entry Playstring="file:/&#x41;&#x41;.mp3">)", "/AA.mp3"},
+        B4sLineCase {"marker_and_two_bytes", R"(<entry Playstring="file:">)", ""},
+        B4sLineCase {"marker_and_one_byte", R"(<entry Playstring="file:")", ""}),
+    CaseName());
+
+// A whole playlist gives its entries in order; the mp3 filter drops an empty path.
+TEST(B4sReader, ReadsAWholePlaylist)
+{
+    TestProfile::Reset();
+    TempFolder temp;
+    const std::string playlist = "<?xml version=\"1.0\" encoding='UTF-8' standalone=\"yes\"?>\r\n"
+                                 "<playlist num_entries=\"3\" label=\"Road\">\r\n"
+                                 "<entry Playstring=\"file:/m/b.mp3\">\r\n<Name>B</Name>\r\n<Length>200</Length>\r\n"
+                                 "</entry>\r\n<entry Playstring=\"file:/m/a.mp3\">\r\n<Name>A</Name>\r\n</entry>\r\n"
+                                 "<entry Playstring=\"file:\">\r\n</entry>\r\n</playlist>\r\n";
+    EXPECT_EQ(
+        ReadPlaylist<CB4sReader>(temp, "x.b4s", playlist, true), (std::vector<std::string> {"/m/b.mp3", "/m/a.mp3"}));
+    TestProfile::Reset();
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "app/CopyNamer.h"
+
+#include <gtest/gtest.h>
+
+#include "app/JobSettings.h"
+#include "app/ZobrelApp.h"
+#include "support/CaseName.h"
+#include "support/TestProfile.h"
+
+namespace {
+
+struct FindNumberCase
+{
+    const char* name;
+    std::string title;
+    int start;
+    int length;
+};
+
+class FindNumber : public ::testing::TestWithParam<FindNumberCase>
+{
+};
+
+// The first run of ASCII digits is found, ended by the first non-digit or the end of the title.
+TEST_P(FindNumber, FindsTheFirstRunOfDigits)
+{
+    int length = 0;
+    EXPECT_EQ(CZobrelApp::FindNumber(GetParam().title, length), GetParam().start);
+    EXPECT_EQ(length, GetParam().length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindNumber,
+    ::testing::Values(FindNumberCase {"inside", "Song 05 Title", 5, 2}, FindNumberCase {"leading", "05 - Song", 0, 2},
+        FindNumberCase {"at_the_end", "Track12", 5, 2}, FindNumberCase {"later_runs_ignored", "1 of 12", 0, 1},
+        FindNumberCase {"none", "Song", -1, -1}, FindNumberCase {"empty", "", -1, -1},
+        FindNumberCase {"only_digits", "2024", 0, 4},
+        FindNumberCase {"high_bytes_are_no_digits", "Caf\xE9 \xB2\xB3 9", 8, 1}),
+    CaseName());
+
+// A namer over a settings record set up for one case; the record is the job's kind of record.
+class CopyNamerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { TestProfile::Reset(); }
+    void TearDown() override { TestProfile::Reset(); }
+
+    CCopyNamer Namer(int present, bool split, int subdirs, int method)
+    {
+        CJobSettings settings;
+        settings.m_bSplitIntoSubdirs = split;
+        settings.m_nSubdirCount = subdirs;
+        settings.m_nRenumberMethod = method;
+        return CCopyNamer("T/", present, settings);
+    }
+
+    // The folder of each of `present` songs, with a "+" where the folder is to be created.
+    std::vector<std::string> Folders(int present, bool split, int subdirs)
+    {
+        CCopyNamer namer = Namer(present, split, subdirs, 0);
+        std::vector<std::string> folders;
+        for (int i = 0; i < present; ++i) {
+            bool isNew = false;
+            const std::string& folder = namer.NextFolder(isNew);
+            folders.push_back((isNew ? "+" : "") + folder);
+            namer.Advance();
+        }
+        return folders;
+    }
+
+    std::vector<std::string> Numbers(int present)
+    {
+        CCopyNamer namer = Namer(present, false, 12, 0);
+        std::vector<std::string> numbers;
+        for (int i = 0; i < present; ++i) {
+            numbers.push_back(namer.NumberText());
+            namer.Advance();
+        }
+        return numbers;
+    }
+};
+
+struct TitleCase
+{
+    const char* name;
+    std::string title;
+    std::string byMethod[4]; // new titles for methods 0 to 3, with the number text 03
+};
+
+class NewTitle : public CopyNamerTest, public ::testing::WithParamInterface<TitleCase>
+{
+};
+
+// Each renumber method works the number text into the title as its table says; an unknown method
+// leaves the title as it is.
+TEST_P(NewTitle, FollowsTheRenumberMethod)
+{
+    for (int method = 0; method < 4; ++method) {
+        CCopyNamer namer = Namer(30, false, 12, method);
+        EXPECT_EQ(namer.NewTitle(GetParam().title, "03"), GetParam().byMethod[method]) << "method " << method;
+    }
+    for (const int unknown : {-1, 4, 9}) {
+        CCopyNamer namer = Namer(30, false, 12, unknown);
+        EXPECT_EQ(namer.NewTitle(GetParam().title, "03"), GetParam().title) << "method " << unknown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewTitle,
+    ::testing::Values(TitleCase {"number_inside", "Song 05 Title",
+                          {"Song 05 Title", "03_Song 05 Title", "Song 03 Title", "03_Song 05 Title"}},
+        TitleCase {"leading_number", "05 - Song", {"05 - Song", "03_05 - Song", "03 - Song", "03 - Song"}},
+        TitleCase {"two_numbers", "Track 1 of 12",
+            {"Track 1 of 12", "03_Track 1 of 12", "Track 03 of 12", "03_Track 1 of 12"}},
+        TitleCase {"no_number", "Song", {"Song", "03_Song", "Song", "03_Song"}},
+        TitleCase {"number_only", "7", {"7", "03_7", "03", "03"}},
+        TitleCase {"leading_digits_of_a_word", "1st Song", {"1st Song", "03_1st Song", "03st Song", "03st Song"}},
+        TitleCase {"empty_title", "", {"", "03_", "", "03_"}}),
+    CaseName());
+
+// Running numbers are padded to the width of the present count.
+TEST_F(CopyNamerTest, NumbersHaveTheWidthOfThePresentCount)
+{
+    EXPECT_EQ(Numbers(9), (std::vector<std::string> {"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(Numbers(10).front(), "01");
+    EXPECT_EQ(Numbers(10).back(), "10");
+    EXPECT_EQ(Numbers(100).front(), "001");
+}
+
+struct DistributionCase
+{
+    const char* name;
+    int present;
+    int subdirs;
+    std::vector<std::string> folders; // "+" marks the song before which the folder is created
+};
+
+class Distribution : public CopyNamerTest, public ::testing::WithParamInterface<DistributionCase>
+{
+};
+
+// The songs fill the subfolders in order, the first P mod N taking one song more, each subfolder
+// created just before its first song; none beyond the songs there are.
+TEST_P(Distribution, SpreadsTheSongsOverSubfolders)
+{
+    EXPECT_EQ(Folders(GetParam().present, true, GetParam().subdirs), GetParam().folders);
+}
+
+std::vector<std::string> Repeat(const std::string& folder, int times)
+{
+    std::vector<std::string> folders {"+T/" + folder + "/"};
+    folders.insert(folders.end(), static_cast<size_t>(times - 1), "T/" + folder + "/");
+    return folders;
+}
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Distribution,
+    ::testing::Values(
+        DistributionCase {"seven_over_three", 7, 3, Concat({Repeat("1", 3), Repeat("2", 2), Repeat("3", 2)})},
+        DistributionCase {"thirty_over_twelve", 30, 12,
+            Concat({Repeat("01", 3), Repeat("02", 3), Repeat("03", 3), Repeat("04", 3), Repeat("05", 3),
+                Repeat("06", 3), Repeat("07", 2), Repeat("08", 2), Repeat("09", 2), Repeat("10", 2), Repeat("11", 2),
+                Repeat("12", 2)})},
+        DistributionCase {"five_over_twelve", 5, 12,
+            Concat({Repeat("01", 1), Repeat("02", 1), Repeat("03", 1), Repeat("04", 1), Repeat("05", 1)})},
+        DistributionCase {"four_over_one", 4, 1, Repeat("1", 4)},
+        DistributionCase {"thousand_subfolders_four_digits", 2, 1000, Concat({Repeat("0001", 1), Repeat("0002", 1)})},
+        DistributionCase {"no_present_songs", 0, 12, {}},
+        DistributionCase {"zero_subfolders_count_as_one", 3, 0, Repeat("1", 3)},
+        DistributionCase {"negative_subfolders_count_as_one", 2, -4, Repeat("1", 2)}),
+    CaseName());
+
+// Without splitting every copy goes to the output folder itself and no folder is made.
+TEST_F(CopyNamerTest, WithoutSplittingEverythingGoesToTheTarget)
+{
+    EXPECT_EQ(Folders(3, false, 12), (std::vector<std::string> {"T/", "T/", "T/"}));
+}
+
+} // namespace
