@@ -22,6 +22,6 @@ int main(int argc, char** argv)
         return HeadlessFrontEnd::kUsageError;
     }
     const HeadlessFrontEnd::Streams streams {
-        std::cin, std::cout, std::cerr, platform::StandardInputIsTerminal(), platform::StandardErrorIsTerminal()};
+        std::cin, std::cout, std::cerr, platform::StandardInputIsTerminal(), platform::StandardErrorTerminalWidth()};
     return HeadlessFrontEnd::Run(arguments, streams);
 }

@@ -30,8 +30,7 @@ CCopyNamer::CCopyNamer(std::string targetDir, int presentCount, const CJobSettin
     , m_currentFolder(m_targetDir)
     , m_folderNumberFormat(NumberFormatFor(m_subdirCount))
     , m_fileNumberFormat(NumberFormatFor(presentCount))
-{
-}
+{ }
 
 const std::string& CCopyNamer::NextFolder(bool& isNew)
 {

@@ -147,8 +147,9 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
         return kAllCopied;
     }
     const std::string playlist = platform::AbsolutePath(*options.playlist);
-    CHeadlessWindow window(streams.err, streams.errIsTerminal);
-    CTerminalQuestions questions(streams.in, streams.err, streams.inIsTerminal, options.yes);
+    CHeadlessWindow window(streams.err, streams.errTerminalWidth);
+    CTerminalQuestions questions(
+        streams.in, streams.err, streams.inIsTerminal, options.yes, [&window] { window.EndProgress(); });
     CZobrelApp app(window, questions);
     if (options.dryRun) {
         return DryRun(app, window, playlist, streams);

@@ -22,7 +22,7 @@ struct Streams
     std::ostream& out;
     std::ostream& err;
     bool inIsTerminal;
-    bool errIsTerminal;
+    int errTerminalWidth; // the columns of the terminal on standard error, 0 when it is none
 };
 
 // arguments: everything after "--headless".

@@ -1,50 +1,56 @@
 #include "HeadlessWindow.h"
 
+#include <string_view>
+
 namespace {
 
-constexpr const char* kClearLine = "\r\033[K";
+constexpr std::string_view kClearLine = "\r\033[K";
+
+// The last line of a text, a line feed at its very end not counted.
+std::string_view LastLine(std::string_view text)
+{
+    if (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    const size_t lineFeed = text.rfind('\n');
+    return lineFeed == std::string_view::npos ? text : text.substr(lineFeed + 1);
+}
+
+// Cuts a line to the terminal's width, never inside a UTF-8 character, so that it stays on one row.
+std::string_view FitWidth(std::string_view line, size_t width)
+{
+    if (line.size() < width) {
+        return line;
+    }
+    size_t end = width - 1;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return line.substr(0, end);
+}
 
 } // namespace
 
-CHeadlessWindow::CHeadlessWindow(std::ostream& progress, bool progressIsTerminal)
+CHeadlessWindow::CHeadlessWindow(std::ostream& progress, int terminalWidth)
     : m_progress(progress)
-    , m_terminal(progressIsTerminal)
+    , m_terminalWidth(terminalWidth > 1 ? static_cast<size_t>(terminalWidth) : 0)
 { }
 
 void CHeadlessWindow::UpdateStatus()
 {
-    if (m_strStatus.compare(0, m_printed.size(), m_printed) != 0) {
-        // A new text, not a continuation: start its lines afresh.
-        EndProgress();
-        m_printed.clear();
-    }
-    const size_t lastLineFeed = m_strStatus.rfind('\n');
-    const size_t completeEnd = lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1;
-    if (completeEnd > m_printed.size()) {
-        if (m_lineOpen) {
-            m_progress << kClearLine;
-            m_lineOpen = false;
-        }
-        m_progress.write(
-            m_strStatus.data() + m_printed.size(), static_cast<std::streamsize>(completeEnd - m_printed.size()));
-        m_printed.assign(m_strStatus, 0, completeEnd);
-    }
-    if (m_terminal) {
-        const std::string_view tail = std::string_view(m_strStatus).substr(completeEnd);
-        m_progress << kClearLine << tail;
-        m_lineOpen = !tail.empty();
+    if (m_terminalWidth > 0) {
+        DrawLiveLine();
+    } else {
+        WriteCompletedLines();
     }
     m_progress.flush();
 }
 
-// Without a terminal the counter cannot rewrite its line: each copy gets a line of its own.
 void CHeadlessWindow::ShowProgress(const std::string& s)
 {
     CStatusWindow::ShowProgress(s);
-    if (!m_terminal) {
-        const size_t lastLineFeed = m_strStatus.rfind('\n');
-        m_progress << std::string_view(m_strStatus).substr(lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1)
-                   << '\n';
+    if (m_terminalWidth == 0) {
+        m_progress << LastLine(m_strStatus) << '\n';
     }
 }
 
@@ -57,8 +63,27 @@ void CHeadlessWindow::NoteCopyFailure(const std::string& song, const std::string
 void CHeadlessWindow::EndProgress()
 {
     if (m_lineOpen) {
-        m_progress << '\n';
+        m_progress << kClearLine;
         m_lineOpen = false;
     }
     m_progress.flush();
+}
+
+void CHeadlessWindow::DrawLiveLine()
+{
+    m_progress << kClearLine << FitWidth(LastLine(m_strStatus), m_terminalWidth);
+    m_lineOpen = true;
+}
+
+void CHeadlessWindow::WriteCompletedLines()
+{
+    if (m_strStatus.compare(0, m_printed.size(), m_printed) != 0) {
+        m_printed.clear(); // a new text, not a continuation of the last one
+    }
+    const size_t lastLineFeed = m_strStatus.rfind('\n');
+    const size_t completeEnd = lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1;
+    if (completeEnd > m_printed.size()) {
+        m_progress << std::string_view(m_strStatus).substr(m_printed.size(), completeEnd - m_printed.size());
+        m_printed.assign(m_strStatus, 0, completeEnd);
+    }
 }

@@ -4,16 +4,18 @@
 
 #include "platform/TextCompare.h"
 
-CTerminalQuestions::CTerminalQuestions(
-    std::istream& answers, std::ostream& prompts, bool answersFromTerminal, bool assumeYes)
+CTerminalQuestions::CTerminalQuestions(std::istream& answers, std::ostream& prompts, bool answersFromTerminal,
+    bool assumeYes, std::function<void()> beforePrompt)
     : m_answers(answers)
     , m_prompts(prompts)
     , m_interactive(answersFromTerminal)
     , m_assumeYes(assumeYes)
+    , m_beforePrompt(std::move(beforePrompt))
 { }
 
 int CTerminalQuestions::AskMissingFiles(const std::vector<std::string>& missing)
 {
+    m_beforePrompt();
     for (const std::string& path : missing) {
         m_prompts << path << '\n';
     }
@@ -32,6 +34,8 @@ int CTerminalQuestions::AskMissingFiles(const std::vector<std::string>& missing)
 
 int CTerminalQuestions::AskYesNo(const std::string& question)
 {
+    m_beforePrompt();
+    m_beforePrompt();
     switch (Ask(question)) {
     case Answer::kYes:
         return DialogResult::kYes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
 
@@ -10,7 +11,9 @@
 class CTerminalQuestions : public CJobQuestions
 {
 public:
-    CTerminalQuestions(std::istream& answers, std::ostream& prompts, bool answersFromTerminal, bool assumeYes);
+    // beforePrompt clears whatever progress stands on the prompts' stream.
+    CTerminalQuestions(std::istream& answers, std::ostream& prompts, bool answersFromTerminal, bool assumeYes,
+        std::function<void()> beforePrompt);
 
     int AskMissingFiles(const std::vector<std::string>& missing) override;
     int AskYesNo(const std::string& question) override;
@@ -23,4 +26,5 @@ private:
     std::ostream& m_prompts;
     bool m_interactive;
     bool m_assumeYes;
+    std::function<void()> m_beforePrompt;
 };

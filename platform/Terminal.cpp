@@ -1,5 +1,6 @@
 #include "Terminal.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -9,9 +10,13 @@ bool StandardInputIsTerminal()
     return ::isatty(STDIN_FILENO) == 1;
 }
 
-bool StandardErrorIsTerminal()
+int StandardErrorTerminalWidth()
 {
-    return ::isatty(STDERR_FILENO) == 1;
+    if (::isatty(STDERR_FILENO) != 1) {
+        return 0;
+    }
+    winsize size = {};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
 } // namespace platform

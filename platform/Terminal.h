@@ -5,6 +5,8 @@ namespace platform {
 // Whether standard input and standard error are a terminal: questions are asked and a counter
 // line is redrawn only then.
 bool StandardInputIsTerminal();
-bool StandardErrorIsTerminal();
+
+// The columns of the terminal on standard error; 0 when standard error is no terminal.
+int StandardErrorTerminalWidth();
 
 } // namespace platform

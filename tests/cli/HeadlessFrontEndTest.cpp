@@ -82,7 +82,7 @@ protected:
         m_in.str(input);
         m_out.str({});
         m_err.str({});
-        return HeadlessFrontEnd::Run(arguments, {m_in, m_out, m_err, terminal, terminal});
+        return HeadlessFrontEnd::Run(arguments, {m_in, m_out, m_err, terminal, terminal ? 60 : 0});
     }
 
     // A playlist of songs under music/; names starting with "-" are listed but not made.
@@ -118,11 +118,16 @@ TEST_F(HeadlessRun, CopiesAndPrintsTheFinalStatus)
     EXPECT_TRUE(fs::exists(m_temp / "Road/b.mp3"));
 }
 
-// On a terminal the copy counter rewrites one line.
-TEST_F(HeadlessRun, TerminalGetsAOneLineCounter)
+// On a terminal the progress is one live line, cut to the terminal's width and cleared at the end.
+TEST_F(HeadlessRun, TerminalGetsOneLiveLine)
 {
-    Run({Playlist({"a.mp3", "b.mp3"})}, {}, true);
-    EXPECT_NE(m_err.str().find("\r\033[KCopying files... 1\r\033[KCopying files... 2"), std::string::npos);
+    const std::string playlist = Playlist({"a.mp3", "b.mp3"});
+    TestProfile::StoreRaw("target directory", m_temp / std::string(80, 'n'));
+    Run({playlist}, {}, true);
+    const std::string err = m_err.str();
+    EXPECT_NE(err.find("\r\033[KCopying files... 1\r\033[KCopying files... 2\r\033[K"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos) << err;
+    EXPECT_TRUE(err.ends_with("\r\033[K"));
 }
 
 // Missing songs go to standard error in playlist order; without a terminal and without --yes the
@@ -182,7 +187,8 @@ TEST_F(HeadlessRun, DryRunShowsNewNamesAndSubfolders)
     const std::string playlist = Playlist({"07 - a.mp3", "b.mp3", "c.mp3"});
     EXPECT_EQ(Run({"--dry-run", "--split", "2", "--renumber", "smart", "--target", m_temp / "burn", playlist}),
         HeadlessFrontEnd::kAllCopied);
-    EXPECT_EQ(m_out.str(), m_temp / "music/07 - a.mp3\t" + m_temp / "burn/1/1 - a.mp3\n" + m_temp / "music/b.mp3\t"
+    EXPECT_EQ(m_out.str(),
+        m_temp / "music/07 - a.mp3\t" + m_temp / "burn/1/1 - a.mp3\n" + m_temp / "music/b.mp3\t"
             + m_temp / "burn/1/2_b.mp3\n" + m_temp / "music/c.mp3\t" + m_temp / "burn/2/3_c.mp3\n");
     EXPECT_FALSE(fs::exists(m_temp / "burn"));
 }
