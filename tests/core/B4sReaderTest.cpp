@@ -7,60 +7,47 @@
 
 namespace {
 
-struct B4sLineCase
-{
-    const char* name;
-    std::string line;
-    std::optional<std::string> expected; // none: the line is rejected
-};
-
-class B4sLineRule : public ::testing::TestWithParam<B4sLineCase>
-{
-protected:
-    void SetUp() override { TestProfile::Reset(); }
-    void TearDown() override { TestProfile::Reset(); }
-    TempFolder m_temp;
-};
+using B4sLineRule = PlaylistLineTest<CB4sReader>;
 
 // A line with the entry marker names a song: the rest of the line less two bytes, with hexadecimal
 // references decoded pass by pass from the start, then "&apos;", then "&amp;".
 TEST_P(B4sLineRule, DecodesTheEntryPath)
 {
-    const auto songs = ReadPlaylist<CB4sReader>(m_temp, "Road.b4s", GetParam().line + "\r\n");
-    if (GetParam().expected) {
-        EXPECT_EQ(songs, std::vector<std::string> {*GetParam().expected});
-    } else {
-        EXPECT_TRUE(songs.empty());
-    }
+    ExpectTheRowsResult("Road.b4s");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, B4sLineRule,
     ::testing::Values(
-        B4sLineCase {"plain_entry", R"(<entry Playstring="file:C:\Music\Song.mp3">)", "C:/Music/Song.mp3"},
-        B4sLineCase {
+        PlaylistLineCase {"plain_entry", R"(<entry Playstring="file:C:\Music\Song.mp3">)", "C:/Music/Song.mp3"},
+        PlaylistLineCase {
             "indented_reference", R"(  <entry Playstring="file:C:\Music\Caf&#xE9;.mp3">)", "C:/Music/Caf\xE9.mp3"},
-        B4sLineCase {
+        PlaylistLineCase {
             "entities", R"(<entry Playstring="file:C:\Rock &amp; Roll\Don&apos;t.mp3">)", "C:/Rock & Roll/Don't.mp3"},
-        B4sLineCase {"reference_without_semicolon", R"(<entry Playstring="file:C:\Music\A&#x41.mp3">)", std::nullopt},
-        B4sLineCase {"name_element", "<Name>Song</Name>", std::nullopt},
-        B4sLineCase {"end_tag", "</entry>", std::nullopt},
-        B4sLineCase {"native_path", R"(<entry Playstring="file:/srv/music/a.mp3">)", "/srv/music/a.mp3"},
-        B4sLineCase {"two_entries_on_a_line", R"(<entry Playstring="file:/a.mp3"><entry Playstring="file:/b.mp3">)",
+        PlaylistLineCase {
+            "reference_without_semicolon", R"(<entry Playstring="file:C:\Music\A&#x41.mp3">)", std::nullopt},
+        PlaylistLineCase {"name_element", "<Name>Song</Name>", std::nullopt},
+        PlaylistLineCase {"end_tag", "</entry>", std::nullopt},
+        PlaylistLineCase {"native_path", R"(<entry Playstring="file:/srv/music/a.mp3">)", "/srv/music/a.mp3"},
+        PlaylistLineCase {"two_entries_on_a_line",
+            R"(<entry Playstring="file:/a.mp3"><entry Playstring="file:/b.mp3">)",
             R"(/a.mp3"><entry Playstring="file:/b.mp3)"},
-        B4sLineCase {"blank_after_bracket_keeps_quote", R"(<entry Playstring="file:/a.mp3"> )", R"(/a.mp3")"},
-        B4sLineCase {"self_closed_tag", R"(<entry Playstring="file:/a.mp3"/>)", R"(/a.mp3")"},
-        B4sLineCase {"not_a_file_address", R"(<entry Playstring="http://radio.example/a.mp3">)", std::nullopt},
-        B4sLineCase {"attribute_in_other_case", R"(<entry playstring="file:/a.mp3">)", std::nullopt},
-        B4sLineCase {"reference_at_the_start", R"(<entry Playstring="file:&#x2F;a.mp3">)", "/a.mp3"},
-        B4sLineCase {"decoded_ampersand_starts_a_reference", R"(<entry Playstring="file:/&#x26;#x41;.mp3">)", "/A.mp3"},
-        B4sLineCase {"decoded_ampersand_starts_an_entity", R"(<entry Playstring="file:/&#x26;apos;.mp3">)", "/'.mp3"},
-        B4sLineCase {"amp_then_reference_text_stays", R"(<entry Playstring="file:/&amp;#x41;.mp3">)", "/&#x41;.mp3"},
-        B4sLineCase {"reference_above_ff_gives_low_byte", R"(<entry Playstring="file:/&#x263A;.mp3">)", "/:.mp3"},
-        B4sLineCase {"empty_reference_removed", R"(<entry Playstring="file:/a&#x;b.mp3">)", "/ab.mp3"},
-        B4sLineCase {"reference_without_digits_removed", R"(<entry Playstring="file:/a&#xZZ;b.mp3">)", "/ab.mp3"},
-        B4sLineCase {"same_reference_twice", R"(<entry Playstring="file:/&#x41;&#x41;.mp3">)", "/AA.mp3"},
-        B4sLineCase {"marker_and_two_bytes", R"(<entry Playstring="file:">)", ""},
-        B4sLineCase {"marker_and_one_byte", R"(<entry Playstring="file:")", ""}),
+        PlaylistLineCase {"blank_after_bracket_keeps_quote", R"(<entry Playstring="file:/a.mp3"> )", R"(/a.mp3")"},
+        PlaylistLineCase {"self_closed_tag", R"(<entry Playstring="file:/a.mp3"/>)", R"(/a.mp3")"},
+        PlaylistLineCase {"not_a_file_address", R"(<entry Playstring="http://radio.example/a.mp3">)", std::nullopt},
+        PlaylistLineCase {"attribute_in_other_case", R"(<entry playstring="file:/a.mp3">)", std::nullopt},
+        PlaylistLineCase {"reference_at_the_start", R"(<entry Playstring="file:&#x2F;a.mp3">)", "/a.mp3"},
+        PlaylistLineCase {
+            "decoded_ampersand_starts_a_reference", R"(<entry Playstring="file:/&#x26;#x41;.mp3">)", "/A.mp3"},
+        PlaylistLineCase {
+            "decoded_ampersand_starts_an_entity", R"(<entry Playstring="file:/&#x26;apos;.mp3">)", "/'.mp3"},
+        PlaylistLineCase {
+            "amp_then_reference_text_stays", R"(<entry Playstring="file:/&amp;#x41;.mp3">)", "/&#x41;.mp3"},
+        PlaylistLineCase {"reference_above_ff_gives_low_byte", R"(<entry Playstring="file:/&#x263A;.mp3">)", "/:.mp3"},
+        PlaylistLineCase {"empty_reference_removed", R"(<entry Playstring="file:/a&#x;b.mp3">)", "/ab.mp3"},
+        PlaylistLineCase {"reference_without_digits_removed", R"(<entry Playstring="file:/a&#xZZ;b.mp3">)", "/ab.mp3"},
+        PlaylistLineCase {"same_reference_twice", R"(<entry Playstring="file:/&#x41;&#x41;.mp3">)", "/AA.mp3"},
+        PlaylistLineCase {"marker_and_two_bytes", R"(<entry Playstring="file:">)", ""},
+        PlaylistLineCase {"marker_and_one_byte", R"(<entry Playstring="file:")", ""}),
     CaseName());
 
 // A whole playlist gives its entries in order; the mp3 filter drops an empty path.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "TempFolder.h"
 #include "TestProfile.h"
@@ -16,3 +19,32 @@ std::vector<std::string> ReadPlaylist(
     reader.ReadPlaylist(folder.Write(fileName, bytes));
     return reader.GetSongs();
 }
+
+// One row of a format's line table: a line, and the song path it gives or none when it is rejected.
+struct PlaylistLineCase
+{
+    const char* name;
+    std::string line;
+    std::optional<std::string> expected;
+};
+
+// Reads each row's line, CRLF-ended, as a one-line playlist of the reader's format.
+template <typename Reader>
+class PlaylistLineTest : public ::testing::TestWithParam<PlaylistLineCase>
+{
+protected:
+    void SetUp() override { TestProfile::Reset(); }
+    void TearDown() override { TestProfile::Reset(); }
+
+    void ExpectTheRowsResult(const std::string& fileName)
+    {
+        const auto songs = ReadPlaylist<Reader>(m_temp, fileName, GetParam().line + "\r\n");
+        if (GetParam().expected) {
+            EXPECT_EQ(songs, std::vector<std::string> {*GetParam().expected});
+        } else {
+            EXPECT_TRUE(songs.empty());
+        }
+    }
+
+    TempFolder m_temp;
+};
