@@ -1,27 +1,36 @@
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/HeadlessFrontEnd.h"
 #include "platform/Terminal.h"
+#include "ui/WindowFrontEnd.h"
 
 // Chooses the front end: the headless one for --headless (and for --help and --version, which
-// need no display); the window for everything else.
+// need no display), the window for no arguments or one playlist (as "Open with" passes it).
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool headless = !arguments.empty() && arguments.front() == "--headless";
-    if (headless) {
-        arguments.erase(arguments.begin());
-    }
     const bool informational
         = arguments.size() == 1 && (arguments.front() == "--help" || arguments.front() == "--version");
-    if (!headless && !informational) {
-        std::cerr << "zobrel: this build has no window yet; use 'zobrel --headless PLAYLIST'.\n"
-                  << "Try 'zobrel --headless --help'.\n";
+    if (headless || informational) {
+        if (headless) {
+            arguments.erase(arguments.begin());
+        }
+        const HeadlessFrontEnd::Streams streams {std::cin, std::cout, std::cerr, platform::StandardInputIsTerminal(),
+            platform::StandardErrorTerminalWidth()};
+        return HeadlessFrontEnd::Run(arguments, streams);
+    }
+    if (arguments.size() > 1 || (arguments.size() == 1 && arguments.front().starts_with("-"))) {
+        std::cerr << "zobrel: give one playlist, or --headless with its options.\n"
+                  << "Try 'zobrel --help'.\n";
         return HeadlessFrontEnd::kUsageError;
     }
-    const HeadlessFrontEnd::Streams streams {
-        std::cin, std::cout, std::cerr, platform::StandardInputIsTerminal(), platform::StandardErrorTerminalWidth()};
-    return HeadlessFrontEnd::Run(arguments, streams);
+    std::optional<std::string> playlist;
+    if (!arguments.empty()) {
+        playlist = arguments.front();
+    }
+    return WindowFrontEnd::Run(argc, argv, playlist);
 }

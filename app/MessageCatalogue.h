@@ -28,6 +28,7 @@ enum Entry : int {
     kEraseQuestion = 20,
     kStoppedTargetExists = 21,
     kFinished = 22,
+    kAbout = 23,
     kCopiesFailed = 24,
     kTargetNotCreated = 25,
     kTargetNotErased = 26,

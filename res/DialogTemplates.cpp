@@ -1,0 +1,81 @@
+// The program's dialog templates: captions, controls, ids, tab order and positions in dialog units.
+
+#include <stdexcept>
+#include <string>
+
+#include "ui/DialogTemplate.h"
+
+namespace {
+
+const DialogTemplate kTemplates[] = {
+    {102, "Zobrel", 209, 100, true,
+        {
+            {1002, ControlKind::kStatic, "Static", {7, 7, 192, 46}, kSunken},
+            {1003, ControlKind::kPushButton, "Read && Understood.", {132, 42, 70, 14}, kHidden | kTabStop},
+            {1, ControlKind::kDefPushButton, "Leave. Now.", {149, 79, 50, 14}, kTabStop},
+            {1000, ControlKind::kPushButton, "Options...", {7, 79, 50, 14}, kTabStop},
+            {1001, ControlKind::kPushButton, "Output Directory...", {7, 58, 84, 14}, kTabStop},
+            {1015, ControlKind::kPushButton, "Use Playlist Directory", {115, 58, 84, 14}, kTabStop},
+            {-1, ControlKind::kStatic, "c.2004.", {62, 82, 36, 8}, kRightAligned},
+            {1021, ControlKind::kStatic, "Ostrowane", {100, 82, 32, 8}, kNoStyle},
+        }},
+    {129, "Zobrel: Mssing Files", 230, 186, true,
+        {
+            {1, ControlKind::kDefPushButton, "Ah, umm, OK", {7, 109, 50, 14}, kTabStop},
+            {2, ControlKind::kPushButton, "Cancel", {7, 137, 50, 14}, kTabStop},
+            {-1, ControlKind::kStatic,
+                "Dear Madam, dear Sir,\nwe have a problem: on your playlist there are files that cannot be found at "
+                "this point in time. Here's a list:",
+                {7, 7, 216, 25}, kGroup},
+            {1004, ControlKind::kEdit, "", {7, 37, 216, 55}, kTabStop | kMultiLine | kReadOnly | kVScroll | kBorder},
+            {-1, ControlKind::kStatic, "You, dear Madam or Sir, have a choice now:", {7, 96, 142, 8}, kGroup},
+            {-1, ControlKind::kStatic,
+                "Proceed as if those files we're not on the playlist from the beginning, that means pretending and "
+                "lying.",
+                {65, 109, 158, 25}, kGroup},
+            {-1, ControlKind::kStatic,
+                "Stop working immediately on this task. You will go the honorable way of finding those files and "
+                "putting them where they belong or go find a playlist that is wonderfully complete and sexy and "
+                "beautiful.",
+                {65, 137, 158, 42}, kGroup},
+        }},
+    {130, "Zobrel: Options", 223, 225, false,
+        {
+            {1, ControlKind::kDefPushButton, "OK", {166, 204, 50, 14}, kTabStop},
+            {-1, ControlKind::kGroupBox, "Subdirectories", {7, 68, 209, 45}, kNoStyle},
+            {1006, ControlKind::kCheckBox, "Split files into subdirectories", {14, 79, 193, 10}, kTabStop},
+            {-1, ControlKind::kGroupBox, "General Options", {7, 7, 209, 54}, kNoStyle},
+            {1007, ControlKind::kCheckBox, "Clean target directory", {14, 18, 190, 10}, kTabStop},
+            {1008, ControlKind::kCheckBox, "Ignore missing files", {14, 32, 193, 10}, kTabStop},
+            {1009, ControlKind::kEdit, "", {26, 94, 29, 14}, kTabStop | kReadOnly | kNumber | kBorder},
+            {1010, ControlKind::kUpDown, "Spin1", {47, 97, 21, 14}, kNoStyle},
+            {-1, ControlKind::kGroupBox, "Renumber Method", {7, 121, 209, 77}, kNoStyle},
+            {1011, ControlKind::kRadioButton, "none", {13, 134, 32, 10}, kGroup},
+            {1012, ControlKind::kRadioButton, "add prefix", {13, 149, 47, 10}, kNoStyle},
+            {1013, ControlKind::kRadioButton, "replace", {13, 165, 39, 10}, kNoStyle},
+            {1014, ControlKind::kRadioButton, "smart add/replace", {13, 181, 73, 10}, kNoStyle},
+            {1020, ControlKind::kCheckBox, "Ignore files that don't have the extension '.mp3'", {14, 46, 163, 10},
+                kTabStop},
+        }},
+    {132, "Zobrel: Yes or No?", 252, 86, false,
+        {
+            {1018, ControlKind::kStatic,
+                "a long long long long long long long long long long long long long long long long long long long "
+                "long long long long long long long long long long long long long text",
+                {7, 7, 238, 46}, kGroup | kCentred},
+            {1016, ControlKind::kDefPushButton, "Yes", {7, 65, 50, 14}, kTabStop},
+            {1017, ControlKind::kPushButton, "No", {195, 65, 50, 14}, kTabStop},
+        }},
+};
+
+} // namespace
+
+const DialogTemplate& FindDialogTemplate(int id)
+{
+    for (const DialogTemplate& dialog : kTemplates) {
+        if (dialog.id == id) {
+            return dialog;
+        }
+    }
+    throw std::out_of_range("no dialog template " + std::to_string(id));
+}

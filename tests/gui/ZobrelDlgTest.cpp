@@ -1,0 +1,197 @@
+#include "ui/ZobrelDlg.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "GuiDriver.h"
+#include "app/Instructions.h"
+#include "app/MessageCatalogue.h"
+#include "support/TempFolder.h"
+#include "support/TestProfile.h"
+#include "ui/DialogUnits.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kInputButtons[] = {1001, 1000, 1015, 1};
+
+class ZobrelDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestProfile::Reset();
+        TestProfile::StoreRawInt("split into subdirs", 0);
+        TestProfile::StoreRawInt("renumber method", 0);
+        m_window = std::make_unique<CZobrelDlg>();
+        m_window->show();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        TestProfile::Reset();
+    }
+
+    std::string Playlist(const std::vector<std::string>& songs, const std::vector<std::string>& missing = {})
+    {
+        std::string bytes;
+        for (const std::string& song : songs) {
+            m_temp.Write("music/" + song, song);
+            bytes += "music/" + song + "\n";
+        }
+        for (const std::string& song : missing) {
+            bytes += "music/" + song + "\n";
+        }
+        return m_temp.Write("Road.m3u", bytes);
+    }
+
+    QPushButton* Acknowledge() const { return m_window->ItemAs<QPushButton>(1003); }
+    std::string Status() const { return m_window->ItemAs<QLabel>(1002)->text().toStdString(); }
+
+    // Reported: the last report shown, input off, the acknowledge button waiting.
+    void ExpectReported() const
+    {
+        EXPECT_TRUE(Acknowledge()->isVisible());
+        EXPECT_FALSE(m_window->acceptDrops());
+        for (const int id : kInputButtons) {
+            EXPECT_FALSE(m_window->Item(id)->isEnabled()) << id;
+        }
+    }
+
+    bool WaitForReport() const
+    {
+        return GuiDriver::WaitFor([this] { return Acknowledge()->isVisible(); });
+    }
+
+    TempFolder m_temp;
+    std::unique_ptr<CZobrelDlg> m_window;
+};
+
+// A drop of one playlist runs the real job and leaves the window Reported; the acknowledge button
+// brings back Ready with the instructions.
+TEST_F(ZobrelDlgTest, DropRunsTheJobAndAcknowledgeReturnsToReady)
+{
+    EXPECT_EQ(Status(), Instructions::Compose());
+    EXPECT_FALSE(Acknowledge()->isVisible());
+
+    ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {Playlist({"a.mp3", "b.mp3"})}));
+    ASSERT_TRUE(WaitForReport());
+    EXPECT_EQ(Status(),
+        "Parsing playlist... done. Found 2 songs.\nLet's see if all songs are there... done. 0 files "
+        "are missing.\nCreating directories... done.\nCopying files... done.\nWe're finnish. (Suomi "
+        "anyone?)");
+    EXPECT_EQ(ReadWholeFile(m_temp / "Road/b.mp3"), "b.mp3");
+    ExpectReported();
+
+    Acknowledge()->click();
+    EXPECT_FALSE(Acknowledge()->isVisible());
+    EXPECT_TRUE(m_window->acceptDrops());
+    for (const int id : kInputButtons) {
+        EXPECT_TRUE(m_window->Item(id)->isEnabled()) << id;
+    }
+    EXPECT_EQ(Status(), Instructions::Compose());
+}
+
+// Two files at once are refused with a message; no job runs.
+TEST_F(ZobrelDlgTest, DropOfTwoFilesShowsTheOnePlaylistMessage)
+{
+    const std::string playlist = Playlist({"a.mp3"});
+    GuiDriver::DropFiles(m_window.get(), {playlist, playlist});
+    EXPECT_EQ(Status(), MessageCatalogue::Load(MessageCatalogue::kOnePlaylistOnly));
+    ExpectReported();
+    QApplication::processEvents();
+    EXPECT_FALSE(fs::exists(m_temp / "Road"));
+    EXPECT_FALSE(GuiDriver::DropFiles(m_window.get(), {playlist})) << "drops are refused while input is off";
+}
+
+// The Missing Files dialog lists the missing paths, one a line; its Cancel stops the job.
+TEST_F(ZobrelDlgTest, MissingFilesCancelStopsTheJob)
+{
+    const std::string playlist = Playlist({"a.mp3"}, {"gone1.mp3", "gone2.mp3"});
+    std::string listed;
+    GuiDriver::AnswerNextModal(m_window.get(), [&listed](QWidget* dialog) {
+        listed = dialog->findChild<QPlainTextEdit*>(QStringLiteral("1004"))->toPlainText().toStdString();
+        dialog->findChild<QPushButton*>(QStringLiteral("2"))->click();
+    });
+    GuiDriver::DropFiles(m_window.get(), {playlist});
+    ASSERT_TRUE(WaitForReport());
+
+    EXPECT_EQ(listed, m_temp / "music/gone1.mp3\n" + m_temp / "music/gone2.mp3\n");
+    EXPECT_EQ(Status(), MessageCatalogue::Load(MessageCatalogue::kStoppedMissing));
+    EXPECT_FALSE(fs::exists(m_temp / "Road"));
+}
+
+// The erase question's No stops the job and leaves the output folder as it was.
+TEST_F(ZobrelDlgTest, EraseQuestionNoLeavesTheFolder)
+{
+    TestProfile::StoreRawInt("clean target dir", 0);
+    const std::string playlist = Playlist({"a.mp3"});
+    m_temp.Write("Road/keep.mp3", "keep");
+    std::string asked;
+    GuiDriver::AnswerNextModal(m_window.get(), [&asked](QWidget* dialog) {
+        asked = dialog->findChild<QLabel*>(QStringLiteral("1018"))->text().toStdString();
+        dialog->findChild<QPushButton*>(QStringLiteral("1017"))->click();
+    });
+    GuiDriver::DropFiles(m_window.get(), {playlist});
+    ASSERT_TRUE(WaitForReport());
+
+    EXPECT_EQ(asked, "Target directory " + m_temp / "Road/" + " exists. Erase all its contents?");
+    EXPECT_EQ(Status(), MessageCatalogue::Load(MessageCatalogue::kStoppedTargetExists));
+    EXPECT_EQ(ReadWholeFile(m_temp / "Road/keep.mp3"), "keep");
+}
+
+// The close box and Esc do not end the program: the window stays, with the instructions back.
+TEST_F(ZobrelDlgTest, CloseBoxAndEscLeaveTheWindowOpen)
+{
+    EXPECT_FALSE(m_window->close());
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(Status(), Instructions::Compose());
+
+    GuiDriver::PressKey(m_window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(Status(), Instructions::Compose());
+}
+
+// In Reported, the close box does not give the input back: only the acknowledge button does.
+TEST_F(ZobrelDlgTest, CloseBoxInReportedKeepsTheAcknowledgeButton)
+{
+    GuiDriver::DropFiles(m_window.get(), {"/a.m3u", "/b.m3u"});
+    m_window->close();
+    EXPECT_EQ(Status(), Instructions::Compose());
+    ExpectReported();
+}
+
+// "Leave. Now." ends the dialog.
+TEST_F(ZobrelDlgTest, LeaveNowEndsTheWindow)
+{
+    m_window->ItemAs<QPushButton>(1)->click();
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(m_window->result(), 1);
+}
+
+// Controls stand where the template puts them, in pixels of the dialog font's units, and the
+// background shows the tiled pattern.
+TEST_F(ZobrelDlgTest, LayoutFollowsTheTemplateOnThePattern)
+{
+    const CDialogUnits units(m_window->font());
+    EXPECT_EQ(m_window->Item(1000)->geometry(), units.ToPixels({7, 79, 50, 14}));
+    EXPECT_EQ(m_window->Item(1015)->geometry(), units.ToPixels({115, 58, 84, 14}));
+    EXPECT_EQ(m_window->size(), units.ToPixels(209, 100));
+
+    const QImage picture = m_window->grab().toImage();
+    int patternPixels = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            patternPixels += picture.pixel(x, y) == qRgb(241, 241, 241) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(patternPixels, 100);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "ZobrelDlg.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include "MissingFilesDlg.h"
+#include "ProgramIcon.h"
+#include "YesNoDlg.h"
+#include "app/Instructions.h"
+#include "app/MessageCatalogue.h"
+
+namespace {
+
+constexpr int kAcknowledgeId = 1003;
+constexpr int kStatusId = 1002;
+// The buttons that input on and off enables and disables, in this order.
+constexpr int kInputButtons[] = {1001, 1000, 1015, 1};
+constexpr unsigned long kAboutMilliseconds = 1500;
+
+} // namespace
+
+CZobrelDlg::CZobrelDlg(QWidget* parent)
+    : CPatternDlg(102, parent)
+    , m_app(*this, *this)
+    , m_status(ItemAs<QLabel>(kStatusId))
+    , m_btnAcknowledge(ItemAs<QPushButton>(kAcknowledgeId))
+{
+    setWindowFlag(Qt::Window); // its own taskbar entry
+    setWindowIcon(ProgramIcon());
+    connect(m_btnAcknowledge, &QPushButton::clicked, this, &CZobrelDlg::OnAcknowledge);
+    m_status->clear();
+    setAcceptDrops(true);
+    ComposeInstructions();
+}
+
+void CZobrelDlg::ComposeInstructions()
+{
+    m_strStatus = Instructions::Compose();
+    UpdateStatus();
+}
+
+void CZobrelDlg::ProcessDroppedPlaylist(const std::string& path)
+{
+    EnableInput(false);
+    m_app.ProcessPlaylist(path);
+}
+
+void CZobrelDlg::reject()
+{
+    ShowMessage(MessageCatalogue::kAbout);
+    Repaint();
+    QThread::msleep(kAboutMilliseconds); // the window does not react meanwhile
+    ComposeInstructions();
+}
+
+int CZobrelDlg::AskMissingFiles(const std::vector<std::string>& missing)
+{
+    CMissingFilesDlg dialog(this);
+    dialog.SetMissingFiles(&missing);
+    return dialog.DoModal();
+}
+
+int CZobrelDlg::AskYesNo(const std::string& question)
+{
+    CYesNoDlg dialog(question, this);
+    return dialog.DoModal();
+}
+
+// Only the status text needs drawing: it is all that changes while a job runs.
+void CZobrelDlg::Repaint()
+{
+    m_status->repaint();
+}
+
+void CZobrelDlg::UpdateStatus()
+{
+    m_status->setText(QString::fromStdString(m_strStatus));
+}
+
+void CZobrelDlg::ReadBackStatus()
+{
+    m_strStatus = m_status->text().toStdString();
+}
+
+void CZobrelDlg::EnableInput(bool on)
+{
+    setAcceptDrops(on);
+    for (const int id : kInputButtons) {
+        Item(id)->setEnabled(on);
+    }
+}
+
+void CZobrelDlg::ShowAcknowledge()
+{
+    m_btnAcknowledge->show();
+}
+
+void CZobrelDlg::OnAcknowledge()
+{
+    m_btnAcknowledge->hide();
+    EnableInput(true);
+    ComposeInstructions();
+}
+
+void CZobrelDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+// One local file runs the job; any other number of files is refused with a message. The job
+// starts once the drop is complete, so that the program the file came from is not kept waiting.
+void CZobrelDlg::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    if (urls.size() != 1) {
+        FailWithMessage(MessageCatalogue::kOnePlaylistOnly);
+        return;
+    }
+    const std::string path = QFile::encodeName(urls.front().toLocalFile()).toStdString();
+    if (path.empty()) {
+        return; // no local file behind it: ignored, input stays on
+    }
+    EnableInput(false);
+    QTimer::singleShot(0, this, [this, path] { m_app.ProcessPlaylist(path); });
+}

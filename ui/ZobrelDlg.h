@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+#include "PatternDlg.h"
+#include "app/JobQuestions.h"
+#include "app/StatusWindow.h"
+#include "app/ZobrelApp.h"
+
+class QLabel;
+class QPushButton;
+
+// The program's window: the drop target for playlists, the status text, the four input buttons,
+// the acknowledge button and the maker's name. It shows the copy job's reports and asks its
+// questions. Ready (instructions, input on) -> Working (a job runs, input off) -> Reported (the
+// job's last report, the acknowledge button) -> Ready again through that button. Only
+// "Leave. Now." ends it; the close box and Esc show the about text for a moment instead.
+class CZobrelDlg : public CPatternDlg, public CStatusWindow, public CJobQuestions
+{
+public:
+    explicit CZobrelDlg(QWidget* parent = nullptr);
+
+    // Tells, in the status text, what a drop will do with the settings as stored now.
+    void ComposeInstructions();
+
+    // Runs the copy job on a playlist as if it had been dropped.
+    void ProcessDroppedPlaylist(const std::string& path);
+
+    // Esc, the close box, Alt+F4: the about text for 1.5 seconds, then the instructions.
+    void reject() override;
+
+    int AskMissingFiles(const std::vector<std::string>& missing) override;
+    int AskYesNo(const std::string& question) override;
+
+    void Repaint() override;
+
+protected:
+    void UpdateStatus() override;
+    void ReadBackStatus() override;
+    void EnableInput(bool on) override;
+    void ShowAcknowledge() override;
+
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void OnAcknowledge();
+
+    CZobrelApp m_app;
+    QLabel* m_status;
+    QPushButton* m_btnAcknowledge;
+};
