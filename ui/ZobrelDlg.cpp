@@ -32,7 +32,6 @@ CZobrelDlg::CZobrelDlg(QWidget* parent)
     , m_status(ItemAs<QLabel>(kStatusId))
     , m_btnAcknowledge(ItemAs<QPushButton>(kAcknowledgeId))
 {
-    setWindowFlag(Qt::Window); // its own taskbar entry
     setWindowIcon(ProgramIcon());
     connect(m_btnAcknowledge, &QPushButton::clicked, this, &CZobrelDlg::OnAcknowledge);
     m_status->clear();

@@ -1,6 +1,7 @@
 #include "ui/ZobrelDlg.h"
 
 #include <filesystem>
+#include <set>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -192,6 +193,23 @@ TEST_F(ZobrelDlgTest, LayoutFollowsTheTemplateOnThePattern)
         }
     }
     EXPECT_GT(patternPixels, 100);
+}
+
+// The tile is 124 by 61 pixels of white and the faint grey of the maker's name, and no other colour;
+// the icon comes in its two sizes.
+TEST(Resources, TileAndIcon)
+{
+    const QImage tile(QStringLiteral(":/res/tile131.png"));
+    ASSERT_EQ(tile.size(), QSize(124, 61));
+    std::set<QRgb> colours;
+    for (int y = 0; y < tile.height(); ++y) {
+        for (int x = 0; x < tile.width(); ++x) {
+            colours.insert(tile.pixel(x, y) & 0xFFFFFF);
+        }
+    }
+    EXPECT_EQ(colours, (std::set<QRgb> {0xFFFFFF, 0xF1F1F1}));
+    EXPECT_EQ(QImage(QStringLiteral(":/res/icon128-32.png")).size(), QSize(32, 32));
+    EXPECT_EQ(QImage(QStringLiteral(":/res/icon128-16.png")).size(), QSize(16, 16));
 }
 
 } // namespace
