@@ -14,6 +14,7 @@
 
 #include "app/JobQuestions.h"
 #include "ui/MissingFilesDlg.h"
+#include "ui/OptionsDlg.h"
 #include "ui/YesNoDlg.h"
 #include "ui/ZobrelDlg.h"
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
     missingFiles.SetMissingFiles(&missing);
     Capture(missingFiles, folder.filePath(QStringLiteral("missing-files.png")));
 
-    CPatternDlg options(130, &main);
+    COptionsDlg options(&main);
     Capture(options, folder.filePath(QStringLiteral("options.png")));
 
     CYesNoDlg yesNo("Target directory /home/me/Music/Road Trip/ exists. Erase all its contents?", &main);

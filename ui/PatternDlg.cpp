@@ -159,6 +159,23 @@ QWidget* CPatternDlg::Item(int id) const
     return found == m_items.end() ? nullptr : found->second;
 }
 
+void CPatternDlg::ReplaceItem(int id, QWidget* replacement)
+{
+    QWidget* original = Item(id);
+    replacement->setParent(this);
+    replacement->setGeometry(original->geometry());
+    replacement->setObjectName(original->objectName());
+    if (auto* label = qobject_cast<QLabel*>(original); label != nullptr && qobject_cast<QLabel*>(replacement)) {
+        qobject_cast<QLabel*>(replacement)->setText(label->text());
+    }
+    replacement->setVisible(!original->isHidden());
+    if (original->focusPolicy() != Qt::NoFocus) {
+        setTabOrder(original, replacement);
+    }
+    m_items[id] = replacement;
+    delete original;
+}
+
 void CPatternDlg::reject()
 {
     done(DialogResult::kCancel);

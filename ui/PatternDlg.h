@@ -28,6 +28,10 @@ public:
         return qobject_cast<Widget*>(Item(id));
     }
 
+    // Puts a control of a class of its own in the place of the template's control with this id: same
+    // rectangle, text, name and tab position. The template's control goes.
+    void ReplaceItem(int id, QWidget* replacement);
+
     // The font the templates are laid out in.
     static QFont DialogFont();
 

@@ -10,6 +10,8 @@ class QToolButton;
 // only through the arrows and the arrow keys.
 class CSpinButtonCtrl : public QWidget
 {
+    Q_OBJECT
+
 public:
     CSpinButtonCtrl(QLineEdit* buddy, QWidget* parent);
 

@@ -5,21 +5,30 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include "FolderPicker.h"
 #include "MissingFilesDlg.h"
+#include "OptionsDlg.h"
 #include "ProgramIcon.h"
+#include "StaticLink.h"
 #include "YesNoDlg.h"
 #include "app/Instructions.h"
+#include "app/JobSettings.h"
 #include "app/MessageCatalogue.h"
 
 namespace {
 
 constexpr int kAcknowledgeId = 1003;
 constexpr int kStatusId = 1002;
+constexpr int kOptionsId = 1000;
+constexpr int kOutputDirectoryId = 1001;
+constexpr int kUsePlaylistDirectoryId = 1015;
+constexpr int kLinkId = 1021;
 // The buttons that input on and off enables and disables, in this order.
 constexpr int kInputButtons[] = {1001, 1000, 1015, 1};
 constexpr unsigned long kAboutMilliseconds = 1500;
@@ -28,15 +37,22 @@ constexpr unsigned long kAboutMilliseconds = 1500;
 
 CZobrelDlg::CZobrelDlg(QWidget* parent)
     : CPatternDlg(102, parent)
+    , m_wndLink(new CStaticLink)
     , m_app(*this, *this)
     , m_status(ItemAs<QLabel>(kStatusId))
     , m_btnAcknowledge(ItemAs<QPushButton>(kAcknowledgeId))
 {
     setWindowIcon(ProgramIcon());
+    ReplaceItem(kLinkId, m_wndLink);
     connect(m_btnAcknowledge, &QPushButton::clicked, this, &CZobrelDlg::OnAcknowledge);
+    connect(ItemAs<QPushButton>(kOptionsId), &QPushButton::clicked, this, &CZobrelDlg::OnOptions);
+    connect(ItemAs<QPushButton>(kOutputDirectoryId), &QPushButton::clicked, this, &CZobrelDlg::OnOutputDirectory);
+    connect(
+        ItemAs<QPushButton>(kUsePlaylistDirectoryId), &QPushButton::clicked, this, &CZobrelDlg::OnUsePlaylistDirectory);
     m_status->clear();
     setAcceptDrops(true);
     ComposeInstructions();
+    m_wndLink->m_address.m_strTarget = kMakerAddress;
 }
 
 void CZobrelDlg::ComposeInstructions()
@@ -106,6 +122,41 @@ void CZobrelDlg::OnAcknowledge()
     m_btnAcknowledge->hide();
     EnableInput(true);
     ComposeInstructions();
+}
+
+void CZobrelDlg::OnOptions()
+{
+    COptionsDlg dialog(this);
+    dialog.DoModal();
+    ComposeInstructions();
+}
+
+// The settings record is read before the picker opens and stored after it closes; the picker is
+// modal over this window, so no other button can change the settings in between.
+void CZobrelDlg::OnOutputDirectory()
+{
+    auto settings = std::make_unique<CJobSettings>();
+    BrowseForFolder(settings->m_strTargetDir, "Zobrel: Pick target directory", this);
+    settings.reset();
+    ComposeInstructions();
+}
+
+void CZobrelDlg::OnUsePlaylistDirectory()
+{
+    auto settings = std::make_unique<CJobSettings>();
+    settings->m_strTargetDir.clear();
+    settings.reset();
+    ComposeInstructions();
+}
+
+// A press on the window's background released over the link opens it, as a release over the
+// link does; Qt hands the release to the widget that took the press, so it is passed on here.
+void CZobrelDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    CPatternDlg::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && m_wndLink->geometry().contains(event->position().toPoint())) {
+        m_wndLink->OnLButtonUp();
+    }
 }
 
 void CZobrelDlg::dragEnterEvent(QDragEnterEvent* event)

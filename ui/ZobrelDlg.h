@@ -7,6 +7,7 @@
 #include "app/StatusWindow.h"
 #include "app/ZobrelApp.h"
 
+class CStaticLink;
 class QLabel;
 class QPushButton;
 
@@ -22,6 +23,9 @@ public:
 
     // Tells, in the status text, what a drop will do with the settings as stored now.
     void ComposeInstructions();
+
+    // The maker's web page, which the maker's name on the window opens.
+    static constexpr const char* kMakerAddress = "https://ostrowane.test/";
 
     // Runs the copy job on a playlist as if it had been dropped.
     void ProcessDroppedPlaylist(const std::string& path);
@@ -42,10 +46,15 @@ protected:
 
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void OnAcknowledge();
+    void OnOptions();
+    void OnOutputDirectory();
+    void OnUsePlaylistDirectory();
 
+    CStaticLink* m_wndLink;
     CZobrelApp m_app;
     QLabel* m_status;
     QPushButton* m_btnAcknowledge;

@@ -1,8 +1,8 @@
 #include "ui/ZobrelDlg.h"
 
 #include <filesystem>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 
 #include <QApplication>
 #include <QLabel>

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "GuiDriver.h"
+#include "app/Instructions.h"
+#include "support/TempFolder.h"
+#include "support/TestProfile.h"
+#include "ui/OptionsDlg.h"
+#include "ui/SpinButtonCtrl.h"
+#include "ui/StaticLink.h"
+#include "ui/ZobrelDlg.h"
+
+namespace {
+
+constexpr int kRadios[] = {1011, 1012, 1013, 1014};
+
+// The main window's ways to change the settings: the Options dialog, the two folder buttons, and
+// the maker's link.
+class MainWindowSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestProfile::Reset();
+        m_window = std::make_unique<CZobrelDlg>();
+        m_window->show();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        TestProfile::Reset();
+    }
+
+    // Opens the Options dialog with its button and hands the dialog to `act`, which ends it.
+    void WithOptions(const std::function<void(COptionsDlg&)>& act)
+    {
+        bool opened = false;
+        GuiDriver::AnswerNextModal(m_window.get(), [&](QWidget* dialog) {
+            opened = true;
+            act(dynamic_cast<COptionsDlg&>(*dialog));
+        });
+        m_window->ItemAs<QPushButton>(1000)->click();
+        EXPECT_TRUE(opened);
+    }
+
+    static bool Checked(const COptionsDlg& dialog, int id) { return dialog.ItemAs<QAbstractButton>(id)->isChecked(); }
+    static CSpinButtonCtrl* Arrows(const COptionsDlg& dialog) { return dialog.ItemAs<CSpinButtonCtrl>(1010); }
+    static void Ok(COptionsDlg& dialog) { dialog.ItemAs<QPushButton>(1)->click(); }
+
+    std::string Status() const { return m_window->ItemAs<QLabel>(1002)->text().toStdString(); }
+
+    TempFolder m_temp;
+    std::unique_ptr<CZobrelDlg> m_window;
+};
+
+// The dialog shows the stored values; Esc after changes stores nothing; the instructions are
+// composed afresh after it closes.
+TEST_F(MainWindowSettingsTest, OptionsShowStoredValuesAndEscStoresNothing)
+{
+    TestProfile::StoreRawInt("clean target dir", 0);
+    TestProfile::StoreRawInt("ignore missing files", 1);
+    TestProfile::StoreRawInt("split into subdirs", 0);
+    TestProfile::StoreRawInt("number of subdirs", 25);
+    TestProfile::StoreRawInt("renumber method", 2);
+    TestProfile::StoreRawInt("ignore non mp3", 0);
+    WithOptions([](COptionsDlg& dialog) {
+        EXPECT_FALSE(Checked(dialog, 1007));
+        EXPECT_TRUE(Checked(dialog, 1008));
+        EXPECT_FALSE(Checked(dialog, 1006));
+        EXPECT_FALSE(Checked(dialog, 1020));
+        EXPECT_EQ(Arrows(dialog)->GetPos(), 25);
+        EXPECT_EQ(dialog.ItemAs<QLineEdit>(1009)->text(), QStringLiteral("25"));
+        EXPECT_FALSE(Arrows(dialog)->isEnabled());
+        EXPECT_TRUE(dialog.ItemAs<QLineEdit>(1009)->isReadOnly());
+        for (int method = 0; method < 4; ++method) {
+            EXPECT_EQ(Checked(dialog, kRadios[method]), method == 2) << method;
+        }
+        dialog.ItemAs<QCheckBox>(1007)->click();
+        dialog.ItemAs<QRadioButton>(1014)->click();
+        GuiDriver::PressKey(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(TestProfile::Raw("clean target dir"), "0");
+    EXPECT_EQ(TestProfile::Raw("renumber method"), "2");
+    EXPECT_EQ(Status(), Instructions::Compose());
+}
+
+// OK stores every value as shown, the output folder untouched, and the instructions follow.
+TEST_F(MainWindowSettingsTest, OptionsOkStoresWhatIsShown)
+{
+    TestProfile::StoreRaw("target directory", "/media/burn");
+    WithOptions([](COptionsDlg& dialog) {
+        dialog.ItemAs<QCheckBox>(1006)->click(); // splitting off
+        dialog.ItemAs<QRadioButton>(1011)->click();
+        dialog.ItemAs<QCheckBox>(1020)->click();
+        GuiDriver::PressKey(dialog.ItemAs<QLineEdit>(1009), Qt::Key_Up); // arrows off: no change
+        Ok(dialog);
+    });
+    EXPECT_EQ(TestProfile::Raw("split into subdirs"), "0");
+    EXPECT_EQ(TestProfile::Raw("renumber method"), "0");
+    EXPECT_EQ(TestProfile::Raw("ignore non mp3"), "0");
+    EXPECT_EQ(TestProfile::Raw("number of subdirs"), "12");
+    EXPECT_EQ(TestProfile::Raw("clean target dir"), "1");
+    EXPECT_EQ(TestProfile::Raw("target directory"), "/media/burn");
+    EXPECT_EQ(Status(), Instructions::Compose());
+    EXPECT_NE(Status().find("copied to /media/burn and not be renumbered."), std::string::npos);
+}
+
+// The split box enables and disables the arrows at once; the arrows and the arrow keys step the
+// number between 2 and 1000 and no further.
+TEST_F(MainWindowSettingsTest, ArrowsFollowTheSplitBoxAndStopAtTheirLimits)
+{
+    TestProfile::StoreRawInt("number of subdirs", 3);
+    WithOptions([](COptionsDlg& dialog) {
+        EXPECT_TRUE(Arrows(dialog)->isEnabled());
+        dialog.ItemAs<QCheckBox>(1006)->click();
+        EXPECT_FALSE(Arrows(dialog)->isEnabled());
+        dialog.ItemAs<QCheckBox>(1006)->click();
+        EXPECT_TRUE(Arrows(dialog)->isEnabled());
+
+        auto arrowButtons = Arrows(dialog)->findChildren<QToolButton*>();
+        ASSERT_EQ(arrowButtons.size(), 2);
+        QToolButton* down = arrowButtons[0]->arrowType() == Qt::DownArrow ? arrowButtons[0] : arrowButtons[1];
+        for (int i = 0; i < 5; ++i) {
+            down->click();
+        }
+        EXPECT_EQ(Arrows(dialog)->GetPos(), 2);
+        Arrows(dialog)->SetPos(998);
+        for (int i = 0; i < 5; ++i) {
+            GuiDriver::PressKey(dialog.ItemAs<QLineEdit>(1009), Qt::Key_Up);
+        }
+        EXPECT_EQ(dialog.ItemAs<QLineEdit>(1009)->text(), QStringLiteral("1000"));
+        Ok(dialog);
+    });
+    EXPECT_EQ(TestProfile::Raw("number of subdirs"), "1000");
+}
+
+struct StoredCase
+{
+    int storedCount;
+    int storedMethod;
+    std::string savedCount;
+    std::string savedMethod;
+};
+
+// A stored count outside 2 to 1000 shows clamped and OK stores what is shown; a stored method
+// outside 0 to 3 checks no radio button and OK stores -1.
+TEST_F(MainWindowSettingsTest, OutOfRangeValuesShowAndSaveAsShown)
+{
+    for (const StoredCase& row : {StoredCase {0, 7, "2", "-1"}, StoredCase {5000, -3, "1000", "-1"}}) {
+        TestProfile::StoreRawInt("number of subdirs", row.storedCount);
+        TestProfile::StoreRawInt("renumber method", row.storedMethod);
+        WithOptions([](COptionsDlg& dialog) {
+            for (const int id : kRadios) {
+                EXPECT_FALSE(Checked(dialog, id)) << id;
+            }
+            Ok(dialog);
+        });
+        EXPECT_EQ(TestProfile::Raw("number of subdirs"), row.savedCount);
+        EXPECT_EQ(TestProfile::Raw("renumber method"), row.savedMethod);
+    }
+}
+
+// "Output Directory..." opens the picker, titled and modal, on the current folder; confirming
+// stores the chosen folder, cancelling keeps the old one; the instructions follow both.
+TEST_F(MainWindowSettingsTest, OutputDirectoryStoresThePickedFolder)
+{
+    const std::string current = m_temp.MakeFolder("current");
+    const std::string chosen = m_temp.MakeFolder("chosen");
+    TestProfile::StoreRaw("target directory", current);
+
+    for (const bool confirm : {false, true}) {
+        GuiDriver::AnswerNextModal(m_window.get(), [&](QWidget* modal) {
+            auto* picker = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(picker, nullptr);
+            EXPECT_EQ(picker->windowTitle(), QStringLiteral("Zobrel: Pick target directory"));
+            EXPECT_EQ(picker->directory().absolutePath().toStdString(), current);
+            EXPECT_TRUE(picker->isModal());
+            if (confirm) {
+                picker->setDirectory(QString::fromStdString(chosen));
+                static_cast<QDialog*>(picker)->accept();
+            } else {
+                picker->reject();
+            }
+        });
+        m_window->ItemAs<QPushButton>(1001)->click();
+        EXPECT_EQ(TestProfile::Raw("target directory"), confirm ? chosen : current);
+        EXPECT_NE(Status().find("copied to 12 subdirs in " + (confirm ? chosen : current) + " and"), std::string::npos);
+    }
+}
+
+// "Use Playlist Directory" clears the folder; the instructions name the playlist's folder.
+TEST_F(MainWindowSettingsTest, UsePlaylistDirectoryClearsTheFolder)
+{
+    TestProfile::StoreRaw("target directory", "/media/burn");
+    m_window->ItemAs<QPushButton>(1015)->click();
+    EXPECT_TRUE(TestProfile::Has("target directory"));
+    EXPECT_EQ(TestProfile::Raw("target directory"), "");
+    EXPECT_NE(Status().find(R"(copied to 12 subdirs in playlistdir\playlistname and)"), std::string::npos);
+}
+
+// The maker's name is a blue link without underline or background, under a pointing hand; a
+// release of the left button over it opens the maker's address, a press there released elsewhere
+// does not, and a press on the window released over it does.
+TEST_F(MainWindowSettingsTest, MakersLinkOpensTheMakersAddress)
+{
+    auto* link = m_window->ItemAs<CStaticLink>(1021);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("Ostrowane"));
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_FALSE(link->font().underline());
+    EXPECT_FALSE(link->autoFillBackground());
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+
+    const UrlRecorder browser(QStringLiteral("https"));
+    GuiDriver::Click(link, link->rect().center());
+    ASSERT_EQ(browser.opened.size(), 1U);
+    EXPECT_EQ(browser.opened[0].toString().toStdString(), "https://ostrowane.test/");
+    EXPECT_EQ(browser.opened[0].toString().size(), 23);
+
+    QMouseEvent pressOnLink(QEvent::MouseButtonPress, link->rect().center(), link->mapToGlobal(link->rect().center()),
+        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(link, &pressOnLink);
+    GuiDriver::ReleaseAt(link, QPoint(-20, -20));
+    EXPECT_EQ(browser.opened.size(), 1U);
+
+    GuiDriver::ReleaseAt(m_window.get(), link->geometry().center());
+    EXPECT_EQ(browser.opened.size(), 2U);
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+// The link hands on nothing but a web address: no target and a caption that is none, or a target
+// of another kind, open nothing.
+TEST_F(MainWindowSettingsTest, LinkOpensOnlyWebAddresses)
+{
+    auto* link = m_window->ItemAs<CStaticLink>(1021);
+    const UrlRecorder files(QStringLiteral("file"));
+    const UrlRecorder browser(QStringLiteral("https"));
+    for (const std::string target : {"", "file:///etc/passwd", "javascript:alert(1)", "https://"}) {
+        link->m_address.m_strTarget = target;
+        GuiDriver::Click(link, link->rect().center());
+    }
+    EXPECT_TRUE(files.opened.empty());
+    EXPECT_TRUE(browser.opened.empty());
+}
+
+} // namespace

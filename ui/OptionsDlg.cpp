@@ -1,0 +1,93 @@
+#include "OptionsDlg.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+#include "SpinButtonCtrl.h"
+#include "app/JobSettings.h"
+
+namespace {
+
+constexpr int kClean = 1007;
+constexpr int kIgnoreMissing = 1008;
+constexpr int kSplit = 1006;
+constexpr int kIgnoreNonMp3 = 1020;
+constexpr int kSubdirArrows = 1010;
+constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
+
+} // namespace
+
+COptionsDlg::COptionsDlg(QWidget* parent)
+    : CPatternDlg(130, parent)
+    , m_spinSubdirs(ItemAs<CSpinButtonCtrl>(kSubdirArrows))
+{
+    connect(ItemAs<QCheckBox>(kSplit), &QCheckBox::clicked, this, [this] { OnSplitIntoSubdirs(); });
+}
+
+// A stored count outside what the arrows allow shows clamped into their range; OK then stores what
+// is shown.
+void COptionsDlg::OnInitDialog()
+{
+    UpdateData(false);
+    const CJobSettings settings;
+    m_spinSubdirs->SetRange(kMinSubdirs, kMaxSubdirs);
+    m_spinSubdirs->SetPos(std::clamp(settings.m_nSubdirCount, kMinSubdirs, kMaxSubdirs));
+    m_bSplit = settings.m_bSplitIntoSubdirs;
+    m_spinSubdirs->setEnabled(m_bSplit);
+    m_bClean = settings.m_bCleanTargetDir;
+    m_bIgnoreMissingFiles = settings.m_bIgnoreMissing;
+    m_bIgnoreNonMp3Files = settings.m_bIgnoreNonMp3;
+    m_nRenumber = settings.m_nRenumberMethod;
+    UpdateData(false);
+}
+
+void COptionsDlg::OnSplitIntoSubdirs()
+{
+    UpdateData(true);
+    m_spinSubdirs->setEnabled(m_bSplit);
+}
+
+void COptionsDlg::accept()
+{
+    {
+        CJobSettings settings;
+        UpdateData(true);
+        settings.m_bCleanTargetDir = m_bClean;
+        settings.m_bIgnoreMissing = m_bIgnoreMissingFiles;
+        settings.m_bIgnoreNonMp3 = m_bIgnoreNonMp3Files;
+        settings.m_bSplitIntoSubdirs = m_bSplit;
+        settings.m_nRenumberMethod = m_nRenumber;
+        settings.m_nSubdirCount = m_spinSubdirs->GetPos();
+    } // stored here, the output folder as it was loaded
+    CPatternDlg::accept();
+}
+
+void COptionsDlg::UpdateData(bool fromControls)
+{
+    const std::pair<int, bool*> checks[] = {{kClean, &m_bClean}, {kIgnoreMissing, &m_bIgnoreMissingFiles},
+        {kSplit, &m_bSplit}, {kIgnoreNonMp3, &m_bIgnoreNonMp3Files}};
+    for (const auto& [id, member] : checks) {
+        auto* box = ItemAs<QCheckBox>(id);
+        if (fromControls) {
+            *member = box->isChecked();
+        } else {
+            box->setChecked(*member);
+        }
+    }
+    if (fromControls) {
+        m_nRenumber = -1;
+    }
+    for (int method = 0; method < 4; ++method) {
+        auto* button = ItemAs<QRadioButton>(kRenumberMethods[method]);
+        if (fromControls) {
+            m_nRenumber = button->isChecked() ? method : m_nRenumber;
+        } else {
+            // Exclusiveness is off for a moment, so that "none checked" can be shown too.
+            button->setAutoExclusive(false);
+            button->setChecked(method == m_nRenumber);
+            button->setAutoExclusive(true);
+        }
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PatternDlg.h"
+
+class CSpinButtonCtrl;
+
+// The six options of the copy job: cleaning, the missing-files question, the mp3 filter, splitting
+// with the number of subfolders (2 to 1000), and the renumber method. Loads the stored settings
+// when it opens; OK stores what it shows, Esc stores nothing. It has no close box.
+class COptionsDlg : public CPatternDlg
+{
+public:
+    explicit COptionsDlg(QWidget* parent = nullptr);
+
+    static constexpr int kMinSubdirs = 2;
+    static constexpr int kMaxSubdirs = 1000;
+
+    void accept() override; // OK
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void OnSplitIntoSubdirs();
+    // The members into the controls, or the controls into the members.
+    void UpdateData(bool fromControls);
+
+    CSpinButtonCtrl* m_spinSubdirs;
+    bool m_bClean = false;
+    bool m_bIgnoreMissingFiles = false;
+    bool m_bSplit = false;
+    int m_nRenumber = -1; // the checked method, -1 when none is checked
+    bool m_bIgnoreNonMp3Files = false;
+};
