@@ -5,6 +5,7 @@
 namespace {
 
 constexpr std::string_view kClearLine = "\r\033[K";
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 // The last line of a text, a line feed at its very end not counted.
 std::string_view LastLine(std::string_view text)
@@ -39,18 +40,21 @@ CHeadlessWindow::CHeadlessWindow(std::ostream& progress, int terminalWidth)
 void CHeadlessWindow::UpdateStatus()
 {
     if (m_terminalWidth > 0) {
-        DrawLiveLine();
+        m_liveLineChanged = true;
     } else {
-        WriteCompletedLines();
+        QueueCompletedLines();
     }
-    m_progress.flush();
+    Flush(!m_inProgress);
 }
 
 void CHeadlessWindow::ShowProgress(const std::string& s)
 {
+    m_inProgress = true;
     CStatusWindow::ShowProgress(s);
+    m_inProgress = false;
     if (m_terminalWidth == 0) {
-        m_progress << LastLine(m_strStatus) << '\n';
+        m_pending.append(LastLine(m_strStatus)).append(1, '\n');
+        Flush(false);
     }
 }
 
@@ -62,6 +66,8 @@ void CHeadlessWindow::NoteCopyFailure(const std::string& song, const std::string
 
 void CHeadlessWindow::EndProgress()
 {
+    m_liveLineChanged = false;
+    Flush(true);
     if (m_lineOpen) {
         m_progress << kClearLine;
         m_lineOpen = false;
@@ -69,13 +75,7 @@ void CHeadlessWindow::EndProgress()
     m_progress.flush();
 }
 
-void CHeadlessWindow::DrawLiveLine()
-{
-    m_progress << kClearLine << FitWidth(LastLine(m_strStatus), m_terminalWidth);
-    m_lineOpen = true;
-}
-
-void CHeadlessWindow::WriteCompletedLines()
+void CHeadlessWindow::QueueCompletedLines()
 {
     if (m_strStatus.compare(0, m_printed.size(), m_printed) != 0) {
         m_printed.clear(); // a new text, not a continuation of the last one
@@ -83,7 +83,26 @@ void CHeadlessWindow::WriteCompletedLines()
     const size_t lastLineFeed = m_strStatus.rfind('\n');
     const size_t completeEnd = lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1;
     if (completeEnd > m_printed.size()) {
-        m_progress << std::string_view(m_strStatus).substr(m_printed.size(), completeEnd - m_printed.size());
+        m_pending.append(m_strStatus, m_printed.size(), completeEnd - m_printed.size());
         m_printed.assign(m_strStatus, 0, completeEnd);
     }
+}
+
+void CHeadlessWindow::Flush(bool force)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - m_lastWrite < kProgressInterval) {
+        return;
+    }
+    if (m_liveLineChanged) {
+        m_pending.append(kClearLine).append(FitWidth(LastLine(m_strStatus), m_terminalWidth));
+        m_lineOpen = true;
+        m_liveLineChanged = false;
+    }
+    if (!m_pending.empty()) {
+        m_progress.write(m_pending.data(), static_cast<std::streamsize>(m_pending.size()));
+        m_progress.flush();
+        m_pending.clear();
+    }
+    m_lastWrite = now;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -8,7 +9,8 @@
 // The job window of a run without a display, drawing on standard error. On a terminal the last
 // line of the status text is one live line, rewritten as the job goes and cleared at the end, so
 // that only the final status (printed by the front end) stays. Otherwise, for logs, each line of
-// the status text is written once it is complete, and each copy gets a line of its own.
+// the status text is written once it is complete, and each copy gets a line of its own. The copy
+// counter is written at most every tenth of a second, so that progress costs the job nothing.
 class CHeadlessWindow : public CStatusWindow
 {
 public:
@@ -18,18 +20,23 @@ public:
     void ShowProgress(const std::string& s) override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
 
-    // Clears the live line, before a question or at the end.
+    // Writes what is pending and clears the live line, before a question or at the end.
     void EndProgress();
 
 protected:
     void UpdateStatus() override;
 
 private:
-    void DrawLiveLine();
-    void WriteCompletedLines();
+    void QueueCompletedLines();
+    // Writes what is pending: at once when forced, else when the last write is long enough ago.
+    void Flush(bool force);
 
     std::ostream& m_progress;
     size_t m_terminalWidth;
-    std::string m_printed;   // log mode: the complete lines of the status text already written
-    bool m_lineOpen = false; // terminal mode: a live line stands on the terminal
+    std::string m_pending;          // text not yet written
+    std::string m_printed;          // log mode: the complete lines of the status text already queued
+    bool m_lineOpen = false;        // terminal mode: a live line stands on the terminal
+    bool m_liveLineChanged = false; // terminal mode: the live line is to be redrawn
+    bool m_inProgress = false;      // the update comes from the copy counter
+    std::chrono::steady_clock::time_point m_lastWrite;
 };

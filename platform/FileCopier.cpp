@@ -1,8 +1,11 @@
 #include "FileCopier.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <random>
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,7 +17,8 @@ namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
 // The most copy_file_range is asked for at once; it stops at the end of the file by itself.
-constexpr size_t kKernelChunk = size_t {1} << 30;
+constexpr long long kKernelChunk = 1LL << 30;
+constexpr int kTemporaryNameTries = 100;
 
 // Closes a descriptor when it leaves scope unless released.
 class FdGuard
@@ -43,26 +47,32 @@ private:
     int m_fd;
 };
 
-// A temporary name beside the destination: hidden, and unique through mkostemp.
-std::string TemporaryTemplate(const std::string& destination)
-{
-    const size_t slash = destination.rfind('/');
-    const std::string_view folder
-        = slash == std::string::npos ? std::string_view() : std::string_view(destination).substr(0, slash + 1);
-    std::string name(folder);
-    name += ".zobrel-partial-XXXXXX";
-    return name;
-}
-
 bool IsUnsupported(int error)
 {
     return error == EOPNOTSUPP || error == ENOTTY || error == EXDEV || error == EINVAL || error == ENOSYS
         || error == EBADF || error == EPERM;
 }
 
+// What a file system without permission bits answers a change of them.
+bool HasNoPermissionBits(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+unsigned CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 } // namespace
 
-FileCopier::FileCopier() = default;
+FileCopier::FileCopier()
+    : m_umask(CurrentUmask())
+    , m_temporaryCounter(std::random_device {}())
+{ }
+
 FileCopier::~FileCopier() = default;
 
 int FileCopier::Copy(const std::string& source, const std::string& destination)
@@ -83,24 +93,113 @@ int FileCopier::Copy(const std::string& source, const std::string& destination)
         return EINVAL;
     }
 
-    std::string temporary = TemporaryTemplate(destination);
-    FdGuard out(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (out.Get() < 0) {
+    const unsigned mode = sourceInfo.st_mode & 0777;
+    FdGuard out(CreateUnnamed(destination, mode));
+    if (out.Get() < 0 && !m_unnamedUnsupported) {
         return errno;
     }
-    struct stat destinationInfo = {};
-    int error = ::fstat(out.Get(), &destinationInfo) == 0 ? 0 : errno;
+    if (out.Get() < 0) {
+        return CopyThroughTemporaryName(in.Get(), sourceInfo, destination);
+    }
+    int error = CopyContent(in.Get(), out.Get(), sourceInfo.st_dev, sourceInfo.st_size);
     if (error == 0) {
-        error = CopyContent(in.Get(), out.Get(), sourceInfo.st_dev, destinationInfo.st_dev);
+        error = FinishAttributes(out.Get(), sourceInfo);
     }
-    if (error == 0 && ::fchmod(out.Get(), sourceInfo.st_mode & 0777) != 0) {
+    if (error == 0) {
+        error = Publish(out.Get(), destination);
+    }
+    // close reports late write errors of some file systems (NFS, quotas). An unnamed file that was
+    // never linked goes with it, whatever happened.
+    if (::close(out.Release()) != 0 && error == 0) {
         error = errno;
     }
-    const timespec times[2] = {{0, UTIME_NOW}, sourceInfo.st_mtim};
-    if (error == 0 && ::futimens(out.Get(), times) != 0) {
-        error = errno;
+    return error;
+}
+
+// An unnamed file in the destination's folder, which only appears under a name once it is whole;
+// if the program dies before, the file system drops it. -1 with errno set when it cannot be had;
+// m_unnamedUnsupported then tells whether the file system lacks unnamed files altogether.
+int FileCopier::CreateUnnamed(const std::string& destination, unsigned mode)
+{
+    if (m_unnamedUnsupported) {
+        return -1;
     }
-    // close reports late write errors of some file systems (NFS, quotas).
+    const size_t slash = destination.rfind('/');
+    m_folder.assign(destination, 0, slash == std::string::npos ? 0 : std::max<size_t>(slash, 1));
+    const int fd = ::open(m_folder.empty() ? "." : m_folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        m_unnamedUnsupported = true;
+    }
+    return fd;
+}
+
+// Gives the unnamed file its final name. Where the name is taken (a song listed twice), the file
+// gets a temporary name first and replaces the other by a rename.
+int FileCopier::Publish(int fd, const std::string& destination)
+{
+    const int error = LinkUnnamed(fd, destination);
+    if (error != EEXIST) {
+        return error;
+    }
+    std::string temporary;
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        TemporaryNameFor(destination, temporary);
+        const int linkError = LinkUnnamed(fd, temporary);
+        if (linkError == EEXIST) {
+            continue;
+        }
+        if (linkError != 0) {
+            return linkError;
+        }
+        if (::rename(temporary.c_str(), destination.c_str()) != 0) {
+            const int renameError = errno;
+            ::unlink(temporary.c_str());
+            return renameError;
+        }
+        return 0;
+    }
+    return EEXIST;
+}
+
+// Links an open unnamed file under a path: directly where the kernel allows it, else through the
+// descriptor's entry in /proc.
+int FileCopier::LinkUnnamed(int fd, const std::string& path)
+{
+    if (!m_emptyPathLinkRefused) {
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno != ENOENT && errno != EPERM) {
+            return errno;
+        }
+        m_emptyPathLinkRefused = true; // needs a capability on this kernel
+    }
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, procPath, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// For file systems without unnamed files: a hidden temporary name beside the destination, renamed
+// into place once the copy is whole.
+int FileCopier::CopyThroughTemporaryName(int sourceFd, const struct stat& sourceInfo, const std::string& destination)
+{
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
+        TemporaryNameFor(destination, temporary);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceInfo.st_mode & 0777);
+        if (fd < 0 && errno != EEXIST) {
+            return errno;
+        }
+    }
+    if (fd < 0) {
+        return EEXIST;
+    }
+    FdGuard out(fd);
+    int error = CopyContent(sourceFd, fd, sourceInfo.st_dev, sourceInfo.st_size);
+    if (error == 0) {
+        error = FinishAttributes(fd, sourceInfo);
+    }
     if (::close(out.Release()) != 0 && error == 0) {
         error = errno;
     }
@@ -113,23 +212,41 @@ int FileCopier::Copy(const std::string& source, const std::string& destination)
     return error;
 }
 
-int FileCopier::CopyContent(
-    int sourceFd, int destinationFd, unsigned long long sourceDevice, unsigned long long destinationDevice)
+void FileCopier::TemporaryNameFor(const std::string& destination, std::string& temporary)
 {
-    const bool cloneKnownUnsupported = sourceDevice == m_noCloneSource && destinationDevice == m_noCloneDestination;
-    if (!cloneKnownUnsupported) {
+    const size_t slash = destination.rfind('/');
+    temporary.assign(destination, 0, slash == std::string::npos ? 0 : slash + 1)
+        .append(".zobrel-partial-")
+        .append(std::to_string(m_temporaryCounter++));
+}
+
+// The song's permission bits (the file was created with them less the umask: only bits the umask
+// took away need setting again) and its modification time. File systems without permission bits
+// (a FAT-formatted player) refuse the bits; the copy is good all the same.
+int FileCopier::FinishAttributes(int fd, const struct stat& sourceInfo)
+{
+    const unsigned mode = sourceInfo.st_mode & 0777;
+    if ((mode & m_umask) != 0 && ::fchmod(fd, mode) != 0 && !HasNoPermissionBits(errno)) {
+        return errno;
+    }
+    const timespec times[2] = {{0, UTIME_NOW}, sourceInfo.st_mtim};
+    return ::futimens(fd, times) == 0 ? 0 : errno;
+}
+
+int FileCopier::CopyContent(int sourceFd, int destinationFd, unsigned long long sourceDevice, long long size)
+{
+    if (sourceDevice != m_noCloneDevice) {
         if (::ioctl(destinationFd, FICLONE, sourceFd) == 0) {
             return 0;
         }
         if (!IsUnsupported(errno)) {
             return errno;
         }
-        m_noCloneSource = sourceDevice;
-        m_noCloneDestination = destinationDevice;
+        m_noCloneDevice = sourceDevice;
     }
     if (!m_kernelCopyUnsupported) {
         bool unsupported = false;
-        const int error = CopyByKernel(sourceFd, destinationFd, unsupported);
+        const int error = CopyByKernel(sourceFd, destinationFd, size, unsupported);
         if (!unsupported) {
             return error;
         }
@@ -138,25 +255,28 @@ int FileCopier::CopyContent(
     return CopyByReadWrite(sourceFd, destinationFd);
 }
 
-// copy_file_range until the end of the file. unsupported is set when the kernel refuses before the
-// first byte, so that the caller can fall back to reading and writing.
-int FileCopier::CopyByKernel(int sourceFd, int destinationFd, bool& unsupported)
+// copy_file_range until the size the song had when it was opened, or its end if it shrank.
+// unsupported is set when the kernel refuses before the first byte, so that the caller can fall
+// back to reading and writing.
+int FileCopier::CopyByKernel(int sourceFd, int destinationFd, long long size, bool& unsupported)
 {
-    bool copiedAny = false;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(sourceFd, nullptr, destinationFd, nullptr, kKernelChunk, 0);
+    long long copied = 0;
+    while (copied < size) {
+        const ssize_t n = ::copy_file_range(
+            sourceFd, nullptr, destinationFd, nullptr, static_cast<size_t>(std::min(size - copied, kKernelChunk)), 0);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            unsupported = !copiedAny && IsUnsupported(errno);
+            unsupported = copied == 0 && IsUnsupported(errno);
             return errno;
         }
         if (n == 0) {
-            return 0;
+            break;
         }
-        copiedAny = true;
+        copied += n;
     }
+    return 0;
 }
 
 int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd)

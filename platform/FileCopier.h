@@ -3,14 +3,19 @@
 #include <memory>
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 // Copies files with their content, permission bits and modification time, overwriting an existing
-// destination. The copy is written to a temporary file in the destination folder and renamed into
-// place, so a failed or interrupted copy never leaves a partial file under the final name.
+// destination. The copy is written to an unnamed file in the destination folder and linked under
+// its name only once it is whole (where the file system has no unnamed files, to a hidden temporary
+// file renamed into place), so a failed or interrupted copy never leaves a partial file under the
+// final name.
 // The bytes move by the cheapest means the file systems offer: a clone, then the kernel's
-// copy_file_range, then plain reads and writes. One copier serves a whole job and keeps what it
-// learnt about the file systems and its buffer from one copy to the next.
+// copy_file_range, then plain reads and writes. One copier serves one job, whose copies all go to
+// one file system; it keeps what it learnt about the file systems, and its buffer, from one copy to
+// the next, and makes no more system calls per file than a copy needs.
 class FileCopier
 {
 public:
@@ -23,14 +28,23 @@ public:
     int Copy(const std::string& source, const std::string& destination);
 
 private:
-    int CopyContent(
-        int sourceFd, int destinationFd, unsigned long long sourceDevice, unsigned long long destinationDevice);
-    int CopyByKernel(int sourceFd, int destinationFd, bool& unsupported);
+    int CreateUnnamed(const std::string& destination, unsigned mode);
+    int Publish(int fd, const std::string& destination);
+    int LinkUnnamed(int fd, const std::string& path);
+    int CopyThroughTemporaryName(int sourceFd, const struct stat& sourceInfo, const std::string& destination);
+    void TemporaryNameFor(const std::string& destination, std::string& temporary);
+    int FinishAttributes(int fd, const struct stat& sourceInfo);
+    int CopyContent(int sourceFd, int destinationFd, unsigned long long sourceDevice, long long size);
+    int CopyByKernel(int sourceFd, int destinationFd, long long size, bool& unsupported);
     int CopyByReadWrite(int sourceFd, int destinationFd);
 
-    unsigned long long m_noCloneSource = ~0ULL;
-    unsigned long long m_noCloneDestination = ~0ULL;
+    unsigned m_umask;
+    unsigned long long m_temporaryCounter;
+    unsigned long long m_noCloneDevice = ~0ULL; // songs from this device cannot be cloned here
     bool m_kernelCopyUnsupported = false;
+    bool m_unnamedUnsupported = false;
+    bool m_emptyPathLinkRefused = false;
+    std::string m_folder; // the destination's folder, reused from copy to copy
     std::unique_ptr<char[]> m_buffer;
 };
 

@@ -121,13 +121,19 @@ TEST_F(HeadlessRun, CopiesAndPrintsTheFinalStatus)
 // On a terminal the progress is one live line, cut to the terminal's width and cleared at the end.
 TEST_F(HeadlessRun, TerminalGetsOneLiveLine)
 {
-    const std::string playlist = Playlist({"a.mp3", "b.mp3"});
-    TestProfile::StoreRaw("target directory", m_temp / std::string(80, 'n'));
-    Run({playlist}, {}, true);
-    const std::string err = m_err.str();
-    EXPECT_NE(err.find("\r\033[KCopying files... 1\r\033[KCopying files... 2\r\033[K"), std::string::npos) << err;
+    Run({Playlist({"a.mp3", "b.mp3"})}, {}, true);
+    std::string err = m_err.str();
+    EXPECT_NE(err.find("\r\033[KParsing playlist... \r\033[K"), std::string::npos) << err;
+    EXPECT_NE(err.find("\r\033[KCopying files... "), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), std::string::npos) << err;
     EXPECT_TRUE(err.ends_with("\r\033[K"));
+
+    // A long report (this one names a long path) is cut to the terminal's 60 columns.
+    Run({m_temp / std::string(100, 'n') + ".m3u"}, {}, true);
+    err = m_err.str();
+    for (size_t start = 0; (start = err.find("\033[K", start)) != std::string::npos; start += 3) {
+        EXPECT_LT(std::min(err.find('\r', start), err.size()) - start - 3, 60U) << err;
+    }
 }
 
 // Missing songs go to standard error in playlist order; without a terminal and without --yes the

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/FatMount.h"
 #include "support/TempFolder.h"
 #include "support/TmpfsMount.h"
 
@@ -82,6 +83,25 @@ TEST(FileCopier, FullDiskSaysNoSpace)
     EXPECT_EQ(copier.Copy(song, out + "/big.mp3"), ENOSPC);
     EXPECT_EQ(ReadWholeFile(previous), "the previous copy");
     EXPECT_EQ(NamesIn(out), std::vector<std::string> {"big.mp3"});
+}
+
+// On FAT, as on most players and USB sticks, there are no unnamed files and no permission bits:
+// the copy goes through a hidden temporary name, replaces an older copy, and leaves nothing else.
+TEST(FileCopier, CopiesOntoFat)
+{
+    TempFolder temp;
+    const std::string stick = temp.MakeFolder("stick");
+    const FatMount mount(temp / "fat.img", stick);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
+    }
+    const std::string song = temp.Write("song.mp3", std::string(100000, 's'));
+    ::chmod(song.c_str(), 0666); // bits the umask takes away, which FAT cannot keep
+    platform::FileCopier copier;
+    ASSERT_EQ(copier.Copy(song, stick + "/SONG.MP3"), 0);
+    ASSERT_EQ(copier.Copy(song, stick + "/SONG.MP3"), 0);
+    EXPECT_EQ(ReadWholeFile(stick + "/SONG.MP3"), std::string(100000, 's'));
+    EXPECT_EQ(NamesIn(stick), std::vector<std::string> {"SONG.MP3"});
 }
 
 } // namespace

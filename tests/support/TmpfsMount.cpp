@@ -3,16 +3,12 @@
 #include <sched.h>
 #include <sys/mount.h>
 
-namespace {
-
-bool EnterPrivateMountNamespace()
+bool TmpfsMount::EnterPrivateMountNamespace()
 {
     static const bool entered
         = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     return entered;
 }
-
-} // namespace
 
 TmpfsMount::TmpfsMount(const std::string& folder, size_t sizeInBytes)
     : m_folder(folder)

@@ -15,6 +15,9 @@ public:
 
     bool Mounted() const { return m_mounted; }
 
+    // Moves the test process into a mount namespace of its own (once); false where not allowed.
+    static bool EnterPrivateMountNamespace();
+
 private:
     std::string m_folder;
     bool m_mounted = false;

@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""Zobrel's benchmarks, each against the tool a user would otherwise take, side by side.
+
+Makes its own data in a temporary folder, runs every command once to warm up and then --runs
+times, and prints a table of medians with each figure as a ratio to its reference, measured in the
+same run on the same file system:
+
+  1. the whole copy job, headless, without and with splitting into 12 subfolders (renumber method
+     smart), against `cp -r` of the same files into a fresh folder: 10,000 songs of 4 KiB, 200 of
+     5 MiB, 3 of 300 MiB; with a warm cache, and once more with a flush to disk at the end on both
+     sides (`sync`);
+  2. clearing an output folder of 10,000 files in 100 subfolders, against `rm -rf`;
+  3. reading a 200,000-line M3U playlist, against reading it in 100 KiB blocks cut with memchr;
+     and the peak memory of a 1,000,000-line playlist's song list;
+  4. the 10,000-song job through the window (offscreen) against headless.
+
+Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,clear,m3u,window] [--quick]
+"""
+
+import argparse
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build")
+ZOBREL = os.path.join(BUILD, "zobrel")
+BENCH = os.path.join(BUILD, "zobrel_bench")
+
+
+def build():
+    subprocess.run([os.path.join(ROOT, "scripts", "build")], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "--target", "zobrel_bench"], check=True, stdout=subprocess.DEVNULL)
+
+
+def make_songs(folder, count, size):
+    """count files of size bytes, each different from the others."""
+    os.makedirs(folder, exist_ok=True)
+    block = os.urandom(min(size, 1 << 20))
+    paths = []
+    for i in range(count):
+        path = os.path.join(folder, "%05d - Song %d.mp3" % (i + 1, i + 1))
+        with open(path, "wb") as song:
+            header = b"song %d " % i
+            song.write(header)
+            left = size - len(header)
+            while left > 0:
+                chunk = block[: min(left, len(block))]
+                song.write(chunk)
+                left -= len(chunk)
+        paths.append(path)
+    return paths
+
+
+def write_playlist(path, songs):
+    with open(path, "wb") as playlist:
+        playlist.write(b"#EXTM3U\r\n")
+        for song in songs:
+            playlist.write(song.encode() + b"\r\n")
+
+
+def timed(commands, env=None):
+    start = time.perf_counter()
+    for command in commands:
+        subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def remove(path):
+    if os.path.lexists(path):
+        subprocess.run(["rm", "-rf", path], check=True)
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, name, ours, reference, reference_name, goal):
+        ratio = statistics.median(ours) / statistics.median(reference)
+        self.rows.append((name, statistics.median(ours), statistics.median(reference), reference_name, ratio, goal))
+        print("  %-56s %8.3f s  %8.3f s (%s)  ratio %.2f (goal %s)" % self.rows[-1], flush=True)
+
+    def print(self):
+        print()
+        print("| benchmark | Zobrel (median) | reference (median) | ratio | goal |")
+        print("| --- | ---: | ---: | ---: | ---: |")
+        for name, ours, reference, reference_name, ratio, goal in self.rows:
+            print("| %s | %.3f s | %.3f s (%s) | %.2f | %s |" % (name, ours, reference, reference_name, ratio, goal))
+
+
+def run_times(variants, runs, prepare):
+    """variants: name -> list of commands. Runs each once to warm up, then runs times,
+    interleaved, with prepare() before every timed command. Returns name -> list of seconds."""
+    times = {name: [] for name in variants}
+    for run in range(runs + 1):
+        for name, (commands, env) in variants.items():
+            prepare()
+            seconds = timed(commands, env)
+            if run > 0:
+                times[name].append(seconds)
+    return times
+
+
+def bench_copy(work, runs, table, quick, env):
+    sets = [("10,000 songs of 4 KiB", 10000, 4096, "1.20"), ("200 songs of 5 MiB", 200, 5 << 20, "1.10"),
+            ("3 songs of 300 MiB", 3, 300 << 20, "1.10")]
+    if quick:
+        sets = [("1,000 songs of 4 KiB", 1000, 4096, "1.20"), ("20 songs of 5 MiB", 20, 5 << 20, "1.10")]
+    for label, count, size, goal in sets:
+        source = os.path.join(work, "songs-%d-%d" % (count, size))
+        songs = make_songs(os.path.join(source, "music"), count, size)
+        playlist = os.path.join(source, "list.m3u")
+        write_playlist(playlist, songs)
+        out = os.path.join(work, "out")
+        for flush in (False, True):
+            tail = [["sync"]] if flush else []
+            zobrel = [ZOBREL, "--headless", "--yes", "--all-files", "--renumber", "smart", "--target", out]
+            variants = {
+                "cp": ([["cp", "-r", os.path.join(source, "music"), out]] + tail, None),
+                "no split": ([zobrel + ["--no-split", playlist]] + tail, env),
+                "split 12": ([zobrel + ["--split", "12", playlist]] + tail, env),
+            }
+            times = run_times(variants, runs, lambda: remove(out))
+            suffix = ", then sync" if flush else ""
+            for variant in ("no split", "split 12"):
+                table.add("copy job, %s, %s%s" % (label, variant, suffix), times[variant], times["cp"],
+                          "cp -r" + (" + sync" if flush else ""), goal)
+            remove(out)
+        remove(source)
+
+
+def make_tree(root, folders, files):
+    for f in range(folders):
+        folder = os.path.join(root, "%03d" % f)
+        os.makedirs(folder)
+        for i in range(files):
+            with open(os.path.join(folder, "%03d - Song.mp3" % i), "wb") as song:
+                song.write(b"x" * 1024)
+
+
+def bench_clear(work, runs, table, quick):
+    folders, files = (20, 50) if quick else (100, 100)
+    ours, reference = [], []
+    for run in range(runs + 1):
+        a, b = os.path.join(work, "clear-a"), os.path.join(work, "clear-b")
+        make_tree(a, folders, files)
+        make_tree(b, folders, files)
+        subprocess.run(["sync"], check=True)
+        first = timed([[BENCH, "clear", a]])
+        second = timed([["rm", "-rf", b]])
+        if run > 0:
+            ours.append(first)
+            reference.append(second)
+    table.add("clearing %d files in %d subfolders" % (folders * files, folders), ours, reference, "rm -rf", "1.10")
+
+
+def write_big_playlist(path, lines):
+    with open(path, "wb") as playlist:
+        playlist.write(b"#EXTM3U\r\n")
+        for i in range(lines):
+            if i % 2:
+                line = "/srv/music/Artist %04d/Album %03d/%03d - A Song With A Title Of Some Length.mp3" % (
+                    i % 5000, i % 300, i % 1000)
+            else:
+                line = "Artist %04d\\Album %03d\\%03d - Another Song, Relative To The List.mp3" % (
+                    i % 5000, i % 300, i % 1000)
+            playlist.write(line.encode() + b"\r\n")
+
+
+def bench_m3u(work, runs, table, quick, env):
+    lines = 20000 if quick else 200000
+    playlist = os.path.join(work, "big.m3u")
+    write_big_playlist(playlist, lines)
+    variants = {"reader": ([[BENCH, "read-m3u", playlist]], env), "blocks": ([[BENCH, "read-blocks", playlist]], env)}
+    times = run_times(variants, runs, lambda: None)
+    table.add("reading a %d-line M3U (%d MB)" % (lines, os.path.getsize(playlist) // 1000000), times["reader"],
+              times["blocks"], "100 KiB blocks + memchr", "4")
+
+    million = 100000 if quick else 1000000
+    write_big_playlist(playlist, million)
+    result = subprocess.run([BENCH, "m3u-memory", playlist], check=True, env=env, capture_output=True, text=True)
+    fields = result.stdout.split()
+    songs, path_bytes, growth = int(fields[1]), int(fields[3]), int(fields[5])
+    limit = 2.5 * path_bytes + 64e6
+    print("  peak memory of a %d-song list: %.1f MB for %.1f MB of paths; limit %.1f MB (%s)" % (
+        songs, growth / 1e6, path_bytes / 1e6, limit / 1e6, "met" if growth <= limit else "MISSED"))
+    table.memory = (songs, growth, path_bytes, limit)
+    os.remove(playlist)
+
+
+def bench_window(work, runs, table, quick, env):
+    count = 1000 if quick else 10000
+    source = os.path.join(work, "window-songs")
+    songs = make_songs(os.path.join(source, "music"), count, 4096)
+    playlist = os.path.join(source, "list.m3u")
+    write_playlist(playlist, songs)
+    out = os.path.join(work, "out")
+    # Both read the same stored settings: this output folder, 12 subfolders, smart renumbering.
+    subprocess.run([ZOBREL, "--headless", "--save", "--target", out, "--split", "12", "--renumber", "smart",
+                    "--clean", "--ignore-missing", "--all-files"], check=True, env=env, stdout=subprocess.DEVNULL)
+    window_env = dict(env, QT_QPA_PLATFORM="offscreen")
+    variants = {"window": ([[BENCH, "window", playlist]], window_env),
+                "headless": ([[ZOBREL, "--headless", playlist]], env)}
+    times = run_times(variants, runs, lambda: remove(out))
+    table.add("copy job of %d songs through the window" % count, times["window"], times["headless"], "headless", "1.3")
+    remove(out)
+    remove(source)
+
+
+def describe_machine(work):
+    cpu = "unknown processor"
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    fs = subprocess.run(["stat", "-f", "-c", "%T", work], capture_output=True, text=True).stdout.strip()
+    return "%s, %d cores, %s, file system %s" % (cpu, os.cpu_count(), platform.platform(), fs)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
+    parser.add_argument("--only", default="copy,clear,m3u,window")
+    parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
+    args = parser.parse_args()
+
+    build()
+    work = tempfile.mkdtemp(prefix="zobrel-bench-", dir=args.dir)
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+    print("Machine: %s" % describe_machine(work))
+    print("Runs: %d after one warm-up, medians" % args.runs, flush=True)
+    table = Table()
+    table.memory = None
+    try:
+        only = args.only.split(",")
+        if "copy" in only:
+            bench_copy(work, args.runs, table, args.quick, env)
+        if "clear" in only:
+            bench_clear(work, args.runs, table, args.quick)
+        if "m3u" in only:
+            bench_m3u(work, args.runs, table, args.quick, env)
+        if "window" in only:
+            bench_window(work, args.runs, table, args.quick, env)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    table.print()
+    if table.memory:
+        songs, growth, path_bytes, limit = table.memory
+        print("| peak memory, %d-song list | %.1f MB | %.1f MB of paths | %.2f x paths | limit %.1f MB |" % (
+            songs, growth / 1e6, path_bytes / 1e6, growth / path_bytes, limit / 1e6))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,24 @@
+#include "FatMount.h"
+
+#include <cstdlib>
+#include <sys/mount.h>
+
+#include "TmpfsMount.h"
+
+FatMount::FatMount(const std::string& image, const std::string& folder)
+    : m_folder(folder)
+{
+    if (!TmpfsMount::EnterPrivateMountNamespace()) {
+        return;
+    }
+    const std::string make = "mkfs.vfat -C '" + image + "' 8192 > /dev/null 2>&1";
+    const std::string mount = "fusefat -o rw+ '" + image + "' '" + folder + "' > /dev/null 2>&1";
+    m_mounted = std::system(make.c_str()) == 0 && std::system(mount.c_str()) == 0;
+}
+
+FatMount::~FatMount()
+{
+    if (m_mounted) {
+        ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+}
