@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "platform/DirectoryClearer.h"
+#include "platform/ProfileStore.h"
 #include "platform/ReadOnlyFile.h"
 #include "playlist/M3uReader.h"
 #include "ui/ZobrelDlg.h"
@@ -93,6 +94,8 @@ int RunWindow(int argc, char** argv, const std::string& playlist)
 
 int main(int argc, char** argv)
 {
+    // The same settings as the program itself, whatever this tool's own file is called.
+    platform::ProfileStore::SetApplicationName("zobrel");
     if (argc != 3) {
         std::fprintf(stderr, "usage: zobrel_bench clear|read-m3u|read-blocks|m3u-memory|window PATH\n");
         return 2;

@@ -108,11 +108,18 @@ std::string ProfileStore::GetString(const std::string& name, const std::string& 
     return stored.toString().toStdString();
 }
 
+// A value that already stands in the store as it would be written is not written again, so that
+// reading the settings, which writes them back, does not rewrite the file every time.
 void ProfileStore::WriteInt(const std::string& name, int value)
 {
-    if (PinOf(name) == nullptr) {
-        m_settings->setValue(KeyOf(name), value);
+    if (PinOf(name) != nullptr) {
+        return;
     }
+    const QVariant stored = m_settings->value(KeyOf(name));
+    if (stored.typeId() != QMetaType::QByteArray && stored.toString() == QString::number(value)) {
+        return;
+    }
+    m_settings->setValue(KeyOf(name), value);
 }
 
 void ProfileStore::WriteString(const std::string& name, const std::string& value)
@@ -122,9 +129,12 @@ void ProfileStore::WriteString(const std::string& name, const std::string& value
     }
     const QByteArray bytes(value.data(), static_cast<qsizetype>(value.size()));
     const QString text = QString::fromUtf8(bytes);
+    const QVariant stored = m_settings->value(KeyOf(name));
     if (text.toUtf8() == bytes) {
-        m_settings->setValue(KeyOf(name), text);
-    } else {
+        if (stored.typeId() != QMetaType::QString || stored.toString() != text) {
+            m_settings->setValue(KeyOf(name), text);
+        }
+    } else if (stored.typeId() != QMetaType::QByteArray || stored.toByteArray() != bytes) {
         m_settings->setValue(KeyOf(name), bytes);
     }
 }
