@@ -36,6 +36,8 @@ enum Entry : int {
     kTargetHoldsSongs = 28,
     kTargetTooWide = 29,
     kPlaylistUnreadable = 30,
+    kInterrupted = 31,
+    kNotFlushed = 32,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -11,6 +11,7 @@
 #include "platform/FileCopier.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "platform/Interruption.h"
 #include "platform/PathParts.h"
 #include "platform/TextCompare.h"
 #include "playlist/B4sReader.h"
@@ -27,7 +28,7 @@ std::unique_ptr<CPlaylistReader> CreateReader(const std::string& extension)
     if (platform::EqualsNoCase(extension, ".pls")) {
         return std::make_unique<CPlsReader>();
     }
-    if (platform::EqualsNoCase(extension, ".m3u")) {
+    if (platform::EqualsNoCase(extension, ".m3u") || platform::EqualsNoCase(extension, ".m3u8")) {
         return std::make_unique<CM3uReader>();
     }
     if (platform::EqualsNoCase(extension, ".b4s")) {
@@ -111,6 +112,10 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     std::string destination;
     int folderError = 0; // why the current subfolder could not be made; its songs then fail
     for (const std::string& song : songs) {
+        if (platform::Interruption::Requested()) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kInterrupted), outcome.copied, target));
+            return outcome;
+        }
         // A song that went away since the presence check is skipped without a trace.
         if (!platform::Exists(song)) {
             continue;
@@ -131,6 +136,10 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
             m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kDiskFull), outcome.copied, target));
             return outcome;
         }
+        if (error == EINTR && platform::Interruption::Requested()) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kInterrupted), outcome.copied, target));
+            return outcome;
+        }
         if (error == 0) {
             ++outcome.copied;
         } else {
@@ -140,6 +149,11 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         namer.Advance();
     }
 
+    // "done" means on the disk, also for a USB stick that is pulled out right after.
+    if (const int error = platform::FlushFileSystem(target); error != 0) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), target, platform::ErrorText(error)));
+        return outcome;
+    }
     reader.reset();
     m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
     if (outcome.failed > 0) {

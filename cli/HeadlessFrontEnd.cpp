@@ -7,6 +7,7 @@
 #include "app/JobSettings.h"
 #include "app/ZobrelApp.h"
 #include "platform/FileSystem.h"
+#include "platform/Interruption.h"
 #include "platform/ProfileStore.h"
 
 #ifndef ZOBREL_VERSION
@@ -154,7 +155,10 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
     if (options.dryRun) {
         return DryRun(app, window, playlist, streams);
     }
+    platform::Interruption::Clear();
+    platform::Interruption::CatchSignals();
     const JobOutcome outcome = app.ProcessPlaylist(playlist);
+    platform::Interruption::ReleaseSignals();
     window.EndProgress();
     streams.out << window.StatusText() << '\n';
     if (outcome.end != JobOutcome::End::kFinished) {

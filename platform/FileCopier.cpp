@@ -11,13 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Interruption.h"
+
 namespace platform {
 
 namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
-// The most copy_file_range is asked for at once; it stops at the end of the file by itself.
-constexpr long long kKernelChunk = 1LL << 30;
+// The most copy_file_range is asked for at once: small enough that an interruption is noticed
+// within a moment, large enough that the calls cost nothing beside the bytes.
+constexpr long long kKernelChunk = 64LL << 20;
 constexpr int kTemporaryNameTries = 100;
 
 // Closes a descriptor when it leaves scope unless released.
@@ -262,6 +265,9 @@ int FileCopier::CopyByKernel(int sourceFd, int destinationFd, long long size, bo
 {
     long long copied = 0;
     while (copied < size) {
+        if (Interruption::Requested()) {
+            return EINTR;
+        }
         const ssize_t n = ::copy_file_range(
             sourceFd, nullptr, destinationFd, nullptr, static_cast<size_t>(std::min(size - copied, kKernelChunk)), 0);
         if (n < 0) {
@@ -285,6 +291,9 @@ int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd)
         m_buffer = std::make_unique<char[]>(kBufferSize);
     }
     for (;;) {
+        if (Interruption::Requested()) {
+            return EINTR;
+        }
         const ssize_t n = ::read(sourceFd, m_buffer.get(), kBufferSize);
         if (n < 0) {
             if (errno == EINTR) {

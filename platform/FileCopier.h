@@ -24,7 +24,8 @@ public:
     FileCopier(const FileCopier&) = delete;
     FileCopier& operator=(const FileCopier&) = delete;
 
-    // 0 on success, else the system's error number (ENOSPC when the destination's disk is full).
+    // 0 on success, else the system's error number (ENOSPC when the destination's disk is full,
+    // EINTR when an interruption was requested while the copy ran).
     int Copy(const std::string& source, const std::string& destination);
 
 private:

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <pwd.h>
@@ -53,6 +54,17 @@ int RemoveDirectory(const std::string& path)
 int RemoveFile(const std::string& path)
 {
     return ResultOf(::unlink(path.c_str()));
+}
+
+int FlushFileSystem(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int result = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
 }
 
 std::string CanonicalPath(const std::string& path)

@@ -25,6 +25,10 @@ int MakeDirectory(const std::string& path);
 int RemoveDirectory(const std::string& path);
 int RemoveFile(const std::string& path);
 
+// Writes everything cached for the file system that holds the path to its device (syncfs); 0, or
+// the error the device reported.
+int FlushFileSystem(const std::string& path);
+
 // The path with every symbolic link, "." and ".." resolved; empty when it does not exist.
 std::string CanonicalPath(const std::string& path);
 

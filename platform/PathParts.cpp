@@ -12,10 +12,12 @@ PathParts::View PathParts::SplitView(std::string_view path)
         path.remove_prefix(2);
     }
 
+    // From the end: the last separator is usually a file name's length away.
     size_t lastSeparator = std::string_view::npos;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (IsSeparator(path[i])) {
-            lastSeparator = i;
+    for (size_t i = path.size(); i > 0; --i) {
+        if (IsSeparator(path[i - 1])) {
+            lastSeparator = i - 1;
+            break;
         }
     }
     if (lastSeparator != std::string_view::npos) {

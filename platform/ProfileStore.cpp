@@ -1,5 +1,8 @@
 #include "ProfileStore.h"
 
+#include <optional>
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
@@ -23,6 +26,24 @@ std::string& StoredApplicationName()
 {
     static std::string name = ProfileStore::ApplicationNameOf(ExecutablePath());
     return name;
+}
+
+// What tells one version of a file from another: its size and modification time.
+struct FileStamp
+{
+    long long size;
+    long long seconds;
+    long long nanoseconds;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> StampOf(const std::string& path)
+{
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileStamp {info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 
 } // namespace
@@ -69,7 +90,19 @@ void ProfileStore::ClearPins()
 ProfileStore::ProfileStore()
     : m_settings(std::make_unique<QSettings>(
         QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation), KeyOf(ApplicationName())))
-{ }
+    , m_usable(false)
+{
+    // The store is read on first use, and only then does its status tell whether it could be. Qt
+    // keeps a file it has read and reads it again only once it changes, and only that reading
+    // reports a broken file: so a file found broken is remembered as such until it changes.
+    m_settings->contains(KeyOf(ApplicationName()));
+    static std::optional<FileStamp> brokenFile;
+    const std::optional<FileStamp> stamp = StampOf(m_settings->fileName().toStdString());
+    if (m_settings->status() != QSettings::NoError) {
+        brokenFile = stamp;
+    }
+    m_usable = m_settings->status() == QSettings::NoError && !(brokenFile && brokenFile == stamp);
+}
 
 ProfileStore::~ProfileStore() = default;
 
@@ -79,6 +112,9 @@ int ProfileStore::GetInt(const std::string& name, int defaultValue) const
         if (const int* value = std::get_if<int>(pinned)) {
             return *value;
         }
+    }
+    if (!m_usable) {
+        return defaultValue;
     }
     const QVariant stored = m_settings->value(KeyOf(name));
     bool ok = false;
@@ -95,7 +131,7 @@ std::string ProfileStore::GetString(const std::string& name, const std::string& 
             return *value;
         }
     }
-    const QVariant stored = m_settings->value(KeyOf(name));
+    const QVariant stored = m_usable ? m_settings->value(KeyOf(name)) : QVariant();
     if (!stored.isValid()) {
         return defaultValue;
     }
@@ -112,7 +148,7 @@ std::string ProfileStore::GetString(const std::string& name, const std::string& 
 // reading the settings, which writes them back, does not rewrite the file every time.
 void ProfileStore::WriteInt(const std::string& name, int value)
 {
-    if (PinOf(name) != nullptr) {
+    if (PinOf(name) != nullptr || !m_usable) {
         return;
     }
     const QVariant stored = m_settings->value(KeyOf(name));
@@ -124,7 +160,7 @@ void ProfileStore::WriteInt(const std::string& name, int value)
 
 void ProfileStore::WriteString(const std::string& name, const std::string& value)
 {
-    if (PinOf(name) != nullptr) {
+    if (PinOf(name) != nullptr || !m_usable) {
         return;
     }
     const QByteArray bytes(value.data(), static_cast<qsizetype>(value.size()));

@@ -12,7 +12,8 @@ namespace platform {
 // The user's profile: named integer and string values directly in the application's key under the
 // maker's organisation "Ostrowane", in the settings store native to the platform (the registry on
 // Windows, ~/.config/Ostrowane/<application>.conf on Linux). Each object is one open view of the
-// store; what it writes is stored when the object goes.
+// store; what it writes is stored when the object goes. A store that cannot be read, or holds what
+// is no settings file, gives the defaults and is never written over: the user's file is not lost.
 class ProfileStore
 {
 public:
@@ -48,6 +49,7 @@ private:
     static const Value* PinOf(const std::string& name);
 
     std::unique_ptr<QSettings> m_settings;
+    bool m_usable; // the store could be read as a settings file
 };
 
 } // namespace platform

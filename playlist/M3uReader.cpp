@@ -1,9 +1,59 @@
 #include "M3uReader.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "platform/PathParts.h"
 #include "platform/TextCompare.h"
+
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    const char lower = platform::LowerAscii(c);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// The local path of a "file://" address, its percent-escapes decoded: "file:///a%20b.mp3" and
+// "file://localhost/a%20b.mp3" give "/a b.mp3", "file:///C:/x.mp3" gives "C:/x.mp3". False for an
+// address of another host, which names no local file.
+bool LocalPathOfFileUrl(std::string_view url, std::string& path)
+{
+    std::string_view rest = url.substr(7);
+    if (platform::StartsWithNoCase(rest, "localhost/")) {
+        rest.remove_prefix(9);
+    }
+    if (rest.empty() || rest.front() != '/') {
+        return false;
+    }
+    if (rest.size() >= 3 && rest[2] == ':') {
+        rest.remove_prefix(1); // a drive letter follows the slash in addresses written on Windows
+    }
+    path.clear();
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
+            path += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    return true;
+}
+
+// Every backslash becomes the native separator; memchr skips the stretches without one quickly.
+void ReplaceBackslashes(std::string& path)
+{
+    char* at = path.data();
+    char* const end = path.data() + path.size();
+    while ((at = static_cast<char*>(std::memchr(at, '\\', static_cast<size_t>(end - at)))) != nullptr) {
+        *at++ = platform::kNativeSeparator;
+    }
+}
+
+} // namespace
 
 bool CM3uReader::ParseLine(std::string_view line, std::string& out)
 {
@@ -19,6 +69,12 @@ bool CM3uReader::ParseLine(std::string_view line, std::string& out)
     }
     if (!line.empty() && line.front() == '#') {
         return false; // comments and directives
+    }
+    if (StartsWithNoCase(line, "file://")) {
+        if (!LocalPathOfFileUrl(line, m_decodedUrl)) {
+            return false;
+        }
+        line = m_decodedUrl;
     }
 
     platform::PathParts::View parts = platform::PathParts::SplitView(line);
@@ -39,6 +95,6 @@ bool CM3uReader::ParseLine(std::string_view line, std::string& out)
     }
     out.clear();
     platform::PathParts::AppendJoined(out, parts);
-    std::replace(out.begin(), out.end(), '\\', platform::kNativeSeparator);
+    ReplaceBackslashes(out);
     return true;
 }

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // With the filter on, only paths whose last three bytes are exactly "mp3" pass.
 bool PassesMp3Filter(const std::string& path)
 {
@@ -25,12 +27,16 @@ void CPlaylistReader::ReadPlaylist(const std::string& path)
     platform::ReadOnlyFile file(path);
     const auto block = std::make_unique<char[]>(kBlockSize);
     std::string out;
-    for (;;) {
+    for (bool firstBlock = true;; firstBlock = false) {
         const size_t n = file.Read(block.get(), kBlockSize);
         if (n == 0) {
             break;
         }
-        size_t lineStart = 0;
+        // A UTF-8 byte-order mark, as some players write, is no part of the first line.
+        size_t lineStart = firstBlock && n >= kByteOrderMark.size()
+                && std::string_view(block.get(), kByteOrderMark.size()) == kByteOrderMark
+            ? kByteOrderMark.size()
+            : 0;
         while (lineStart < n) {
             const void* found = std::memchr(block.get() + lineStart, '\n', n - lineStart);
             if (found == nullptr) {

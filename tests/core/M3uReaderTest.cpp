@@ -74,7 +74,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, M3uLineRule,
         LineCase {"network_path", R"(\\server\share\Song.mp3)", "//server/share/Song.mp3"},
         LineCase {"empty_line_is_the_folder", "", "{dir}"},
         LineCase {"blank_before_hash_is_no_comment", " #x.mp3", "{dir} #x.mp3"},
-        LineCase {"byte_order_mark_before_hash", "\xEF\xBB\xBF#EXTM3U", "{dir}\xEF\xBB\xBF#EXTM3U"},
+        LineCase {"byte_order_mark_then_comment", "\xEF\xBB\xBF#EXTM3U", std::nullopt},
+        LineCase {"byte_order_mark_then_song", "\xEF\xBB\xBFSong.mp3", "{dir}Song.mp3"},
+        LineCase {"file_url", "file:///srv/My%20Music/a%2Bb.mp3", "/srv/My Music/a+b.mp3"},
+        LineCase {"file_url_localhost", "file://localhost/srv/x.mp3", "/srv/x.mp3"},
+        LineCase {"file_url_upper_case", "FILE:///srv/x.mp3", "/srv/x.mp3"},
+        LineCase {"file_url_windows_drive", "file:///C:/Music/x.mp3", "C:/Music/x.mp3"},
+        LineCase {"file_url_bad_escapes_kept", "file:///a%zz%4.mp3", "/a%zz%4.mp3"},
+        LineCase {"file_url_of_another_host", "file://nas/share/x.mp3", std::nullopt},
         LineCase {"zero_byte_ends_the_line", std::string("A.mp3\0B.mp3", 11), "{dir}A.mp3"}),
     CaseName());
 
@@ -86,6 +93,9 @@ TEST_F(M3uReaderTest, LineEndings)
     EXPECT_EQ(Read("a.mp3\rb.mp3\r\n"), (Songs {Folder() + "a.mp3\rb.mp3"}));
     EXPECT_EQ(Read("\r\n", false), (Songs {Folder()}));
     EXPECT_EQ(Read("only.mp3"), (Songs {Folder() + "only.mp3"}));
+    // Only a mark at the very start of the file is skipped.
+    EXPECT_EQ(Read("a.mp3\n\xEF\xBB\xBF" "b.mp3\n"), (Songs {Folder() + "a.mp3", Folder() + "\xEF\xBB\xBF" "b.mp3"}));
+    EXPECT_TRUE(Read("\xEF\xBB\xBF").empty());
 }
 
 // Files without a song line give an empty list, which is no failure of the reader.

@@ -148,6 +148,14 @@ TEST_F(ZobrelAppTest, UpperCaseExtensionAndFolderBesideThePlaylist)
     EXPECT_TRUE(fs::exists(m_temp / "lists/Road/a.mp3"));
 }
 
+// An .m3u8 playlist (M3U in UTF-8) is read by the M3U reader.
+TEST_F(ZobrelAppTest, M3u8IsReadAsM3u)
+{
+    MakeSongs({"Björk.mp3"});
+    EXPECT_EQ(Run(Playlist({"music/Björk.mp3"}, "Road.m3u8")).copied, 1);
+    EXPECT_TRUE(fs::exists(m_temp / "Road/Björk.mp3"));
+}
+
 // A chosen output folder always ends with a separator, added only where missing.
 TEST_F(ZobrelAppTest, ChosenTargetEndsWithASeparator)
 {

@@ -10,11 +10,12 @@ bool TmpfsMount::EnterPrivateMountNamespace()
     return entered;
 }
 
-TmpfsMount::TmpfsMount(const std::string& folder, size_t sizeInBytes)
+TmpfsMount::TmpfsMount(const std::string& folder, size_t sizeInBytes, bool readOnly)
     : m_folder(folder)
 {
     const std::string options = "size=" + std::to_string(sizeInBytes);
-    m_mounted = EnterPrivateMountNamespace() && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    m_mounted = EnterPrivateMountNamespace()
+        && ::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) == 0;
 }
 
 TmpfsMount::~TmpfsMount()

@@ -8,7 +8,7 @@
 class TmpfsMount
 {
 public:
-    TmpfsMount(const std::string& folder, size_t sizeInBytes);
+    TmpfsMount(const std::string& folder, size_t sizeInBytes, bool readOnly = false);
     ~TmpfsMount();
     TmpfsMount(const TmpfsMount&) = delete;
     TmpfsMount& operator=(const TmpfsMount&) = delete;

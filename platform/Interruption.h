@@ -1,0 +1,15 @@
+#pragma once
+
+// A request to stop, from SIGINT (Ctrl+C) or SIGTERM, that long work checks between its steps so
+// that it can end cleanly: no partial file, a clear message. A second signal ends the program at
+// once, as it would have without this.
+namespace platform::Interruption {
+
+void CatchSignals();
+void ReleaseSignals();
+
+bool Requested();
+void Request();
+void Clear();
+
+} // namespace platform::Interruption
