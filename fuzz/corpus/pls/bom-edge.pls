@@ -1,0 +1,4 @@
+﻿[playlist]
+File1= rel.mp3
+File6
+Fil

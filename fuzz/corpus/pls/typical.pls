@@ -1,0 +1,9 @@
+[playlist]
+File1=C:\Music\Song.mp3
+Title1=Song
+Length1=200
+FILE2=/a=b.mp3
+file3=
+Files=3
+NumberOfEntries=3
+Version=2
