@@ -1,9 +1,9 @@
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QSettings>
-#include <gtest/gtest.h>
 
 #include "app/JobSettings.h"
 #include "app/ZobrelApp.h"
@@ -66,7 +66,8 @@ TEST_F(FaultTest, UnreadableSongIsAFailedCopy)
     const std::string playlist = Playlist({Song("a.mp3"), Song("b.mp3", 0000)});
     EXPECT_TRUE(AsUnprivileged([&] {
         const JobOutcome outcome = m_app.ProcessPlaylist(playlist);
-        return Same("copied", std::to_string(outcome.copied), "1") && Same("failed", std::to_string(outcome.failed), "1")
+        return Same("copied", std::to_string(outcome.copied), "1")
+            && Same("failed", std::to_string(outcome.failed), "1")
             && Same("note", m_window.log.at(m_window.log.size() - 5),
                 "NoteCopyFailure(" + m_temp / "music/b.mp3: Permission denied)");
     }));
@@ -109,7 +110,8 @@ TEST_F(FaultTest, ReadOnlyFileSystemStopsBeforeCopying)
     }
     platform::ProfileStore::Pin("target directory", stick + "/out");
     m_app.ProcessPlaylist(playlist);
-    EXPECT_EQ(m_window.log.back(), "FailWithText(Can't create the target directory " + stick
+    EXPECT_EQ(m_window.log.back(),
+        "FailWithText(Can't create the target directory " + stick
             + "/out/: Read-only file system. Nothing was copied.)");
 }
 
@@ -138,8 +140,10 @@ TEST_F(FaultTest, ForeignReadOnlySubfolderIsReported)
             report[folder + 8] = 'N';
         }
         return Same("last report", report,
-            "FailWithText(Can't erase " + target + "/theirs/N.mp3: Permission denied. 2 entries could not be removed "
-                "from the target directory " + target + "/, so nothing was copied.)");
+            "FailWithText(Can't erase " + target
+                + "/theirs/N.mp3: Permission denied. 2 entries could not be removed "
+                  "from the target directory "
+                + target + "/, so nothing was copied.)");
     }));
     EXPECT_FALSE(fs::exists(target + "/old.mp3"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(target + "/library-link")));
@@ -163,8 +167,7 @@ class InterruptingWindow : public CRecordingWindow
 public:
     explicit InterruptingWindow(std::string at)
         : m_at(std::move(at))
-    {
-    }
+    { }
     void ShowProgress(const std::string& s) override
     {
         CRecordingWindow::ShowProgress(s);
@@ -191,7 +194,8 @@ TEST_F(FaultTest, InterruptionStopsCleanly)
     platform::Interruption::Clear();
 
     EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
-    EXPECT_EQ(window.log.back(), "FailWithText(Stopped by an interruption. 1 songs were copied to " + m_temp / "out/"
+    EXPECT_EQ(window.log.back(),
+        "FailWithText(Stopped by an interruption. 1 songs were copied to " + m_temp / "out/"
             + "; the others were not.)");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(m_temp / "out")) {

@@ -1,5 +1,6 @@
 #include "app/JobSettings.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "platform/ProfileStore.h"
@@ -103,6 +104,42 @@ TEST_F(JobSettingsTest, PinnedValueIsReadButNeverStored)
         EXPECT_EQ(settings.m_nRenumberMethod, 0);
     }
     EXPECT_EQ(TestProfile::Raw("renumber method"), "2");
+}
+
+// The window and a headless run storing settings at the same moment: the store stays one whole
+// settings file with all seven values, each one of those written.
+TEST_F(JobSettingsTest, TwoProgramsWritingAtOnceKeepTheFileWhole)
+{
+    const std::string ownName = platform::ProfileStore::ApplicationName();
+    platform::ProfileStore::SetApplicationName("zobrel"); // the file the program itself uses
+    TestProfile::Reset();
+    // The other program: the real binary storing settings 30 times over, while this one does too.
+    const std::string loop = std::string("for i in $(seq 2 31); do '") + ZOBREL_BINARY
+        + "' --headless --save --split $i 2>&1 || exit 1; done";
+    FILE* background = ::popen(loop.c_str(), "r");
+    ASSERT_NE(background, nullptr);
+    for (int i = 0; i < 30; ++i) {
+        CJobSettings settings;
+        settings.m_nRenumberMethod = i % 4;
+    }
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, background) != nullptr) {
+        output += buffer;
+    }
+    EXPECT_EQ(::pclose(background), 0) << output;
+
+    const CJobSettings settings;
+    EXPECT_GE(settings.m_nSubdirCount, 2);
+    EXPECT_LE(settings.m_nSubdirCount, 31);
+    EXPECT_GE(settings.m_nRenumberMethod, 0);
+    EXPECT_LE(settings.m_nRenumberMethod, 3);
+    for (const char* name : {"target directory", "ignore missing files", "clean target dir", "split into subdirs",
+             "ignore non mp3", "renumber method", "number of subdirs"}) {
+        EXPECT_TRUE(TestProfile::Has(name)) << name;
+    }
+    TestProfile::Reset();
+    platform::ProfileStore::SetApplicationName(ownName);
 }
 
 // The application name, and so the place of the settings, follows the executable's file name.

@@ -94,7 +94,12 @@ TEST_F(M3uReaderTest, LineEndings)
     EXPECT_EQ(Read("\r\n", false), (Songs {Folder()}));
     EXPECT_EQ(Read("only.mp3"), (Songs {Folder() + "only.mp3"}));
     // Only a mark at the very start of the file is skipped.
-    EXPECT_EQ(Read("a.mp3\n\xEF\xBB\xBF" "b.mp3\n"), (Songs {Folder() + "a.mp3", Folder() + "\xEF\xBB\xBF" "b.mp3"}));
+    EXPECT_EQ(Read("a.mp3\n\xEF\xBB\xBF"
+                   "b.mp3\n"),
+        (Songs {Folder() + "a.mp3",
+            Folder()
+                + "\xEF\xBB\xBF"
+                  "b.mp3"}));
     EXPECT_TRUE(Read("\xEF\xBB\xBF").empty());
 }
 

@@ -30,7 +30,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlsLineRule,
         PlaylistLineCase {"empty_value", "File1=", ""},
         PlaylistLineCase {"web_address_kept", "File1=http://radio.example/a.mp3", "http://radio.example/a.mp3"},
         PlaylistLineCase {"key_shorter_than_file", "Fil", std::nullopt},
-        PlaylistLineCase {"byte_order_mark_skipped", "\xEF\xBB\xBF" "File1=/a.mp3", "/a.mp3"}),
+        PlaylistLineCase {"byte_order_mark_skipped",
+            "\xEF\xBB\xBF"
+            "File1=/a.mp3",
+            "/a.mp3"}),
     CaseName());
 
 // A whole playlist gives its songs in line order; the mp3 filter drops the empty value.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-
 #include <gtest/gtest.h>
 
 // Root passes every permission check, so faults of permissions are played as the user "nobody":
