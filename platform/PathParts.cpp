@@ -1,6 +1,31 @@
 #include "PathParts.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform {
+
+namespace {
+
+// Where memrchr finds c in text, or npos; memrchr looks at many bytes at a time.
+size_t LastOf(std::string_view text, char c)
+{
+    const void* found = text.empty() ? nullptr : ::memrchr(text.data(), c, text.size());
+    return found == nullptr ? std::string_view::npos
+                            : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+}
+
+size_t LastSeparator(std::string_view path)
+{
+    const size_t backslash = LastOf(path, '\\');
+    const size_t slash = LastOf(path, '/');
+    if (backslash == std::string_view::npos) {
+        return slash;
+    }
+    return slash == std::string_view::npos ? backslash : std::max(backslash, slash);
+}
+
+} // namespace
 
 // Bytes are scanned one by one: in UTF-8 no byte of a multibyte character is an ASCII separator
 // or dot, so a plain byte scan never mistakes part of a character for one.
@@ -12,14 +37,7 @@ PathParts::View PathParts::SplitView(std::string_view path)
         path.remove_prefix(2);
     }
 
-    // From the end: the last separator is usually a file name's length away.
-    size_t lastSeparator = std::string_view::npos;
-    for (size_t i = path.size(); i > 0; --i) {
-        if (IsSeparator(path[i - 1])) {
-            lastSeparator = i - 1;
-            break;
-        }
-    }
+    const size_t lastSeparator = LastSeparator(path);
     if (lastSeparator != std::string_view::npos) {
         parts.dir = path.substr(0, lastSeparator + 1);
         path.remove_prefix(lastSeparator + 1);
@@ -40,24 +58,24 @@ PathParts PathParts::Split(std::string_view path)
     return {std::string(view.drive), std::string(view.dir), std::string(view.fname), std::string(view.ext)};
 }
 
-void PathParts::AppendJoined(std::string& out, const View& parts)
+void PathParts::AppendJoined(std::string& out, const View& parts, std::string_view dirPrefix)
 {
+    out.reserve(out.size() + dirPrefix.size() + parts.dir.size() + parts.fname.size() + parts.ext.size() + 4);
     if (!parts.drive.empty()) {
-        out += parts.drive.front();
-        out += ':';
+        const char drive[2] = {parts.drive.front(), ':'};
+        out.append(drive, 2);
     }
-    if (!parts.dir.empty()) {
-        out += parts.dir;
-        if (!IsSeparator(parts.dir.back())) {
-            out += kNativeSeparator;
-        }
+    out.append(dirPrefix).append(parts.dir);
+    const std::string_view dir = parts.dir.empty() ? dirPrefix : parts.dir;
+    if (!dir.empty() && !IsSeparator(dir.back())) {
+        out += kNativeSeparator;
     }
-    out += parts.fname;
+    out.append(parts.fname);
     if (!parts.ext.empty()) {
         if (parts.ext.front() != '.') {
             out += '.';
         }
-        out += parts.ext;
+        out.append(parts.ext);
     }
 }
 

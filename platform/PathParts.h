@@ -42,7 +42,8 @@ struct PathParts
         std::string_view ext;
     };
     static View SplitView(std::string_view path);
-    static void AppendJoined(std::string& out, const View& parts);
+    // Appends the joined parts to out; the folder is dirPrefix followed by the parts' folder.
+    static void AppendJoined(std::string& out, const View& parts, std::string_view dirPrefix = {});
 };
 
 } // namespace platform

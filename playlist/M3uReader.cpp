@@ -83,18 +83,17 @@ bool CM3uReader::ParseLine(std::string_view line, std::string& out)
         return false;
     }
     const bool networkPath = parts.dir.size() >= 2 && IsSeparator(parts.dir[0]) && IsSeparator(parts.dir[1]);
+    std::string_view dirPrefix;
     if (parts.drive.empty() && !networkPath) {
         parts.drive = m_szDrive;
-        if (parts.dir.empty()) {
-            parts.dir = m_szDir;
-        } else if (!IsSeparator(parts.dir.front())) {
-            m_completedDir.assign(m_szDir).append(parts.dir);
-            parts.dir = m_completedDir;
+        // A folder that starts with a separator is rooted: it stays as it is. Any other folder, an
+        // empty one too, lies in the playlist's folder.
+        if (parts.dir.empty() || !IsSeparator(parts.dir.front())) {
+            dirPrefix = m_szDir;
         }
-        // A folder that starts with a separator is rooted: it stays as it is.
     }
     out.clear();
-    platform::PathParts::AppendJoined(out, parts);
+    platform::PathParts::AppendJoined(out, parts, dirPrefix);
     ReplaceBackslashes(out);
     return true;
 }

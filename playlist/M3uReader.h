@@ -19,6 +19,5 @@ private:
     std::string m_szDir;
     std::string m_szFname;
     std::string m_szExt;
-    std::string m_completedDir; // reused from line to line
     std::string m_decodedUrl;   // reused from line to line
 };
