@@ -87,9 +87,12 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
 
 std::string Usage()
 {
-    return "Usage: zobrel --headless [OPTIONS] PLAYLIST\n"
-           "Copies the songs of a playlist (.m3u, .pls, .b4s) into a folder, ready to burn or copy to a player.\n"
-           "Without a playlist, prints what a run would do with the current settings.\n"
+    return "Usage: zobrel [PLAYLIST]\n"
+           "       zobrel --headless [OPTIONS] PLAYLIST\n"
+           "Copies the songs of a playlist (.m3u, .m3u8, .pls, .b4s) into a folder, ready to burn or copy\n"
+           "to a player. Without --headless it opens its window (drop a playlist on it); with a playlist\n"
+           "it starts on it at once. With --headless it runs without a window; without a playlist it\n"
+           "prints what a run would do with the current settings.\n"
            "\n"
            "Settings for this run only (--save stores them):\n"
            "  --target DIR        copy into DIR\n"
@@ -111,7 +114,10 @@ std::string Usage()
            "  --help              show this text\n"
            "  --version           show the version\n"
            "\n"
-           "Exit status: 0 all copied, 1 stopped early, 2 usage error, 3 some copies failed.\n";
+           "Exit status: 0 all copied, 1 stopped early, 2 usage error, 3 some copies failed.\n"
+           "Settings: ~/.config/Ostrowane/zobrel.conf (target directory, ignore missing files,\n"
+           "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method).\n"
+           "See zobrel(1).\n";
 }
 
 int Run(const std::vector<std::string>& arguments, const Streams& streams)

@@ -6,6 +6,7 @@
 //                    staggered, wrapping over the right edge so that the tiles join seamlessly.
 //   icon128-32.png   32 x 32, 16 colours: a disc with a note on it.
 //   icon128-16.png   16 x 16, the same.
+//   icon128-48.png, icon128-256.png   the same drawing at the sizes of the desktop's icon theme.
 
 #include <cstdio>
 
@@ -107,6 +108,8 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const bool saved = MakeTile().save(folder + QStringLiteral("/tile131.png"))
         && MakeIcon(32).save(folder + QStringLiteral("/icon128-32.png"))
-        && MakeIcon(16).save(folder + QStringLiteral("/icon128-16.png"));
+        && MakeIcon(16).save(folder + QStringLiteral("/icon128-16.png"))
+        && MakeIcon(48).save(folder + QStringLiteral("/icon128-48.png"))
+        && MakeIcon(256).save(folder + QStringLiteral("/icon128-256.png"));
     return saved ? 0 : 1;
 }
