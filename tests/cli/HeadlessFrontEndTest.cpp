@@ -71,9 +71,7 @@ class HeadlessRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TestProfile::Reset();
-        TestProfile::StoreRawInt("split into subdirs", 0);
-        TestProfile::StoreRawInt("renumber method", 0);
+        TestProfile::ResetToPlainCopies();
     }
     void TearDown() override { TestProfile::Reset(); }
 

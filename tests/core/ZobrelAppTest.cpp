@@ -27,9 +27,7 @@ class ZobrelAppTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TestProfile::Reset();
-        TestProfile::StoreRawInt("split into subdirs", 0);
-        TestProfile::StoreRawInt("renumber method", 0);
+        TestProfile::ResetToPlainCopies();
     }
     void TearDown() override { TestProfile::Reset(); }
 

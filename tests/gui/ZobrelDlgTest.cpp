@@ -27,9 +27,7 @@ class ZobrelDlgTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TestProfile::Reset();
-        TestProfile::StoreRawInt("split into subdirs", 0);
-        TestProfile::StoreRawInt("renumber method", 0);
+        TestProfile::ResetToPlainCopies();
         m_window = std::make_unique<CZobrelDlg>();
         m_window->show();
     }

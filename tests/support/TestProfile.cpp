@@ -42,6 +42,13 @@ void Reset()
     settings->sync();
 }
 
+void ResetToPlainCopies()
+{
+    Reset();
+    StoreRawInt("split into subdirs", 0);
+    StoreRawInt("renumber method", 0);
+}
+
 std::string Raw(const std::string& name)
 {
     return Open()->value(QString::fromStdString(name)).toString().toStdString();

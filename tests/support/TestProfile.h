@@ -11,6 +11,10 @@ void UseTemporaryStore();
 // Empties the store and drops every pinned value.
 void Reset();
 
+// Reset, then settings under which copies keep their names and go into one folder, so that a
+// test can name the files it expects.
+void ResetToPlainCopies();
+
 // A value as it stands in the store, converted to text; empty when it is missing.
 std::string Raw(const std::string& name);
 bool Has(const std::string& name);
