@@ -38,4 +38,25 @@ printf '<entry Playstring="file:%s">\r\n</entry>\r\n</playlist>\r\n' "$work/musi
 test "$(cat "$work/B4s/1/1 - First.mp3")" = first
 test "$(cat "$work/B4s/2/2 - Second.mp3")" = second
 
+# SIGTERM in the middle of a large copy: a clear message, exit status 1, and no file, partial or
+# whole, of the song that was being copied. (The song is sparse: it takes no disk space itself.)
+truncate -s 1G "$work/music/huge.mp3"
+printf '%s\n' "$work/music/huge.mp3" > "$work/huge.m3u"
+"$zobrel" --headless --no-split --target "$work/huge-out" "$work/huge.m3u" > "$work/out.txt" 2> /dev/null &
+job=$!
+for _ in $(seq 500); do
+    [ -d "$work/huge-out" ] && break
+    sleep 0.01
+done
+kill -TERM "$job"
+status=0
+wait "$job" || status=$?
+if [ "$status" -eq 0 ]; then
+    echo "the copy ended before the signal came; nothing to check"
+else
+    test "$status" -eq 1
+    grep -q "^Stopped by an interruption. 0 songs were copied to $work/huge-out/; the others were not.\$" "$work/out.txt"
+    test -z "$(ls -A "$work/huge-out")"
+fi
+
 echo "end to end: passed"
