@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/HeadlessFrontEnd.h"
+#include "platform/FileSystem.h"
 #include "platform/Terminal.h"
 #include "ui/WindowFrontEnd.h"
 
@@ -30,7 +31,7 @@ int main(int argc, char** argv)
     }
     std::optional<std::string> playlist;
     if (!arguments.empty()) {
-        playlist = arguments.front();
+        playlist = platform::AbsolutePath(arguments.front());
     }
     return WindowFrontEnd::Run(argc, argv, playlist);
 }
