@@ -16,6 +16,13 @@ grep -q "We're finnish. (Suomi anyone?)" "$work/out.txt"
 test "$(cat "$work/music/Road/01/1 - First.mp3")" = first
 test "$(cat "$work/music/Road/02/2 - Second.mp3")" = second
 
+# Before it reports a finished job, the program flushes the output folder's file system to its
+# device, once: watched through the system calls it makes.
+if command -v strace > /dev/null; then
+    strace -f -e trace=syncfs -o "$work/calls.txt" "$zobrel" --headless "$work/music/Road.m3u" > /dev/null 2>&1
+    test "$(grep -c 'syncfs(.*) *= 0' "$work/calls.txt")" -eq 1 || { cat "$work/calls.txt"; exit 1; }
+fi
+
 # Missing songs with no terminal to ask: the job stops with status 1.
 printf 'gone.mp3\r\n' >> "$work/music/Road.m3u"
 if "$zobrel" --headless "$work/music/Road.m3u" < /dev/null > "$work/out.txt" 2> "$work/err.txt"; then
