@@ -107,14 +107,42 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     m_pMainWnd->AppendMessage(MessageCatalogue::kCopying);
     m_pMainWnd->MarkProgressBase();
 
-    CCopyNamer namer(target, songCount - missingCount, settings);
+    if (!CopySongs(songs, target, songCount - missingCount, settings, outcome)) {
+        return outcome;
+    }
+
+    // "done" means on the disk, also for a USB stick that is pulled out right after.
+    if (const int error = platform::FlushFileSystem(target); error != 0) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), target, platform::ErrorText(error)));
+        return outcome;
+    }
+    reader.reset();
+    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
+    if (outcome.failed > 0) {
+        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kCopiesFailed), outcome.failed));
+    }
+    m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
+    m_pMainWnd->FinishJob();
+    outcome.end = JobOutcome::End::kFinished;
+    return outcome;
+}
+
+// The copy loop: every present song under its new name into its folder. False when the job ended
+// in the loop (a full disk, an interruption), with its message shown.
+bool CZobrelApp::CopySongs(const std::vector<std::string>& songs, const std::string& target, int presentCount,
+    const CJobSettings& settings, JobOutcome& outcome)
+{
+    CCopyNamer namer(target, presentCount, settings);
     platform::FileCopier copier;
     std::string destination;
     int folderError = 0; // why the current subfolder could not be made; its songs then fail
+    const auto stopWith = [&](int message) {
+        m_pMainWnd->FailWithText(Format(Load(message), outcome.copied, target));
+        return false;
+    };
     for (const std::string& song : songs) {
         if (platform::Interruption::Requested()) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kInterrupted), outcome.copied, target));
-            return outcome;
+            return stopWith(MessageCatalogue::kInterrupted);
         }
         // A song that went away since the presence check is skipped without a trace.
         if (!platform::Exists(song)) {
@@ -133,12 +161,10 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
         const int error = folderError != 0 ? folderError : copier.Copy(song, destination);
         if (error == ENOSPC || error == EDQUOT) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kDiskFull), outcome.copied, target));
-            return outcome;
+            return stopWith(MessageCatalogue::kDiskFull);
         }
         if (error == EINTR && platform::Interruption::Requested()) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kInterrupted), outcome.copied, target));
-            return outcome;
+            return stopWith(MessageCatalogue::kInterrupted);
         }
         if (error == 0) {
             ++outcome.copied;
@@ -148,21 +174,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         }
         namer.Advance();
     }
-
-    // "done" means on the disk, also for a USB stick that is pulled out right after.
-    if (const int error = platform::FlushFileSystem(target); error != 0) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), target, platform::ErrorText(error)));
-        return outcome;
-    }
-    reader.reset();
-    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
-    if (outcome.failed > 0) {
-        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kCopiesFailed), outcome.failed));
-    }
-    m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
-    m_pMainWnd->FinishJob();
-    outcome.end = JobOutcome::End::kFinished;
-    return outcome;
+    return true;
 }
 
 bool CZobrelApp::PlanCopies(

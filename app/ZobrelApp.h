@@ -59,6 +59,8 @@ private:
     void SplitPlaylistPath(const std::string& playlistPath);
     std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath);
     std::vector<std::string> FindMissing(const std::vector<std::string>& songs);
+    bool CopySongs(const std::vector<std::string>& songs, const std::string& target, int presentCount,
+        const CJobSettings& settings, JobOutcome& outcome);
     bool PrepareTarget(const CJobSettings& settings, const std::string& target, const std::string& playlistPath,
         const std::vector<std::string>& songs);
     int RefusalToErase(
