@@ -19,7 +19,9 @@ test "$(cat "$work/music/Road/02/2 - Second.mp3")" = second
 # Before it reports a finished job, the program flushes the output folder's file system to its
 # device, once: watched through the system calls it makes.
 if command -v strace > /dev/null; then
-    strace -f -e trace=syncfs -o "$work/calls.txt" "$zobrel" --headless "$work/music/Road.m3u" > /dev/null 2>&1
+    # (The leak checker of a sanitizer build cannot run under a tracer; it is off for this run.)
+    ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=syncfs -o "$work/calls.txt" \
+        "$zobrel" --headless "$work/music/Road.m3u" > /dev/null 2>&1
     test "$(grep -c 'syncfs(.*) *= 0' "$work/calls.txt")" -eq 1 || { cat "$work/calls.txt"; exit 1; }
 fi
 
