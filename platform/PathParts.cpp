@@ -60,7 +60,6 @@ PathParts PathParts::Split(std::string_view path)
 
 void PathParts::AppendJoined(std::string& out, const View& parts, std::string_view dirPrefix)
 {
-    out.reserve(out.size() + dirPrefix.size() + parts.dir.size() + parts.fname.size() + parts.ext.size() + 4);
     if (!parts.drive.empty()) {
         const char drive[2] = {parts.drive.front(), ':'};
         out.append(drive, 2);

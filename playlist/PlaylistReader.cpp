@@ -37,19 +37,21 @@ void CPlaylistReader::ReadPlaylist(const std::string& path)
                 && std::string_view(block.get(), kByteOrderMark.size()) == kByteOrderMark
             ? kByteOrderMark.size()
             : 0;
+        // Most blocks hold no zero byte at all; only those that do are searched line by line.
+        const bool blockHasZero = std::memchr(block.get(), '\0', n) != nullptr;
         while (lineStart < n) {
             const void* found = std::memchr(block.get() + lineStart, '\n', n - lineStart);
             if (found == nullptr) {
                 break;
             }
             const size_t lineEnd = static_cast<size_t>(static_cast<const char*>(found) - block.get());
-            HandleLine({block.get() + lineStart, lineEnd - lineStart}, out, settings.m_bIgnoreNonMp3);
+            HandleLine({block.get() + lineStart, lineEnd - lineStart}, out, settings.m_bIgnoreNonMp3, blockHasZero);
             lineStart = lineEnd + 1;
         }
         if (n < kBlockSize) {
             // The end of the file: what is left is the last line, as if a line feed followed it.
             if (lineStart < n) {
-                HandleLine({block.get() + lineStart, n - lineStart}, out, settings.m_bIgnoreNonMp3);
+                HandleLine({block.get() + lineStart, n - lineStart}, out, settings.m_bIgnoreNonMp3, blockHasZero);
             }
             break;
         }
@@ -61,13 +63,13 @@ void CPlaylistReader::ReadPlaylist(const std::string& path)
     }
 }
 
-void CPlaylistReader::HandleLine(std::string_view line, std::string& out, bool ignoreNonMp3)
+void CPlaylistReader::HandleLine(std::string_view line, std::string& out, bool ignoreNonMp3, bool mayHoldZero)
 {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
     // The format sees the line as a zero-terminated text: a zero byte ends it.
-    if (const void* zero = std::memchr(line.data(), '\0', line.size())) {
+    if (const void* zero = mayHoldZero ? std::memchr(line.data(), '\0', line.size()) : nullptr) {
         line = line.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - line.data()));
     }
     if (ParseLine(line, out) && (!ignoreNonMp3 || PassesMp3Filter(out))) {

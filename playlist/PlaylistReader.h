@@ -33,7 +33,7 @@ protected:
     std::string m_strPlaylistPath;
 
 private:
-    void HandleLine(std::string_view line, std::string& out, bool ignoreNonMp3);
+    void HandleLine(std::string_view line, std::string& out, bool ignoreNonMp3, bool mayHoldZero);
 
     std::vector<std::string> m_songs;
 };
