@@ -1,5 +1,8 @@
 #include "WindowFrontEnd.h"
 
+#include <cstdlib>
+#include <iostream>
+
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
@@ -9,8 +12,29 @@
 
 namespace WindowFrontEnd {
 
+namespace {
+
+// Where no display can be had, the window system would end the program with an abort; a plain
+// word and the headless mode serve the user better.
+bool DisplayAvailable()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int Run(int argc, char** argv, const std::optional<std::string>& playlist)
 {
+    if (!DisplayAvailable()) {
+        std::cerr << "zobrel: there is no display to open the window on; 'zobrel --headless PLAYLIST' works "
+                     "without one.\n";
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setWindowIcon(ProgramIcon());
     CZobrelDlg window;
