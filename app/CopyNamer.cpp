@@ -1,20 +1,32 @@
 #include "CopyNamer.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "JobSettings.h"
-#include "TextFormat.h"
 #include "ZobrelApp.h"
 #include "platform/PathParts.h"
 
 namespace {
 
-// A decimal format whose precision is the number of characters of count written with "%d":
-// 7 gives "%.1d", 100 gives "%.3d", so that numbers are zero-padded to the width of the count.
-std::string NumberFormatFor(int count)
+// The number of characters of a count written in decimal: 7 gives 1, 100 gives 3. Numbers are
+// zero-padded to the width of their count, as the format "%.<width>d" writes them.
+int WidthOf(int count)
 {
-    const std::string digits = TextFormat::Format("%d", count);
-    return TextFormat::Format("%%.%dd", static_cast<int>(digits.size()));
+    char digits[16];
+    return static_cast<int>(std::to_chars(digits, digits + sizeof digits, count).ptr - digits);
+}
+
+// Appends a non-negative number zero-padded to width, without a format string to parse per song.
+void AppendPadded(std::string& out, int value, int width)
+{
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const int length = static_cast<int>(end - digits);
+    if (length < width) {
+        out.append(static_cast<size_t>(width - length), '0');
+    }
+    out.append(digits, static_cast<size_t>(length));
 }
 
 } // namespace
@@ -28,17 +40,17 @@ CCopyNamer::CCopyNamer(std::string targetDir, int presentCount, const CJobSettin
     , m_quota(m_split ? presentCount / m_subdirCount : 0)
     , m_remainder(m_split ? presentCount % m_subdirCount : 0)
     , m_currentFolder(m_targetDir)
-    , m_folderNumberFormat(NumberFormatFor(m_subdirCount))
-    , m_fileNumberFormat(NumberFormatFor(presentCount))
+    , m_folderNumberWidth(WidthOf(m_subdirCount))
+    , m_fileNumberWidth(WidthOf(presentCount))
 { }
 
 const std::string& CCopyNamer::NextFolder(bool& isNew)
 {
     isNew = false;
     if (m_split && m_folderNumber > m_lastCreatedFolder) {
-        m_currentFolder.assign(m_targetDir)
-            .append(TextFormat::Format(m_folderNumberFormat, m_folderNumber))
-            .append(1, platform::kNativeSeparator);
+        m_currentFolder.assign(m_targetDir);
+        AppendPadded(m_currentFolder, m_folderNumber, m_folderNumberWidth);
+        m_currentFolder += platform::kNativeSeparator;
         m_lastCreatedFolder = m_folderNumber;
         isNew = true;
     }
@@ -47,7 +59,8 @@ const std::string& CCopyNamer::NextFolder(bool& isNew)
 
 const std::string& CCopyNamer::NumberText()
 {
-    m_numberText = TextFormat::Format(m_fileNumberFormat, m_runningNumber);
+    m_numberText.clear();
+    AppendPadded(m_numberText, m_runningNumber, m_fileNumberWidth);
     return m_numberText;
 }
 
@@ -77,6 +90,15 @@ std::string_view CCopyNamer::NewTitle(std::string_view title, const std::string&
     default: // 0, and any unknown method: the title unchanged
         return title;
     }
+}
+
+const std::string& CCopyNamer::NameNext(std::string_view song, std::string& destination, bool& newFolder)
+{
+    const std::string& folder = NextFolder(newFolder);
+    const platform::PathParts::View parts = platform::PathParts::SplitView(song);
+    const std::string& numberText = NumberText();
+    destination.assign(folder).append(NewTitle(parts.fname, numberText)).append(parts.ext);
+    return numberText;
 }
 
 void CCopyNamer::Advance()

@@ -19,12 +19,19 @@ public:
     // and must be created before the copy.
     const std::string& NextFolder(bool& isNew);
 
+    // The folder of the copy named last.
+    const std::string& CurrentFolder() const { return m_currentFolder; }
+
     // The running number of the next copy, zero-padded to the width of the present count.
     const std::string& NumberText();
 
     // The file title of the copy, made from the song's own title and the number text by the
     // renumber method.
     std::string_view NewTitle(std::string_view title, const std::string& numberText);
+
+    // Names the next copy of a song: its destination (the folder, the new title, the song's
+    // extension) and, as the result, its number text. newFolder as for NextFolder.
+    const std::string& NameNext(std::string_view song, std::string& destination, bool& newFolder);
 
     void Advance();
 
@@ -42,8 +49,8 @@ private:
     int m_lastCreatedFolder = 0;
     std::string m_currentFolder;
 
-    std::string m_folderNumberFormat;
-    std::string m_fileNumberFormat;
+    int m_folderNumberWidth;
+    int m_fileNumberWidth;
     std::string m_numberText;
     std::string m_title;
 };

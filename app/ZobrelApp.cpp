@@ -149,13 +149,10 @@ bool CZobrelApp::CopySongs(const std::vector<std::string>& songs, const std::str
             continue;
         }
         bool newFolder = false;
-        const std::string& folder = namer.NextFolder(newFolder);
+        const std::string& numberText = namer.NameNext(song, destination, newFolder);
         if (newFolder) {
-            folderError = MakeFolder(folder);
+            folderError = MakeFolder(namer.CurrentFolder());
         }
-        const platform::PathParts::View parts = platform::PathParts::SplitView(song);
-        const std::string& numberText = namer.NumberText();
-        destination.assign(folder).append(namer.NewTitle(parts.fname, numberText)).append(parts.ext);
         m_pMainWnd->ShowProgress(numberText);
         m_pMainWnd->Repaint();
 
@@ -197,10 +194,8 @@ bool CZobrelApp::PlanCopies(
             continue;
         }
         bool newFolder = false;
-        std::string destination = namer.NextFolder(newFolder);
-        const platform::PathParts::View parts = platform::PathParts::SplitView(song);
-        const std::string& numberText = namer.NumberText();
-        destination.append(namer.NewTitle(parts.fname, numberText)).append(parts.ext);
+        std::string destination;
+        namer.NameNext(song, destination, newFolder);
         copies.push_back({song, std::move(destination)});
         namer.Advance();
     }
@@ -311,10 +306,8 @@ bool CZobrelApp::PrepareTarget(const CJobSettings& settings, const std::string& 
             return false;
         }
     }
-    const int error = platform::MakeDirectory(target);
-    if (!platform::IsDirectory(target)) {
-        m_pMainWnd->FailWithText(Format(
-            Load(MessageCatalogue::kTargetNotCreated), target, platform::ErrorText(error != 0 ? error : ENOTDIR)));
+    if (const int error = MakeFolder(target); error != 0) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetNotCreated), target, platform::ErrorText(error)));
         return false;
     }
     return true;
@@ -326,11 +319,7 @@ bool CZobrelApp::PrepareTarget(const CJobSettings& settings, const std::string& 
 int CZobrelApp::RefusalToErase(
     const std::string& target, const std::string& playlistPath, const std::vector<std::string>& songs)
 {
-    std::string link = target;
-    while (link.size() > 1 && link.back() == '/') {
-        link.pop_back();
-    }
-    if (platform::IsSymbolicLink(link)) {
+    if (platform::IsSymbolicLink(target)) {
         return 0; // only the link is removed; what it points to stays
     }
     const std::string canonicalTarget = platform::CanonicalPath(target);

@@ -7,20 +7,13 @@
 #include <unistd.h>
 
 #include "FileError.h"
+#include "FileSystem.h"
 
 namespace platform {
 
 namespace {
 
 constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-std::string WithoutTrailingSeparators(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
 
 std::string ChildPath(const std::string& folderPath, const char* name)
 {

@@ -96,25 +96,35 @@ int FileCopier::Copy(const std::string& source, const std::string& destination)
         return EINVAL;
     }
 
-    const unsigned mode = sourceInfo.st_mode & 0777;
-    FdGuard out(CreateUnnamed(destination, mode));
-    if (out.Get() < 0 && !m_unnamedUnsupported) {
+    // An unnamed file, or where the file system has none, a file under a hidden temporary name.
+    std::string temporary;
+    int fd = CreateUnnamed(destination, sourceInfo.st_mode & 0777);
+    if (fd < 0 && m_unnamedUnsupported) {
+        fd = CreateNamedTemporary(destination, sourceInfo.st_mode & 0777, temporary);
+    }
+    if (fd < 0) {
         return errno;
     }
-    if (out.Get() < 0) {
-        return CopyThroughTemporaryName(in.Get(), sourceInfo, destination);
-    }
-    int error = CopyContent(in.Get(), out.Get(), sourceInfo.st_dev, sourceInfo.st_size);
+    FdGuard out(fd);
+    int error = CopyContent(in.Get(), fd, sourceInfo.st_dev, sourceInfo.st_size);
     if (error == 0) {
-        error = FinishAttributes(out.Get(), sourceInfo);
+        error = FinishAttributes(fd, sourceInfo);
     }
-    if (error == 0) {
-        error = Publish(out.Get(), destination);
+    if (error == 0 && temporary.empty()) {
+        error = Publish(fd, destination);
     }
     // close reports late write errors of some file systems (NFS, quotas). An unnamed file that was
-    // never linked goes with it, whatever happened.
+    // never linked goes with it, whatever happened; a named one is renamed into place or removed.
     if (::close(out.Release()) != 0 && error == 0) {
         error = errno;
+    }
+    if (!temporary.empty()) {
+        if (error == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            ::unlink(temporary.c_str());
+        }
     }
     return error;
 }
@@ -182,37 +192,23 @@ int FileCopier::LinkUnnamed(int fd, const std::string& path)
     return ::linkat(AT_FDCWD, procPath, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-// For file systems without unnamed files: a hidden temporary name beside the destination, renamed
-// into place once the copy is whole.
-int FileCopier::CopyThroughTemporaryName(int sourceFd, const struct stat& sourceInfo, const std::string& destination)
+// For file systems without unnamed files: a new file under a hidden temporary name beside the
+// destination; -1 with errno set when none can be made.
+int FileCopier::CreateNamedTemporary(const std::string& destination, unsigned mode, std::string& temporary)
 {
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
         TemporaryNameFor(destination, temporary);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceInfo.st_mode & 0777);
-        if (fd < 0 && errno != EEXIST) {
-            return errno;
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd < 0) {
+                temporary.clear();
+            }
+            return fd;
         }
     }
-    if (fd < 0) {
-        return EEXIST;
-    }
-    FdGuard out(fd);
-    int error = CopyContent(sourceFd, fd, sourceInfo.st_dev, sourceInfo.st_size);
-    if (error == 0) {
-        error = FinishAttributes(fd, sourceInfo);
-    }
-    if (::close(out.Release()) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-    }
-    return error;
+    temporary.clear();
+    errno = EEXIST;
+    return -1;
 }
 
 void FileCopier::TemporaryNameFor(const std::string& destination, std::string& temporary)

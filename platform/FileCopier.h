@@ -32,7 +32,7 @@ private:
     int CreateUnnamed(const std::string& destination, unsigned mode);
     int Publish(int fd, const std::string& destination);
     int LinkUnnamed(int fd, const std::string& path);
-    int CopyThroughTemporaryName(int sourceFd, const struct stat& sourceInfo, const std::string& destination);
+    int CreateNamedTemporary(const std::string& destination, unsigned mode, std::string& temporary);
     void TemporaryNameFor(const std::string& destination, std::string& temporary);
     int FinishAttributes(int fd, const struct stat& sourceInfo);
     int CopyContent(int sourceFd, int destinationFd, unsigned long long sourceDevice, long long size);

@@ -32,10 +32,19 @@ bool IsDirectory(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string WithoutTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
 EntryKind KindOf(const std::string& path)
 {
     struct stat info = {};
-    if (::lstat(path.c_str(), &info) != 0) {
+    const bool trailing = path.size() > 1 && path.back() == '/';
+    if (::lstat(trailing ? WithoutTrailingSeparators(path).c_str() : path.c_str(), &info) != 0) {
         return EntryKind::kNone;
     }
     return S_ISLNK(info.st_mode) ? EntryKind::kSymbolicLink : EntryKind::kOther;

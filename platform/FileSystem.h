@@ -12,7 +12,11 @@ bool Exists(const std::string& path);
 
 bool IsDirectory(const std::string& path);
 
-// What stands at a path itself, a symbolic link not followed.
+// The path without separators at its end ("/" stays "/"): the name of the entry itself, which a
+// trailing separator would have the system look through when it is a link.
+std::string WithoutTrailingSeparators(std::string path);
+
+// What stands at a path itself, a symbolic link not followed, trailing separators or not.
 enum class EntryKind { kNone, kSymbolicLink, kOther };
 EntryKind KindOf(const std::string& path);
 

@@ -30,7 +30,7 @@ constexpr int kOutputDirectoryId = 1001;
 constexpr int kUsePlaylistDirectoryId = 1015;
 constexpr int kLinkId = 1021;
 // The buttons that input on and off enables and disables, in this order.
-constexpr int kInputButtons[] = {1001, 1000, 1015, 1};
+constexpr int kInputButtons[] = {kOutputDirectoryId, kOptionsId, kUsePlaylistDirectoryId, 1};
 constexpr unsigned long kAboutMilliseconds = 1500;
 
 } // namespace
