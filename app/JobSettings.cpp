@@ -23,6 +23,7 @@ const StoredValue kStoredValues[] = {
     {"ignore non mp3", &CJobSettings::m_bIgnoreNonMp3, 1},
     {"renumber method", &CJobSettings::m_nRenumberMethod, 3},
     {"number of subdirs", &CJobSettings::m_nSubdirCount, 12},
+    {"path map", &CJobSettings::m_strPathMap, 0},
 };
 
 template <typename... Ts>

@@ -2,8 +2,8 @@
 
 #include <string>
 
-// The seven stored settings that steer the copy job. A record has no life of its own: constructing
-// it loads all seven values from the profile, destroying it writes all seven back, changed or not.
+// The stored settings that steer the copy job. A record has no life of its own: constructing it
+// loads every value from the profile, destroying it writes every value back, changed or not.
 // Every user of the settings keeps a short-lived record of its own.
 class CJobSettings
 {
@@ -20,4 +20,5 @@ public:
     bool m_bIgnoreMissing = false;
     bool m_bIgnoreNonMp3 = true;
     std::string m_strTargetDir; // empty: the folder named after the playlist, beside it
+    std::string m_strPathMap;   // Windows drives and shares mapped to folders, "D:\Music=/srv/music" a line
 };

@@ -16,7 +16,10 @@
 #include "platform/TextCompare.h"
 #include "playlist/B4sReader.h"
 #include "playlist/M3uReader.h"
+#include "playlist/PathMap.h"
+#include "playlist/PlaylistEntry.h"
 #include "playlist/PlsReader.h"
+#include "playlist/SongLocator.h"
 
 namespace {
 
@@ -84,12 +87,11 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     if (!reader) {
         return outcome;
     }
-    const std::vector<std::string>& songs = reader->GetSongs();
-    const int songCount = static_cast<int>(songs.size());
-    m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kFoundSongs), songCount));
+    m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kFoundSongs), static_cast<int>(reader->GetSongs().size())));
     m_pMainWnd->AppendMessage(MessageCatalogue::kCheckingPresence);
 
-    const std::vector<std::string> missing = FindMissing(songs);
+    const FoundSongs songs = FindSongs(reader->TakeSongs(), playlistPath, settings);
+    const std::vector<std::string>& missing = songs.missing;
     const int missingCount = static_cast<int>(missing.size());
     m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kMissingCount), missingCount));
     if (!settings.m_bIgnoreMissing && missingCount > 0
@@ -100,14 +102,14 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
     m_pMainWnd->AppendMessage(MessageCatalogue::kCreatingDirectories);
     const std::string target = GetTargetDirectory();
-    if (!PrepareTarget(settings, target, playlistPath, songs)) {
+    if (!PrepareTarget(settings, target, playlistPath, songs.present)) {
         return outcome;
     }
     m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
     m_pMainWnd->AppendMessage(MessageCatalogue::kCopying);
     m_pMainWnd->MarkProgressBase();
 
-    if (!CopySongs(songs, target, songCount - missingCount, settings, outcome)) {
+    if (!CopySongs(songs.present, target, settings, outcome)) {
         return outcome;
     }
 
@@ -129,10 +131,10 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
 // The copy loop: every present song under its new name into its folder. False when the job ended
 // in the loop (a full disk, an interruption), with its message shown.
-bool CZobrelApp::CopySongs(const std::vector<std::string>& songs, const std::string& target, int presentCount,
-    const CJobSettings& settings, JobOutcome& outcome)
+bool CZobrelApp::CopySongs(
+    const std::vector<std::string>& songs, const std::string& target, const CJobSettings& settings, JobOutcome& outcome)
 {
-    CCopyNamer namer(target, presentCount, settings);
+    CCopyNamer namer(target, static_cast<int>(songs.size()), settings);
     platform::FileCopier copier;
     std::string destination;
     int folderError = 0; // why the current subfolder could not be made; its songs then fail
@@ -145,7 +147,7 @@ bool CZobrelApp::CopySongs(const std::vector<std::string>& songs, const std::str
             return stopWith(MessageCatalogue::kInterrupted);
         }
         // A song that went away since the presence check is skipped without a trace.
-        if (!platform::Exists(song)) {
+        if (!platform::IsRegularFile(song)) {
             continue;
         }
         bool newFolder = false;
@@ -183,16 +185,10 @@ bool CZobrelApp::PlanCopies(
     if (!reader) {
         return false;
     }
-    const std::vector<std::string>& songs = reader->GetSongs();
-    missing = FindMissing(songs);
-    CCopyNamer namer(GetTargetDirectory(), static_cast<int>(songs.size() - missing.size()), settings);
-    size_t nextMissing = 0;
-    for (const std::string& song : songs) {
-        // The missing list holds the missing songs in playlist order, so it is walked alongside.
-        if (nextMissing < missing.size() && missing[nextMissing] == song) {
-            ++nextMissing;
-            continue;
-        }
+    FoundSongs songs = FindSongs(reader->TakeSongs(), playlistPath, settings);
+    missing = std::move(songs.missing);
+    CCopyNamer namer(GetTargetDirectory(), static_cast<int>(songs.present.size()), settings);
+    for (const std::string& song : songs.present) {
         bool newFolder = false;
         std::string destination;
         namer.NameNext(song, destination, newFolder);
@@ -271,15 +267,25 @@ std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playli
     return reader;
 }
 
-std::vector<std::string> CZobrelApp::FindMissing(const std::vector<std::string>& songs)
+// Every entry is looked for once, by one locator, so that each folder is listed at most once.
+FoundSongs CZobrelApp::FindSongs(
+    std::vector<std::string> songs, const std::string& playlistPath, const CJobSettings& settings)
 {
-    std::vector<std::string> missing;
-    for (const std::string& song : songs) {
-        if (!platform::Exists(song)) {
-            missing.push_back(song);
+    CSongLocator locator(
+        PlaylistEntry::FolderOf(platform::AbsolutePath(playlistPath)), CPathMap::FromText(settings.m_strPathMap));
+    FoundSongs found;
+    found.present.reserve(songs.size());
+    std::string file;
+    for (std::string& song : songs) {
+        if (!locator.Locate(song, file)) {
+            found.missing.push_back(std::move(song));
+        } else if (file == song) {
+            found.present.push_back(std::move(song));
+        } else {
+            found.present.push_back(file);
         }
     }
-    return missing;
+    return found;
 }
 
 // Erases an existing output folder (asking first unless cleaning is on) and creates it afresh.

@@ -22,6 +22,14 @@ struct JobOutcome
     int failed = 0;
 };
 
+// The songs of a playlist after the search for their files: the files found, in playlist order,
+// and the entries that name no file.
+struct FoundSongs
+{
+    std::vector<std::string> present;
+    std::vector<std::string> missing;
+};
+
 // One copy that a job would make: the song and where its copy would go.
 struct PlannedCopy
 {
@@ -58,9 +66,9 @@ public:
 private:
     void SplitPlaylistPath(const std::string& playlistPath);
     std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath);
-    std::vector<std::string> FindMissing(const std::vector<std::string>& songs);
-    bool CopySongs(const std::vector<std::string>& songs, const std::string& target, int presentCount,
-        const CJobSettings& settings, JobOutcome& outcome);
+    FoundSongs FindSongs(std::vector<std::string> songs, const std::string& playlistPath, const CJobSettings& settings);
+    bool CopySongs(const std::vector<std::string>& songs, const std::string& target, const CJobSettings& settings,
+        JobOutcome& outcome);
     bool PrepareTarget(const CJobSettings& settings, const std::string& target, const std::string& playlistPath,
         const std::vector<std::string>& songs);
     int RefusalToErase(

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Small file-system calls on byte paths. Each returns 0 on success or the system's error number,
 // so that callers decide whether a failure matters.
@@ -11,6 +12,12 @@ namespace platform {
 bool Exists(const std::string& path);
 
 bool IsDirectory(const std::string& path);
+
+// True when the path names a regular file, or a symbolic link to one.
+bool IsRegularFile(const std::string& path);
+
+// The names in a folder, without "." and "..", in no particular order; empty when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& path);
 
 // The path without separators at its end ("/" stays "/"): the name of the entry itself, which a
 // trailing separator would have the system look through when it is a link.

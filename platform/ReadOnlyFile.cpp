@@ -10,7 +10,7 @@
 namespace platform {
 
 // Opened without blocking so that a FIFO given as a playlist cannot hang the job; anything but a
-// regular file is refused, since the reader needs to move back in the file.
+// regular file is refused, since the reader may read it twice.
 ReadOnlyFile::ReadOnlyFile(const std::string& path)
     : m_path(path)
 {
@@ -58,9 +58,9 @@ size_t ReadOnlyFile::Read(char* buffer, size_t size)
     return total;
 }
 
-void ReadOnlyFile::SeekBy(long long delta)
+void ReadOnlyFile::Rewind()
 {
-    if (::lseek(m_fd, static_cast<off_t>(delta), SEEK_CUR) < 0) {
+    if (::lseek(m_fd, 0, SEEK_SET) < 0) {
         throw FileError(m_path, errno);
     }
 }

@@ -17,8 +17,8 @@ public:
     // Reads up to size bytes; fewer only at the end of the file, 0 at its end.
     size_t Read(char* buffer, size_t size);
 
-    // Moves the read position by delta bytes from where it stands.
-    void SeekBy(long long delta);
+    // Moves the read position back to the start of the file.
+    void Rewind();
 
 private:
     std::string m_path;

@@ -3,17 +3,32 @@
 #include <cstring>
 #include <memory>
 
+#include "PlaylistEntry.h"
+#include "PlaylistText.h"
 #include "app/JobSettings.h"
+#include "platform/FileSystem.h"
 #include "platform/ReadOnlyFile.h"
+#include "platform/TextCompare.h"
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// With the filter on, only paths whose last three bytes are exactly "mp3" pass.
-bool PassesMp3Filter(const std::string& path)
+// With the filter on, only paths whose last three bytes are "mp3", in any letter case, pass:
+// "01 TRACK.MP3" is an mp3 file on every system that playlists come from. Blanks after the name
+// do not count, since the search for the song passes over them too.
+bool PassesMp3Filter(std::string_view path)
 {
-    return path.size() >= 3 && path.compare(path.size() - 3, 3, "mp3") == 0;
+    path = path.substr(0, path.find_last_not_of(" \t") + 1);
+    return path.size() >= 3 && platform::EqualsNoCase(path.substr(path.size() - 3), "mp3");
+}
+
+// The line end of the whole file, chosen from its first block: a line feed, or a carriage return
+// for files that hold no line feed at all (old Mac exports).
+char ChooseLineEnd(const char* block, size_t size)
+{
+    if (std::memchr(block, '\n', size) == nullptr && std::memchr(block, '\r', size) != nullptr) {
+        return '\r';
+    }
+    return '\n';
 }
 
 } // namespace
@@ -21,49 +36,77 @@ bool PassesMp3Filter(const std::string& path)
 void CPlaylistReader::ReadPlaylist(const std::string& path)
 {
     m_strPlaylistPath = path;
-    const CJobSettings settings;
+    {
+        const CJobSettings settings;
+        m_bIgnoreNonMp3 = settings.m_bIgnoreNonMp3;
+    }
     m_songs.clear();
+    m_folder = PlaylistEntry::FolderOf(platform::AbsolutePath(path));
 
     platform::ReadOnlyFile file(path);
+    if (ReadDocument(file)) {
+        return;
+    }
+    file.Rewind();
+    CPlaylistText text(file);
+    ReadLines(text);
+}
+
+bool CPlaylistReader::ReadDocument(platform::ReadOnlyFile& /*file*/)
+{
+    return false;
+}
+
+// The block holds the unfinished line of the previous block at its start, then new text, so that
+// every line that fits into a block is seen whole, once.
+void CPlaylistReader::ReadLines(CPlaylistText& text)
+{
     const auto block = std::make_unique<char[]>(kBlockSize);
+    char* const data = block.get();
     std::string out;
+    char lineEnd = '\n';
+    size_t size = 0;
+    bool passingOver = false; // inside a line longer than a block
     for (bool firstBlock = true;; firstBlock = false) {
-        const size_t n = file.Read(block.get(), kBlockSize);
-        if (n == 0) {
-            break;
+        size += text.Read(data + size, kBlockSize - size);
+        const bool atEnd = size < kBlockSize;
+        if (firstBlock) {
+            lineEnd = ChooseLineEnd(data, size);
         }
-        // A UTF-8 byte-order mark, as some players write, is no part of the first line.
-        size_t lineStart = firstBlock && n >= kByteOrderMark.size()
-                && std::string_view(block.get(), kByteOrderMark.size()) == kByteOrderMark
-            ? kByteOrderMark.size()
-            : 0;
         // Most blocks hold no zero byte at all; only those that do are searched line by line.
-        const bool blockHasZero = std::memchr(block.get(), '\0', n) != nullptr;
-        while (lineStart < n) {
-            const void* found = std::memchr(block.get() + lineStart, '\n', n - lineStart);
+        const bool blockHasZero = std::memchr(data, '\0', size) != nullptr;
+        size_t lineStart = 0;
+        while (lineStart < size) {
+            const void* found = std::memchr(data + lineStart, lineEnd, size - lineStart);
             if (found == nullptr) {
                 break;
             }
-            const size_t lineEnd = static_cast<size_t>(static_cast<const char*>(found) - block.get());
-            HandleLine({block.get() + lineStart, lineEnd - lineStart}, out, settings.m_bIgnoreNonMp3, blockHasZero);
-            lineStart = lineEnd + 1;
-        }
-        if (n < kBlockSize) {
-            // The end of the file: what is left is the last line, as if a line feed followed it.
-            if (lineStart < n) {
-                HandleLine({block.get() + lineStart, n - lineStart}, out, settings.m_bIgnoreNonMp3, blockHasZero);
+            const size_t end = static_cast<size_t>(static_cast<const char*>(found) - data);
+            if (!passingOver) {
+                HandleLine({data + lineStart, end - lineStart}, out, blockHasZero);
             }
-            break;
+            passingOver = false;
+            lineStart = end + 1;
         }
-        // A full block that ends inside a line: read that line again at the start of the next
-        // block. A line that fills the whole block is passed over, and its rest read as a new line.
-        if (lineStart > 0 && lineStart < n) {
-            file.SeekBy(-static_cast<long long>(n - lineStart));
+        if (atEnd) {
+            // What is left is the last line, as if a line end followed it.
+            if (lineStart < size && !passingOver) {
+                HandleLine({data + lineStart, size - lineStart}, out, blockHasZero);
+            }
+            return;
         }
+        if (lineStart == 0) {
+            // A line longer than a block names no song: it is passed over up to its line end.
+            passingOver = true;
+            size = 0;
+            continue;
+        }
+        std::memmove(data, data + lineStart, size - lineStart);
+        size -= lineStart;
     }
 }
 
-void CPlaylistReader::HandleLine(std::string_view line, std::string& out, bool ignoreNonMp3, bool mayHoldZero)
+void CPlaylistReader::HandleLine(std::string_view line, std::string& out, bool mayHoldZero)
 {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
@@ -72,7 +115,14 @@ void CPlaylistReader::HandleLine(std::string_view line, std::string& out, bool i
     if (const void* zero = mayHoldZero ? std::memchr(line.data(), '\0', line.size()) : nullptr) {
         line = line.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - line.data()));
     }
-    if (ParseLine(line, out) && (!ignoreNonMp3 || PassesMp3Filter(out))) {
-        m_songs.push_back(out);
+    if (ParseLine(line, out)) {
+        AddEntry(out);
+    }
+}
+
+void CPlaylistReader::AddEntry(std::string_view entry)
+{
+    if (PlaylistEntry::ToPath(entry, m_folder, m_path) && (!m_bIgnoreNonMp3 || PassesMp3Filter(m_path))) {
+        m_songs.push_back(m_path);
     }
 }

@@ -5,13 +5,19 @@
 #include <string_view>
 #include <vector>
 
+class CPlaylistText;
+namespace platform {
+class ReadOnlyFile;
+}
+
 // Turns one playlist file into the song list: reads the file in fixed blocks, cuts them into
-// lines, lets the format's ParseLine pick the song path out of each line, filters the paths by the
-// "ignore non mp3" setting and keeps those that pass, in file order. One subclass per format.
+// lines, lets the format's ParseLine cut the entry out of each line, turns each entry into the
+// path it names (PlaylistEntry), filters the paths by the "ignore non mp3" setting and keeps those
+// that pass, in file order. One subclass per format.
 class CPlaylistReader
 {
 public:
-    // Lines are seen whole only when they and their line feed fit into one block.
+    // Lines are seen whole only when they and their line end fit into one block.
     static constexpr size_t kBlockSize = 102400;
 
     CPlaylistReader() = default;
@@ -25,15 +31,30 @@ public:
 
     const std::vector<std::string>& GetSongs() const { return m_songs; }
 
+    // Hands the song list over, leaving the reader's own empty.
+    std::vector<std::string> TakeSongs() { return std::move(m_songs); }
+
 protected:
-    // Writes the song path of one line (without its line break) into out and returns true, or
-    // returns false when the line names no song. out is reused from line to line.
+    // Writes the entry of one line (without its line end) into out and returns true, or returns
+    // false when the line holds none. out is reused from line to line.
     virtual bool ParseLine(std::string_view line, std::string& out) = 0;
+
+    // A format that is a document rather than lines reads the whole file here, from its start,
+    // handing every entry to AddEntry, and returns true. False when the file is no such document:
+    // nothing was added, and the file is read line by line instead.
+    virtual bool ReadDocument(platform::ReadOnlyFile& file);
+
+    // Turns one entry into the path it names and keeps it when it passes the filter.
+    void AddEntry(std::string_view entry);
 
     std::string m_strPlaylistPath;
 
 private:
-    void HandleLine(std::string_view line, std::string& out, bool ignoreNonMp3, bool mayHoldZero);
+    void ReadLines(CPlaylistText& text);
+    void HandleLine(std::string_view line, std::string& out, bool mayHoldZero);
 
     std::vector<std::string> m_songs;
+    std::string m_folder; // the playlist's folder, for relative entries
+    bool m_bIgnoreNonMp3 = true;
+    std::string m_path; // reused from entry to entry
 };

@@ -1,8 +1,5 @@
 #include "PlsReader.h"
 
-#include <algorithm>
-
-#include "platform/PathParts.h"
 #include "platform/TextCompare.h"
 
 bool CPlsReader::ParseLine(std::string_view line, std::string& out)
@@ -15,6 +12,5 @@ bool CPlsReader::ParseLine(std::string_view line, std::string& out)
         return false;
     }
     out.assign(line.substr(equals + 1));
-    std::replace(out.begin(), out.end(), '\\', platform::kNativeSeparator);
     return true;
 }

@@ -3,8 +3,7 @@
 #include "PlaylistReader.h"
 
 // PLS playlists: every line whose key begins with "File" (any letter case) names a song, the
-// path being everything after the first "=". The value is taken as it stands, not completed
-// against the playlist's folder; backslashes become the native separator.
+// entry being everything after the first "=".
 class CPlsReader : public CPlaylistReader
 {
 protected:

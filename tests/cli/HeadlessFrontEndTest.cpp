@@ -69,10 +69,7 @@ TEST(HeadlessOptions, ReadsEveryOption)
 class HeadlessRun : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        TestProfile::ResetToPlainCopies();
-    }
+    void SetUp() override { TestProfile::ResetToPlainCopies(); }
     void TearDown() override { TestProfile::Reset(); }
 
     int Run(std::vector<std::string> arguments, const std::string& input = {}, bool terminal = false)
@@ -165,11 +162,15 @@ TEST_F(HeadlessRun, EraseQuestionAnsweredFromTheTerminal)
 // A finished job with failed copies exits with 3.
 TEST_F(HeadlessRun, FailedCopiesExitWithThree)
 {
-    const std::string playlist = m_temp.Write("Road.m3u", "music/a.mp3\n\n");
+    // The prefix makes the second copy's name longer than any name may be.
+    const std::string longName = std::string(251, 'l') + ".mp3";
+    const std::string playlist = m_temp.Write("Road.m3u", "music/a.mp3\nmusic/" + longName + "\n");
     m_temp.Write("music/a.mp3", "a");
-    EXPECT_EQ(Run({"--all-files", playlist}), HeadlessFrontEnd::kSomeFailed);
+    m_temp.Write("music/" + longName, "l");
+    EXPECT_EQ(Run({"--renumber", "prefix", playlist}), HeadlessFrontEnd::kSomeFailed);
     EXPECT_NE(m_out.str().find("1 songs could not be copied.\nWe're finnish."), std::string::npos);
-    EXPECT_NE(m_err.str().find("Could not copy " + m_temp.Path() + "/: Is a directory\n"), std::string::npos);
+    EXPECT_NE(m_err.str().find("Could not copy " + m_temp / "music/" + longName + ": File name too long\n"),
+        std::string::npos);
 }
 
 // A dry run lists song and destination for each copy and changes nothing on disk.

@@ -9,8 +9,9 @@ namespace {
 
 using B4sLineRule = PlaylistLineTest<CB4sReader>;
 
-// A line with the entry marker names a song: the rest of the line less two bytes, with hexadecimal
-// references decoded pass by pass from the start, then "&apos;", then "&amp;".
+// In a file that is no well-formed XML, a line with the entry marker names a song: the rest of the
+// line less two bytes, with hexadecimal references decoded pass by pass from the start (written as
+// UTF-8), then "&apos;", then "&amp;".
 TEST_P(B4sLineRule, DecodesTheEntryPath)
 {
     ExpectTheRowsResult("Road.b4s");
@@ -20,7 +21,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, B4sLineRule,
     ::testing::Values(
         PlaylistLineCase {"plain_entry", R"(<entry Playstring="file:C:\Music\Song.mp3">)", "C:/Music/Song.mp3"},
         PlaylistLineCase {
-            "indented_reference", R"(  <entry Playstring="file:C:\Music\Caf&#xE9;.mp3">)", "C:/Music/Caf\xE9.mp3"},
+            "indented_reference", R"(  <entry Playstring="file:C:\Music\Caf&#xE9;.mp3">)", "C:/Music/Caf\xC3\xA9.mp3"},
         PlaylistLineCase {
             "entities", R"(<entry Playstring="file:C:\Rock &amp; Roll\Don&apos;t.mp3">)", "C:/Rock & Roll/Don't.mp3"},
         PlaylistLineCase {
@@ -32,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, B4sLineRule,
             R"(<entry Playstring="file:/a.mp3"><entry Playstring="file:/b.mp3">)",
             R"(/a.mp3"><entry Playstring="file:/b.mp3)"},
         PlaylistLineCase {"blank_after_bracket_keeps_quote", R"(<entry Playstring="file:/a.mp3"> )", R"(/a.mp3")"},
-        PlaylistLineCase {"self_closed_tag", R"(<entry Playstring="file:/a.mp3"/>)", R"(/a.mp3")"},
+        PlaylistLineCase {"self_closed_tag_is_well_formed_xml", R"(<entry Playstring="file:/a.mp3"/>)", "/a.mp3"},
+        PlaylistLineCase {
+            "relative_path_completed", R"(<entry Playstring="file:Live\Song.mp3">)", "{dir}Live/Song.mp3"},
+        PlaylistLineCase {"file_address", R"(<entry Playstring="file:///srv/a%20b.mp3">)", "/srv/a b.mp3"},
         PlaylistLineCase {"not_a_file_address", R"(<entry Playstring="http://radio.example/a.mp3">)", std::nullopt},
         PlaylistLineCase {"attribute_in_other_case", R"(<entry playstring="file:/a.mp3">)", std::nullopt},
         PlaylistLineCase {"reference_at_the_start", R"(<entry Playstring="file:&#x2F;a.mp3">)", "/a.mp3"},
@@ -42,12 +46,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, B4sLineRule,
             "decoded_ampersand_starts_an_entity", R"(<entry Playstring="file:/&#x26;apos;.mp3">)", "/'.mp3"},
         PlaylistLineCase {
             "amp_then_reference_text_stays", R"(<entry Playstring="file:/&amp;#x41;.mp3">)", "/&#x41;.mp3"},
-        PlaylistLineCase {"reference_above_ff_gives_low_byte", R"(<entry Playstring="file:/&#x263A;.mp3">)", "/:.mp3"},
+        PlaylistLineCase {
+            "reference_above_ff_as_utf8", R"(<entry Playstring="file:/&#x263A;.mp3">)", "/\xE2\x98\xBA.mp3"},
+        PlaylistLineCase {
+            "reference_beyond_unicode", R"(<entry Playstring="file:/&#x110000;.mp3">)", "/\xEF\xBF\xBD.mp3"},
         PlaylistLineCase {"empty_reference_removed", R"(<entry Playstring="file:/a&#x;b.mp3">)", "/ab.mp3"},
         PlaylistLineCase {"reference_without_digits_removed", R"(<entry Playstring="file:/a&#xZZ;b.mp3">)", "/ab.mp3"},
         PlaylistLineCase {"same_reference_twice", R"(<entry Playstring="file:/&#x41;&#x41;.mp3">)", "/AA.mp3"},
-        PlaylistLineCase {"marker_and_two_bytes", R"(<entry Playstring="file:">)", ""},
-        PlaylistLineCase {"marker_and_one_byte", R"(<entry Playstring="file:")", ""}),
+        PlaylistLineCase {"marker_and_two_bytes", R"(<entry Playstring="file:">)", std::nullopt},
+        PlaylistLineCase {"marker_and_one_byte", R"(<entry Playstring="file:")", std::nullopt}),
     CaseName());
 
 // A whole playlist gives its entries in order; the mp3 filter drops an empty path.

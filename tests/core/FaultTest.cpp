@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -150,15 +151,18 @@ TEST_F(FaultTest, ForeignReadOnlySubfolderIsReported)
     EXPECT_EQ(ReadWholeFile(outside), "keep");
 }
 
-// A FIFO among the songs fails at once instead of waiting for a writer.
-TEST_F(FaultTest, FifoSongFailsWithoutHanging)
+// A FIFO among the songs is no song: it is missing, and nothing waits for a writer.
+TEST_F(FaultTest, FifoSongIsMissingWithoutHanging)
 {
     const std::string fifo = m_temp / "music/stream.mp3";
     Song("a.mp3");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    platform::ProfileStore::Pin("ignore missing files", 1);
     const JobOutcome outcome = m_app.ProcessPlaylist(Playlist({m_temp / "music/a.mp3", fifo}));
     EXPECT_EQ(outcome.copied, 1);
-    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_NE(std::find(m_window.log.begin(), m_window.log.end(), "AppendText(done. 1 files are missing.\n)"),
+        m_window.log.end());
 }
 
 // A job window that sends the process an interruption (Ctrl+C) when the given copy is about to start.

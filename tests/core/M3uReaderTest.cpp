@@ -62,9 +62,18 @@ TEST_P(M3uLineRule, TurnsALineIntoASongPath)
 INSTANTIATE_TEST_SUITE_P(Cases, M3uLineRule,
     ::testing::Values(LineCase {"comment", "#any comment", std::nullopt},
         LineCase {"directive", "#EXTINF:123,Artist - Title", std::nullopt},
-        LineCase {"http_folder", R"(httpdocs\Song.mp3)", std::nullopt},
+        LineCase {"indented_comment", " \t#EXTINF:123,Artist - Title", std::nullopt},
+        LineCase {"blank_line", " \t ", std::nullopt}, LineCase {"empty_line", "", std::nullopt},
         LineCase {"web_address", "http://radio.example/stream.mp3", std::nullopt},
         LineCase {"web_address_upper_case", "HTTPS://radio.example/stream.mp3", std::nullopt},
+        LineCase {"stream_mms", "mms://radio.example/live", std::nullopt},
+        LineCase {"stream_rtsp", "rtsp://radio.example/live.mp3", std::nullopt},
+        LineCase {"stream_ftp", "ftp://files.example/a.mp3", std::nullopt},
+        LineCase {"stream_after_blanks", "  http://radio.example/a.mp3", std::nullopt},
+        LineCase {"http_without_scheme_is_a_folder", R"(httpdocs\Song.mp3)", "{dir}httpdocs/Song.mp3"},
+        LineCase {"band_named_like_a_scheme", "Httpster/01 Intro.mp3", "{dir}Httpster/01 Intro.mp3"},
+        LineCase {"digit_and_colon_is_a_name", "1:Intro.mp3", "{dir}1:Intro.mp3"},
+        LineCase {"letter_colon_name_is_relative", "a:b.mp3", "{dir}a:b.mp3"},
         LineCase {"name_only", "Song.mp3", "{dir}Song.mp3"},
         LineCase {"relative_windows_folder", R"(Live\Song.mp3)", "{dir}Live/Song.mp3"},
         LineCase {"relative_native_folder", "Live/Song.mp3", "{dir}Live/Song.mp3"},
@@ -72,8 +81,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, M3uLineRule,
         LineCase {"absolute_native_path", "/srv/music/Song.mp3", "/srv/music/Song.mp3"},
         LineCase {"drive_kept_as_it_stands", R"(D:\Other\Song.mp3)", "D:/Other/Song.mp3"},
         LineCase {"network_path", R"(\\server\share\Song.mp3)", "//server/share/Song.mp3"},
-        LineCase {"empty_line_is_the_folder", "", "{dir}"},
-        LineCase {"blank_before_hash_is_no_comment", " #x.mp3", "{dir} #x.mp3"},
         LineCase {"byte_order_mark_then_comment", "\xEF\xBB\xBF#EXTM3U", std::nullopt},
         LineCase {"byte_order_mark_then_song", "\xEF\xBB\xBFSong.mp3", "{dir}Song.mp3"},
         LineCase {"file_url", "file:///srv/My%20Music/a%2Bb.mp3", "/srv/My Music/a+b.mp3"},
@@ -81,17 +88,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, M3uLineRule,
         LineCase {"file_url_upper_case", "FILE:///srv/x.mp3", "/srv/x.mp3"},
         LineCase {"file_url_windows_drive", "file:///C:/Music/x.mp3", "C:/Music/x.mp3"},
         LineCase {"file_url_bad_escapes_kept", "file:///a%zz%4.mp3", "/a%zz%4.mp3"},
-        LineCase {"file_url_of_another_host", "file://nas/share/x.mp3", std::nullopt},
+        LineCase {"file_url_one_slash", "file:/srv/a%20b.mp3", "/srv/a b.mp3"},
+        LineCase {"file_url_of_another_host_kept", "file://nas/share/x.mp3", "file://nas/share/x.mp3"},
+        LineCase {"file_url_escaped_zero_kept", "file:///a%00b.mp3", "file:///a%00b.mp3"},
         LineCase {"zero_byte_ends_the_line", std::string("A.mp3\0B.mp3", 11), "{dir}A.mp3"}),
     CaseName());
 
-// "\r\n" and "\n" give the same paths; a lone "\r" is an ordinary byte, and the last line needs no
-// line break.
+// "\r\n" and "\n" give the same paths; in a file with line feeds a lone "\r" is an ordinary byte,
+// in a file without any (old Mac exports) it ends the line; the last line needs no line break.
 TEST_F(M3uReaderTest, LineEndings)
 {
     EXPECT_EQ(Read("a.mp3\r\nb.mp3\nc.mp3"), (Songs {Folder() + "a.mp3", Folder() + "b.mp3", Folder() + "c.mp3"}));
     EXPECT_EQ(Read("a.mp3\rb.mp3\r\n"), (Songs {Folder() + "a.mp3\rb.mp3"}));
-    EXPECT_EQ(Read("\r\n", false), (Songs {Folder()}));
+    EXPECT_EQ(Read("#EXTM3U\r/m/a.mp3\rb.mp3\r\r"), (Songs {"/m/a.mp3", Folder() + "b.mp3"}));
+    EXPECT_EQ(Read("/m/a.mp3\r/m/b.mp3"), (Songs {"/m/a.mp3", "/m/b.mp3"}));
+    EXPECT_TRUE(Read("\r\n", false).empty());
     EXPECT_EQ(Read("only.mp3"), (Songs {Folder() + "only.mp3"}));
     // Only a mark at the very start of the file is skipped.
     EXPECT_EQ(Read("a.mp3\n\xEF\xBB\xBF"
@@ -110,12 +121,13 @@ TEST_F(M3uReaderTest, EmptyAndCommentOnlyFiles)
     EXPECT_TRUE(Read("#EXTM3U\r\n#EXTINF:1,x\r\n").empty());
 }
 
-// With the filter on only paths ending in exactly "mp3" pass; with it off every path does.
+// With the filter on only paths ending in "mp3", in any letter case, pass; with it off every path does.
 TEST_F(M3uReaderTest, Mp3Filter)
 {
-    const std::string playlist = "/m/Song.MP3\n/m/Song.mp3\n/m/Song.ogg\n/m/Songmp3\n\n";
-    EXPECT_EQ(Read(playlist, true), (Songs {"/m/Song.mp3", "/m/Songmp3"}));
-    EXPECT_EQ(Read(playlist, false), (Songs {"/m/Song.MP3", "/m/Song.mp3", "/m/Song.ogg", "/m/Songmp3", Folder()}));
+    const std::string playlist = "/m/Song.MP3\n/m/Song.mp3\n/m/Song.ogg\n/m/Songmp3\n/m/Song.Mp3 \n\n";
+    EXPECT_EQ(Read(playlist, true), (Songs {"/m/Song.MP3", "/m/Song.mp3", "/m/Songmp3", "/m/Song.Mp3 "}));
+    EXPECT_EQ(
+        Read(playlist, false), (Songs {"/m/Song.MP3", "/m/Song.mp3", "/m/Song.ogg", "/m/Songmp3", "/m/Song.Mp3 "}));
 }
 
 // Duplicates stay, in playlist order.
@@ -125,7 +137,7 @@ TEST_F(M3uReaderTest, DuplicatesStay)
 }
 
 // Lines are seen whole when they and their line feed fit into one block, wherever the block
-// edges fall; a longer line loses its first full block and its rest is read as a line of its own.
+// edges fall; a longer line names no song and is passed over whole, up to its line feed.
 TEST_F(M3uReaderTest, BlockEdges)
 {
     constexpr size_t kBlock = CPlaylistReader::kBlockSize;
@@ -141,7 +153,12 @@ TEST_F(M3uReaderTest, BlockEdges)
 
     // A line of a whole block and more before its "\n".
     const std::string overlong = "/" + std::string(kBlock + 49, 'd');
-    EXPECT_EQ(Read(overlong + "\n/after.mp3\n"), (Songs {Folder() + std::string(50, 'd'), "/after.mp3"}));
+    EXPECT_EQ(Read(overlong + "\n/after.mp3\n"), (Songs {"/after.mp3"}));
+    // An overlong comment (a long #EXTINF title) leaves no rest behind either, nor does a line of
+    // several blocks.
+    const std::string longComment = "#EXTINF:1," + std::string(kBlock + 10, 't');
+    EXPECT_EQ(Read(longComment + "\r\n/after.mp3\r\n"), (Songs {"/after.mp3"}));
+    EXPECT_EQ(Read("/a.mp3\n" + std::string(3 * kBlock, 'x') + "\n/b.mp3"), (Songs {"/a.mp3", "/b.mp3"}));
 
     // A file of exactly one block whose last line has no line break.
     const std::string fill = "/x.mp3\n" + std::string(kBlock - 7, 'e');

@@ -25,10 +25,7 @@ const std::string kFinishedLines = "Parsing playlist... done. Found 5 songs.\n"
 class ZobrelAppTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        TestProfile::ResetToPlainCopies();
-    }
+    void SetUp() override { TestProfile::ResetToPlainCopies(); }
     void TearDown() override { TestProfile::Reset(); }
 
     // Songs under music/, each holding its own name; returns their full paths.
@@ -267,15 +264,16 @@ TEST_F(ZobrelAppTest, SongListedTwiceIsCopiedTwice)
 // A copy that fails is counted and reported before the last message, never taken for a success.
 TEST_F(ZobrelAppTest, FailedCopiesAreReported)
 {
-    TestProfile::StoreRawInt("ignore non mp3", 0);
-    MakeSongs({"a.mp3"});
-    // An empty line names the playlist's own folder, which is present but no file to copy.
-    const JobOutcome outcome = Run(Playlist({"music/a.mp3", ""}));
+    TestProfile::StoreRawInt("renumber method", 1);
+    // The prefix makes the copy's name of the second song longer than any name may be.
+    const std::string longName = std::string(251, 'l') + ".mp3";
+    MakeSongs({"a.mp3", longName});
+    const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/" + longName}));
     EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
     EXPECT_EQ(outcome.copied, 1);
     EXPECT_EQ(outcome.failed, 1);
     EXPECT_EQ(LogFrom("NoteCopyFailure"),
-        (Log {"NoteCopyFailure(" + m_temp.Path() + "/: Is a directory)", "ShowProgressMessage(12)",
+        (Log {"NoteCopyFailure(" + m_temp / "music/" + longName + ": File name too long)", "ShowProgressMessage(12)",
             "AppendText(1 songs could not be copied.\n)", "AppendMessage(22)", "FinishJob()"}));
 }
 

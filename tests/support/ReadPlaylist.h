@@ -19,7 +19,8 @@ std::vector<std::string> ReadPlaylist(
     return reader.GetSongs();
 }
 
-// One row of a format's line table: a line, and the song path it gives or none when it is rejected.
+// One row of a format's line table: a line, and the song path it gives ("{dir}" standing for the
+// playlist's folder) or none when it is rejected.
 struct PlaylistLineCase
 {
     const char* name;
@@ -39,7 +40,11 @@ protected:
     {
         const auto songs = ReadPlaylist<Reader>(m_temp, fileName, GetParam().line + "\r\n");
         if (GetParam().expected) {
-            EXPECT_EQ(songs, std::vector<std::string> {*GetParam().expected});
+            std::string expected = *GetParam().expected;
+            if (const size_t at = expected.find("{dir}"); at != std::string::npos) {
+                expected.replace(at, 5, m_temp.Path() + "/");
+            }
+            EXPECT_EQ(songs, std::vector<std::string> {expected});
         } else {
             EXPECT_TRUE(songs.empty());
         }

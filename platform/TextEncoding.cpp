@@ -1,0 +1,140 @@
+#include "TextEncoding.h"
+
+#include <cstdint>
+#include <iconv.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include "TextCompare.h"
+
+namespace platform {
+
+namespace {
+
+// One conversion descriptor per thread, opened on first use: opening one loads a converter.
+class Windows1252Converter
+{
+public:
+    Windows1252Converter()
+        : m_cd(::iconv_open("UTF-8", "WINDOWS-1252"))
+    { }
+    ~Windows1252Converter()
+    {
+        if (m_cd != kInvalid) {
+            ::iconv_close(m_cd);
+        }
+    }
+    Windows1252Converter(const Windows1252Converter&) = delete;
+    Windows1252Converter& operator=(const Windows1252Converter&) = delete;
+
+    std::optional<std::string> Convert(std::string_view text)
+    {
+        if (m_cd == kInvalid) {
+            return std::nullopt;
+        }
+        ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        // Every byte becomes at most three bytes of UTF-8.
+        std::string out(text.size() * 3, '\0');
+        char* in = const_cast<char*>(text.data()); // iconv's interface; it does not write there
+        size_t inLeft = text.size();
+        char* outAt = out.data();
+        size_t outLeft = out.size();
+        if (::iconv(m_cd, &in, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1)) {
+            return std::nullopt;
+        }
+        out.resize(out.size() - outLeft);
+        return out;
+    }
+
+private:
+    static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
+    iconv_t m_cd;
+};
+
+} // namespace
+
+bool IsValidUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        char32_t codePoint = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            codePoint = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            codePoint = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            codePoint = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points beyond Unicode are no valid UTF-8.
+        const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::optional<std::string> Windows1252ToUtf8(std::string_view text)
+{
+    thread_local Windows1252Converter converter;
+    return converter.Convert(text);
+}
+
+std::string FoldCase(std::string_view name)
+{
+    if (!IsValidUtf8(name)) {
+        std::string folded(name);
+        for (char& c : folded) {
+            c = LowerAscii(c);
+        }
+        return folded;
+    }
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded().toUtf8().toStdString();
+}
+
+void AppendUtf8(std::string& text, char32_t codePoint)
+{
+    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        codePoint = 0xFFFD;
+    }
+    if (codePoint < 0x80) {
+        text += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        text += static_cast<char>(0xC0 | (codePoint >> 6));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        text += static_cast<char>(0xE0 | (codePoint >> 12));
+        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (codePoint >> 18));
+        text += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+} // namespace platform

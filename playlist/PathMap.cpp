@@ -1,0 +1,98 @@
+#include "PathMap.h"
+
+#include <algorithm>
+
+#include "PlaylistEntry.h"
+#include "platform/PathParts.h"
+#include "platform/TextCompare.h"
+
+namespace {
+
+// '/' for every separator, none at the end: the form in which Windows sides are compared.
+std::string ComparableForm(std::string_view windowsPath)
+{
+    std::string form(windowsPath);
+    std::replace(form.begin(), form.end(), '\\', '/');
+    while (!form.empty() && form.back() == '/') {
+        form.pop_back();
+    }
+    return form;
+}
+
+// A drive ("D:", "D:\Music") or a network path ("\\NAS\music").
+bool IsWindowsStart(std::string_view text)
+{
+    const bool bareDrive = text.size() == 2 && text[1] == ':' && platform::LowerAscii(text[0]) >= 'a'
+        && platform::LowerAscii(text[0]) <= 'z';
+    return bareDrive || PlaylistEntry::IsWindowsDrivePath(text) || PlaylistEntry::IsNetworkPath(text);
+}
+
+} // namespace
+
+std::optional<CPathMap::Mapping> CPathMap::ParseMapping(std::string_view text)
+{
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view windows = text.substr(0, equals);
+    const std::string_view native = text.substr(equals + 1);
+    if (!IsWindowsStart(windows) || !native.starts_with('/')) {
+        return std::nullopt;
+    }
+    return Mapping {std::string(windows), std::string(native)};
+}
+
+CPathMap CPathMap::FromText(std::string_view text)
+{
+    CPathMap map;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        if (auto mapping = ParseMapping(text.substr(0, end))) {
+            mapping->windows = ComparableForm(mapping->windows);
+            map.m_mappings.push_back(std::move(*mapping));
+        }
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    // Longest first, so that "D:\Music\Live" wins over "D:\Music".
+    std::stable_sort(map.m_mappings.begin(), map.m_mappings.end(),
+        [](const Mapping& a, const Mapping& b) { return a.windows.size() > b.windows.size(); });
+    return map;
+}
+
+std::string CPathMap::ToText(const std::vector<Mapping>& mappings)
+{
+    std::string text;
+    for (const Mapping& mapping : mappings) {
+        text.append(text.empty() ? "" : "\n").append(mapping.windows).append("=").append(mapping.native);
+    }
+    return text;
+}
+
+std::optional<std::string> CPathMap::Apply(std::string_view path) const
+{
+    for (const Mapping& mapping : m_mappings) {
+        const std::string_view start = path.substr(0, mapping.windows.size());
+        const bool fits = start.size() == mapping.windows.size()
+            && std::equal(start.begin(), start.end(), mapping.windows.begin(), [](char a, char b) {
+                   return (platform::IsSeparator(a) && b == '/') || platform::LowerAscii(a) == platform::LowerAscii(b);
+               });
+        if (!fits || (path.size() > start.size() && !platform::IsSeparator(path[start.size()]))) {
+            continue;
+        }
+        std::string mapped = mapping.native;
+        std::string_view rest = path.substr(start.size());
+        while (!rest.empty() && platform::IsSeparator(rest.front())) {
+            rest.remove_prefix(1);
+        }
+        if (!rest.empty()) {
+            if (mapped.back() != '/') {
+                mapped += '/';
+            }
+            mapped.append(rest);
+            std::replace(mapped.end() - static_cast<std::ptrdiff_t>(rest.size()), mapped.end(), '\\', '/');
+        }
+        return mapped;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where the Windows drives and network shares that playlists name are found on this system: each
+// mapping puts a folder of this system in place of the start of Windows paths ("D:\Music" or
+// "\\NAS\music"), compared ignoring letter case and either separator.
+class CPathMap
+{
+public:
+    struct Mapping
+    {
+        std::string windows; // as the user wrote it
+        std::string native;
+    };
+
+    // "WINDOWS=FOLDER", split at the first "=": the Windows side a drive or a network path, the
+    // folder an absolute path. Nothing when the text is no such mapping.
+    static std::optional<Mapping> ParseMapping(std::string_view text);
+
+    // The mappings of the stored setting, one a line; a line that is no mapping is passed over.
+    static CPathMap FromText(std::string_view text);
+    static std::string ToText(const std::vector<Mapping>& mappings);
+
+    // The path with its Windows start replaced by the folder mapped to it, the longest Windows side
+    // that fits taken first; nothing when none fits.
+    std::optional<std::string> Apply(std::string_view path) const;
+
+    bool Empty() const { return m_mappings.empty(); }
+
+private:
+    std::vector<Mapping> m_mappings; // Windows sides with '/' separators, none at the end
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "PathMap.h"
+
+// Finds the file that a playlist entry names. What the entry names as written always wins; only
+// when that is no file does it look further, for the spellings that the system the playlist was
+// written on never told apart: without surrounding blanks, with percent escapes decoded, read as
+// Windows-1252, a Windows drive or share mapped to a folder of this system, and letter case
+// ignored, folder by folder. A song is a regular file or a link to one: a folder is no song.
+// Relative paths are never looked up: they would name files in whatever folder the program was
+// started from. One locator serves one job, and lists every folder at most once.
+class CSongLocator
+{
+public:
+    CSongLocator(std::string playlistFolder, CPathMap pathMap);
+
+    // True when the entry names a song; found receives the path of its file.
+    bool Locate(const std::string& entry, std::string& found);
+
+private:
+    // The names in one folder: as they are, and by their case-folded form (the first in byte order
+    // where several fold alike).
+    struct FolderNames
+    {
+        std::unordered_set<std::string> exact;
+        std::unordered_map<std::string, std::string> byFoldedName;
+        const std::string* Find(const std::string& name) const;
+    };
+
+    std::vector<std::string> OtherSpellings(const std::string& entry) const;
+    bool FindIgnoringCase(const std::string& path, std::string& found);
+    std::optional<std::string> FolderOnDisk(const std::string& folder);
+    const FolderNames& NamesIn(const std::string& folder);
+
+    std::string m_playlistFolder;
+    CPathMap m_pathMap;
+    std::unordered_map<std::string, std::optional<std::string>> m_foldersOnDisk; // as written -> as found
+    std::unordered_map<std::string, FolderNames> m_folderNames;
+};
