@@ -18,6 +18,16 @@ namespace HeadlessFrontEnd {
 
 namespace {
 
+// The mappings of --map options as the setting stores them: one a line.
+std::string PathMapText(const std::vector<std::string>& mappings)
+{
+    std::string text;
+    for (const std::string& mapping : mappings) {
+        text.append(text.empty() ? "" : "\n").append(mapping);
+    }
+    return text;
+}
+
 // The settings of this run: the options pinned over the stored values until the run ends, so
 // that the job sees them and no settings record can store them.
 class RunSettings
@@ -38,6 +48,9 @@ public:
         }
         if (options.subdirCount) {
             ProfileStore::Pin("number of subdirs", *options.subdirCount);
+        }
+        if (options.pathMap) {
+            ProfileStore::Pin("path map", PathMapText(*options.pathMap));
         }
     }
     ~RunSettings() { platform::ProfileStore::ClearPins(); }
@@ -64,6 +77,9 @@ void SaveSettings(const HeadlessOptions& options)
     settings.m_bCleanTargetDir = options.cleanTargetDir.value_or(settings.m_bCleanTargetDir);
     settings.m_bIgnoreMissing = options.ignoreMissing.value_or(settings.m_bIgnoreMissing);
     settings.m_bIgnoreNonMp3 = options.ignoreNonMp3.value_or(settings.m_bIgnoreNonMp3);
+    if (options.pathMap) {
+        settings.m_strPathMap = PathMapText(*options.pathMap);
+    }
 }
 
 int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist, const Streams& streams)
@@ -106,17 +122,21 @@ std::string Usage()
            "  --ask-missing       ask before going on without missing songs\n"
            "  --mp3-only          take only songs whose names end in mp3\n"
            "  --all-files         take every song of the playlist\n"
+           "  --map WIN=DIR       find songs that the playlist puts on a Windows drive or share\n"
+           "                      in a folder here, e.g. --map 'D:\\Music=/srv/music' (repeatable)\n"
+           "  --no-map            no such mappings\n"
            "\n"
            "Other options:\n"
            "  --yes               answer yes to every question\n"
-           "  --dry-run           print each copy (song, tab, destination); change nothing\n"
+           "  --dry-run           print each copy (the song's file, tab, destination); change nothing\n"
            "  --save              store the given settings; with no playlist, only that\n"
            "  --help              show this text\n"
            "  --version           show the version\n"
            "\n"
            "Exit status: 0 all copied, 1 stopped early, 2 usage error, 3 some copies failed.\n"
            "Settings: ~/.config/Ostrowane/zobrel.conf (target directory, ignore missing files,\n"
-           "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method).\n"
+           "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method,\n"
+           "path map).\n"
            "See zobrel(1).\n";
 }
 

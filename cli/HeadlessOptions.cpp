@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include "playlist/PathMap.h"
+
 namespace {
 
 constexpr int kMinSubdirs = 1;
@@ -36,6 +38,7 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--ask-missing", [&] { options.ignoreMissing = false; }},
         {"--mp3-only", [&] { options.ignoreNonMp3 = true; }},
         {"--all-files", [&] { options.ignoreNonMp3 = false; }},
+        {"--no-map", [&] { options.pathMap = std::vector<std::string>(); }},
         {"--yes", [&] { options.yes = true; }},
         {"--dry-run", [&] { options.dryRun = true; }},
         {"--save", [&] { options.save = true; }},
@@ -59,6 +62,14 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
                 }
                 return found != kRenumberMethods.end();
             }},
+        {"--map",
+            [&](const std::string& value) {
+                if (!options.pathMap) {
+                    options.pathMap.emplace();
+                }
+                options.pathMap->push_back(value);
+                return CPathMap::ParseMapping(value).has_value();
+            }},
         {"--split",
             [&](const std::string& value) {
                 options.subdirCount = ParseSubdirCount(value);
@@ -70,6 +81,7 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--target", "a folder"},
         {"--renumber", "none, prefix, replace or smart"},
         {"--split", "a number of subfolders from 1 to 1000"},
+        {"--map", "a Windows drive or share, '=' and an absolute folder, e.g. 'D:\\Music=/srv/music'"},
     };
 
     bool optionsEnded = false;

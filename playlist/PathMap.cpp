@@ -32,7 +32,7 @@ bool IsWindowsStart(std::string_view text)
 std::optional<CPathMap::Mapping> CPathMap::ParseMapping(std::string_view text)
 {
     const size_t equals = text.find('=');
-    if (equals == std::string_view::npos) {
+    if (equals == std::string_view::npos || text.find('\n') != std::string_view::npos) {
         return std::nullopt;
     }
     const std::string_view windows = text.substr(0, equals);
@@ -58,15 +58,6 @@ CPathMap CPathMap::FromText(std::string_view text)
     std::stable_sort(map.m_mappings.begin(), map.m_mappings.end(),
         [](const Mapping& a, const Mapping& b) { return a.windows.size() > b.windows.size(); });
     return map;
-}
-
-std::string CPathMap::ToText(const std::vector<Mapping>& mappings)
-{
-    std::string text;
-    for (const Mapping& mapping : mappings) {
-        text.append(text.empty() ? "" : "\n").append(mapping.windows).append("=").append(mapping.native);
-    }
-    return text;
 }
 
 std::optional<std::string> CPathMap::Apply(std::string_view path) const

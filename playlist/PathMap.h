@@ -18,12 +18,11 @@ public:
     };
 
     // "WINDOWS=FOLDER", split at the first "=": the Windows side a drive or a network path, the
-    // folder an absolute path. Nothing when the text is no such mapping.
+    // folder an absolute path, no line break in either. Nothing when the text is no such mapping.
     static std::optional<Mapping> ParseMapping(std::string_view text);
 
     // The mappings of the stored setting, one a line; a line that is no mapping is passed over.
     static CPathMap FromText(std::string_view text);
-    static std::string ToText(const std::vector<Mapping>& mappings);
 
     // The path with its Windows start replaced by the folder mapped to it, the longest Windows side
     // that fits taken first; nothing when none fits.

@@ -43,6 +43,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeadlessUsageError,
         UsageErrorCase {"split_not_a_number", {"--split", "12x"},
             "bad value '12x' for '--split': it takes a number of subfolders from 1 to 1000"},
         UsageErrorCase {"empty_target", {"--target="}, "bad value '' for '--target': it takes a folder"},
+        UsageErrorCase {"map_without_folder", {"--map", "D:\\Music"},
+            "bad value 'D:\\Music' for '--map': it takes a Windows drive or share, '=' and an absolute folder, e.g. "
+            "'D:\\Music=/srv/music'"},
+        UsageErrorCase {"map_to_relative_folder", {"--map=D:=music"},
+            "bad value 'D:=music' for '--map': it takes a Windows drive or share, '=' and an absolute folder, e.g. "
+            "'D:\\Music=/srv/music'"},
         UsageErrorCase {"two_playlists", {"a.m3u", "b.m3u"}, "only one playlist at a time, got 'a.m3u' and 'b.m3u'"}),
     CaseName());
 
@@ -215,6 +221,29 @@ TEST_F(HeadlessRun, OptionsChangeStoredSettingsOnlyWithSave)
     EXPECT_EQ(TestProfile::Raw("renumber method"), "0");
     EXPECT_EQ(TestProfile::Raw("split into subdirs"), "1");
     EXPECT_EQ(TestProfile::Raw("number of subdirs"), "4");
+}
+
+// --map finds songs that a Windows playlist puts on a drive, for one run or, with --save, for good;
+// the dry run shows the file that each entry led to.
+TEST_F(HeadlessRun, MappedDrivesForOneRunOrForGood)
+{
+    m_temp.Write("srv/Music/Rock/a.mp3", "a");
+    const std::string playlist = m_temp.Write("lists/Road.m3u", "D:\\music\\ROCK\\A.mp3\r\n");
+    EXPECT_EQ(Run({"--dry-run", "--ignore-missing", playlist}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(m_out.str(), "");
+    EXPECT_EQ(m_err.str(), "missing: D:/music/ROCK/A.mp3\n");
+
+    const std::string map = "D:\\Music=" + m_temp / "srv/Music";
+    EXPECT_EQ(Run({"--dry-run", "--map", "E:=/nowhere", "--map", map, playlist}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(m_out.str(), m_temp / "srv/Music/Rock/a.mp3\t" + m_temp / "lists/Road/a.mp3\n");
+    EXPECT_EQ(TestProfile::Raw("path map"), "");
+
+    EXPECT_EQ(Run({"--save", "--map", "E:=/nowhere", "--map", map}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(TestProfile::Raw("path map"), "E:=/nowhere\n" + map);
+    EXPECT_EQ(Run({playlist}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(ReadWholeFile(m_temp / "lists/Road/a.mp3"), "a");
+    EXPECT_EQ(Run({"--dry-run", "--no-map", "--ignore-missing", playlist}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(m_out.str(), "");
 }
 
 // Without a playlist the run tells what a drop would do, with this run's options applied.

@@ -72,4 +72,30 @@ TEST(B4sReader, ReadsAWholePlaylist)
     TestProfile::Reset();
 }
 
+// A well-formed file is read as XML, whatever its line layout: every entry's Playstring in
+// document order, every reference and entity decoded as UTF-8, streams dropped.
+TEST(B4sReader, ReadsWellFormedFilesAsXml)
+{
+    TestProfile::Reset();
+    TempFolder temp;
+    const std::string oneLine = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><WinampXML><playlist num_entries=\"4\">"
+                                "<entry Playstring=\"file:/m/Caf&#233; &quot;Live&quot; &#x263A;.mp3\"><Name>A</Name>"
+                                "</entry><entry Playstring=\"http://radio.example/a.mp3\"/>"
+                                "<entry Playstring=\"file:Live\\b &lt;1&gt;.mp3\"/>"
+                                "<entry\n  Playstring=\"file:///m/c%20d.mp3\"\n/></playlist></WinampXML>";
+    const std::vector<std::string> expected {
+        "/m/Caf\xC3\xA9 \"Live\" \xE2\x98\xBA.mp3", temp / "Live/b <1>.mp3", "/m/c d.mp3"};
+    EXPECT_EQ(ReadPlaylist<CB4sReader>(temp, "one.b4s", oneLine), expected);
+
+    // The same document in UTF-16, as the XML reader reads any encoding that XML allows.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><playlist>"
+                                    "<entry Playstring=\"file:/m/a.mp3\"/></playlist>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    EXPECT_EQ(ReadPlaylist<CB4sReader>(temp, "wide.b4s", utf16), (std::vector<std::string> {"/m/a.mp3"}));
+    TestProfile::Reset();
+}
+
 } // namespace

@@ -114,6 +114,31 @@ TEST_F(M3uReaderTest, LineEndings)
     EXPECT_TRUE(Read("\xEF\xBB\xBF").empty());
 }
 
+// A UTF-16 playlist, little- or big-endian, is read as its UTF-8 text; characters beyond the basic
+// plane and a character cut by the end of the file come through without losing a line.
+TEST_F(M3uReaderTest, Utf16Playlists)
+{
+    const std::u16string text = u"#EXTM3U\r\n/m/Caf\u00E9 \U0001F3B5.mp3\r\nLive\\b.mp3\r\n";
+    std::string little = "\xFF\xFE";
+    std::string big = "\xFE\xFF";
+    for (const char16_t unit : text) {
+        little += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        big += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+    }
+    const Songs expected {"/m/Caf\xC3\xA9 \xF0\x9F\x8E\xB5.mp3", Folder() + "Live/b.mp3"};
+    EXPECT_EQ(Read(little), expected);
+    EXPECT_EQ(Read(big), expected);
+    EXPECT_EQ(Read(little + "/"), (Songs {expected[0], expected[1], Folder() + "\xEF\xBF\xBD"}));
+    // Larger than a block, so that the decoded text is handed over in pieces.
+    std::string many = "\xFF\xFE";
+    for (int i = 0; i < 20000; ++i) {
+        for (const char c : std::string("/m/song.mp3\n")) {
+            many += {c, '\0'};
+        }
+    }
+    EXPECT_EQ(Read(many).size(), 20000U);
+}
+
 // Files without a song line give an empty list, which is no failure of the reader.
 TEST_F(M3uReaderTest, EmptyAndCommentOnlyFiles)
 {
