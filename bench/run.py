@@ -14,7 +14,7 @@ same run on the same file system:
      and the peak memory of a 1,000,000-line playlist's song list;
   4. the 10,000-song job through the window (offscreen) against headless.
 
-Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,clear,m3u,window] [--quick]
+Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,clear,m3u,lookup,window] [--quick]
 """
 
 import argparse
@@ -193,6 +193,32 @@ def bench_m3u(work, runs, table, quick, env):
     os.remove(playlist)
 
 
+def bench_lookup(work, runs, table, quick, env):
+    """The search for songs named in other letter case: a playlist written on Windows (backslashes,
+    every folder name in other letter case) against the same playlist with the names as on disk,
+    both through the dry run, which reads, finds and names every song but copies nothing."""
+    count = 1000 if quick else 10000
+    source = os.path.join(work, "lookup")
+    exact, windows = [], []
+    for i in range(count):
+        folder = "Artist %02d/Album %02d" % (i % 100 // 10, i % 10)
+        name = "%05d - Song %d.mp3" % (i + 1, i + 1)
+        os.makedirs(os.path.join(source, "Music", folder), exist_ok=True)
+        open(os.path.join(source, "Music", folder, name), "wb").close()
+        exact.append("Music/%s/%s" % (folder, name))
+        windows.append(("MUSIC\\%s\\%s" % (folder.upper().replace("/", "\\"), name)))
+    for playlist_name, lines in (("exact.m3u", exact), ("windows.m3u", windows)):
+        with open(os.path.join(source, playlist_name), "wb") as playlist:
+            playlist.write(b"".join(line.encode() + b"\r\n" for line in lines))
+    dry_run = [ZOBREL, "--headless", "--dry-run", "--all-files", "--target", os.path.join(work, "out")]
+    variants = {"windows": ([dry_run + [os.path.join(source, "windows.m3u")]], env),
+                "exact": ([dry_run + [os.path.join(source, "exact.m3u")]], env)}
+    times = run_times(variants, runs, lambda: None)
+    table.add("finding %d songs of a Windows playlist (other letter case)" % count, times["windows"],
+              times["exact"], "same names as on disk", "-")
+    remove(source)
+
+
 def bench_window(work, runs, table, quick, env):
     count = 1000 if quick else 10000
     source = os.path.join(work, "window-songs")
@@ -230,7 +256,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
-    parser.add_argument("--only", default="copy,clear,m3u,window")
+    parser.add_argument("--only", default="copy,clear,m3u,lookup,window")
     parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
     args = parser.parse_args()
 
@@ -249,6 +275,8 @@ def main():
             bench_clear(work, args.runs, table, args.quick)
         if "m3u" in only:
             bench_m3u(work, args.runs, table, args.quick, env)
+        if "lookup" in only:
+            bench_lookup(work, args.runs, table, args.quick, env)
         if "window" in only:
             bench_window(work, args.runs, table, args.quick, env)
     finally:

@@ -134,25 +134,26 @@ std::optional<std::string> CSongLocator::FolderOnDisk(const std::string& folder)
     return onDisk;
 }
 
-const CSongLocator::FolderNames& CSongLocator::NamesIn(const std::string& folder)
+CSongLocator::FolderNames& CSongLocator::NamesIn(const std::string& folder)
 {
     const auto [at, added] = m_folderNames.try_emplace(folder);
     if (added) {
-        std::vector<std::string> names = platform::ListFolder(folder);
-        std::sort(names.begin(), names.end());
-        for (std::string& name : names) {
-            at->second.byFoldedName.emplace(platform::FoldCase(name), name);
-            at->second.exact.insert(std::move(name));
-        }
+        at->second.sorted = platform::ListFolder(folder);
+        std::sort(at->second.sorted.begin(), at->second.sorted.end());
     }
     return at->second;
 }
 
-const std::string* CSongLocator::FolderNames::Find(const std::string& name) const
+const std::string* CSongLocator::FolderNames::Find(const std::string& name)
 {
-    if (const auto same = exact.find(name); same != exact.end()) {
+    if (const auto same = std::lower_bound(sorted.begin(), sorted.end(), name); same != sorted.end() && *same == name) {
         return &*same;
     }
+    if (byFoldedName.empty()) {
+        for (const std::string& each : sorted) {
+            byFoldedName.emplace(platform::FoldCase(each), &each);
+        }
+    }
     const auto folded = byFoldedName.find(platform::FoldCase(name));
-    return folded == byFoldedName.end() ? nullptr : &folded->second;
+    return folded == byFoldedName.end() ? nullptr : folded->second;
 }

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "PathMap.h"
@@ -24,19 +23,19 @@ public:
     bool Locate(const std::string& entry, std::string& found);
 
 private:
-    // The names in one folder: as they are, and by their case-folded form (the first in byte order
-    // where several fold alike).
+    // The names in one folder, in byte order, and by their case-folded form (the first in byte
+    // order where several fold alike), folded only once a name is not found as it is.
     struct FolderNames
     {
-        std::unordered_set<std::string> exact;
-        std::unordered_map<std::string, std::string> byFoldedName;
-        const std::string* Find(const std::string& name) const;
+        std::vector<std::string> sorted;
+        std::unordered_map<std::string, const std::string*> byFoldedName;
+        const std::string* Find(const std::string& name);
     };
 
     std::vector<std::string> OtherSpellings(const std::string& entry) const;
     bool FindIgnoringCase(const std::string& path, std::string& found);
     std::optional<std::string> FolderOnDisk(const std::string& folder);
-    const FolderNames& NamesIn(const std::string& folder);
+    FolderNames& NamesIn(const std::string& folder);
 
     std::string m_playlistFolder;
     CPathMap m_pathMap;

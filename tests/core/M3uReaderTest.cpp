@@ -139,6 +139,17 @@ TEST_F(M3uReaderTest, Utf16Playlists)
     EXPECT_EQ(Read(many).size(), 20000U);
 }
 
+// The playlist's own path is a path of this system: a backslash in its folder is part of a name;
+// only the entries' backslashes are separators.
+TEST_F(M3uReaderTest, BackslashInThePlaylistsFolderIsPartOfTheName)
+{
+    TestProfile::StoreRawInt("ignore non mp3", 0);
+    const std::string path = m_folder.Write("AC\\DC/Road.m3u", "Live\\a.mp3\n");
+    CM3uReader reader;
+    reader.ReadPlaylist(path);
+    EXPECT_EQ(reader.GetSongs(), (Songs {Folder() + "AC\\DC/Live/a.mp3"}));
+}
+
 // Files without a song line give an empty list, which is no failure of the reader.
 TEST_F(M3uReaderTest, EmptyAndCommentOnlyFiles)
 {
