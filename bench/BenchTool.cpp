@@ -82,8 +82,7 @@ int RunWindow(int argc, char** argv, const std::string& playlist)
     CZobrelDlg window;
     window.show();
     QTimer::singleShot(0, &window, [&window, &playlist] {
-        window.ProcessDroppedPlaylist(playlist);
-        window.done(0);
+        window.ProcessDroppedPlaylist(playlist, [&window] { window.done(0); });
     });
     window.exec();
     std::printf("%s\n", window.StatusText().c_str());

@@ -2,6 +2,8 @@
 // display: run through scripts/screenshots, which uses Qt's offscreen platform.
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <QApplication>
@@ -13,6 +15,9 @@
 #include <QUrl>
 
 #include "app/JobQuestions.h"
+#include "app/MessageCatalogue.h"
+#include "app/TextFormat.h"
+#include "platform/ProfileStore.h"
 #include "ui/MissingFilesDlg.h"
 #include "ui/OptionsDlg.h"
 #include "ui/YesNoDlg.h"
@@ -33,21 +38,60 @@ void Capture(CPatternDlg& dialog, const QString& file, const std::function<void(
     dialog.DoModal();
 }
 
+// A playlist of a few large songs in a fresh folder, for a picture of a job at work.
+std::string LargeSongsPlaylist(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder / "music");
+    std::ofstream playlist(folder / "Road Trip.m3u");
+    const std::string block(1 << 20, 'x');
+    for (int song = 1; song <= 4; ++song) {
+        std::string name = "0";
+        name.append(std::to_string(song)).append(" - A Large Song.mp3");
+        std::ofstream file(folder / "music" / name, std::ios::binary);
+        for (int megabyte = 0; megabyte < 48; ++megabyte) {
+            file << block;
+        }
+        playlist << "music/" << name << "\n";
+    }
+    return (folder / "Road Trip.m3u").string();
+}
+
+// The main window while a job copies: pictured as soon as the running number shows.
+void CaptureWorking(CZobrelDlg& main, const QString& file, const std::string& playlist)
+{
+    QTimer::singleShot(0, &main, [&main, file, playlist] {
+        main.ProcessDroppedPlaylist(playlist, [&main] { main.done(DialogResult::kOk); });
+        auto* poll = new QTimer(&main);
+        QObject::connect(poll, &QTimer::timeout, &main, [&main, file, poll] {
+            if (main.StatusText().ends_with("Copying files... 2")) {
+                main.grab().save(file);
+                poll->stop();
+            }
+        });
+        poll->start(1);
+    });
+    main.DoModal();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zobrel_screenshots FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: zobrel_screenshots FOLDER [NAME-SUFFIX]\n");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     folder.mkpath(QStringLiteral("."));
+    const QString suffix = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const auto picture = [&folder, &suffix](const char* name) {
+        return folder.filePath(QString::fromLatin1(name) + suffix + QStringLiteral(".png"));
+    };
 
     CZobrelDlg main;
-    Capture(main, folder.filePath(QStringLiteral("main-ready.png")));
-    Capture(main, folder.filePath(QStringLiteral("main-reported.png")), [&main] {
+    Capture(main, picture("main-ready"));
+    Capture(main, picture("main-reported"), [&main] {
         // Two files dropped at once: the window reports it and waits for the acknowledgement.
         QMimeData twoFiles;
         twoFiles.setUrls(
@@ -62,12 +106,28 @@ int main(int argc, char** argv)
         "/home/me/Music/Road Trip/09 - Gone.mp3", "/media/usb/Live/12 - Encore.mp3"};
     CMissingFilesDlg missingFiles(&main);
     missingFiles.SetMissingFiles(&missing);
-    Capture(missingFiles, folder.filePath(QStringLiteral("missing-files.png")));
+    Capture(missingFiles, picture("missing-files"));
 
     COptionsDlg options(&main);
-    Capture(options, folder.filePath(QStringLiteral("options.png")));
+    Capture(options, picture("options"));
 
     CYesNoDlg yesNo("Target directory /home/me/Music/Road Trip/ exists. Erase all its contents?", &main);
-    Capture(yesNo, folder.filePath(QStringLiteral("yes-no.png")));
+    Capture(yesNo, picture("yes-no"));
+
+    Capture(main, picture("main-error-long-path"), [&main] {
+        main.FailWithText(TextFormat::Format(MessageCatalogue::Load(MessageCatalogue::kTargetNotCreated),
+            std::string("/home/me/Music/Collections/The Very Long Name Of A Compilation Album That Goes On/Disc 2/"
+                        "Live Recordings From The Summer Tour/Road Trip Through The Mountains/"),
+            std::string("Permission denied")));
+    });
+
+    // A job at work, on songs made for it; no settings of the user's are touched.
+    const std::filesystem::path work = std::filesystem::temp_directory_path() / "zobrel-screenshot-job";
+    std::filesystem::remove_all(work);
+    platform::ProfileStore::Pin("split into subdirs", 0);
+    platform::ProfileStore::Pin("target directory", (work / "burn").string());
+    CZobrelDlg working;
+    CaptureWorking(working, picture("main-working"), LargeSongsPlaylist(work));
+    std::filesystem::remove_all(work);
     return 0;
 }

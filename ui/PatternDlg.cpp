@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -14,6 +13,7 @@
 #include <QScreen>
 
 #include "DialogUnits.h"
+#include "GroupBox.h"
 #include "SpinButtonCtrl.h"
 #include "app/JobQuestions.h"
 
@@ -109,7 +109,7 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent, QWidget*
         return button;
     }
     case ControlKind::kGroupBox:
-        return new QGroupBox(CaptionOf(control), parent);
+        return new CGroupBox(CaptionOf(control), parent);
     case ControlKind::kCheckBox:
         return new QCheckBox(CaptionOf(control), parent);
     case ControlKind::kRadioButton:
@@ -163,6 +163,7 @@ void CPatternDlg::ReplaceItem(int id, QWidget* replacement)
 {
     QWidget* original = Item(id);
     replacement->setParent(this);
+    replacement->stackUnder(original); // the same place among overlapping controls
     replacement->setGeometry(original->geometry());
     replacement->setObjectName(original->objectName());
     if (auto* label = qobject_cast<QLabel*>(original); label != nullptr && qobject_cast<QLabel*>(replacement)) {

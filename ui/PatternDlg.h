@@ -29,7 +29,7 @@ public:
     }
 
     // Puts a control of a class of its own in the place of the template's control with this id: same
-    // rectangle, text, name and tab position. The template's control goes.
+    // rectangle, text, name, tab position and place among overlapping controls. The template's control goes.
     void ReplaceItem(int id, QWidget* replacement);
 
     // The font the templates are laid out in.

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QTimer>
 
 #include "ProgramIcon.h"
 #include "ZobrelDlg.h"
@@ -39,7 +38,7 @@ int Run(int argc, char** argv, const std::optional<std::string>& playlist)
     QApplication::setWindowIcon(ProgramIcon());
     CZobrelDlg window;
     if (playlist) {
-        QTimer::singleShot(0, &window, [&window, &playlist] { window.ProcessDroppedPlaylist(*playlist); });
+        window.ProcessPlaylistWhenPainted(*playlist);
     }
     window.DoModal();
     return 0;

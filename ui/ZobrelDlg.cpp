@@ -3,7 +3,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include "OptionsDlg.h"
 #include "ProgramIcon.h"
 #include "StaticLink.h"
+#include "StatusText.h"
 #include "YesNoDlg.h"
 #include "app/Instructions.h"
 #include "app/JobSettings.h"
@@ -38,12 +38,16 @@ constexpr unsigned long kAboutMilliseconds = 1500;
 CZobrelDlg::CZobrelDlg(QWidget* parent)
     : CPatternDlg(102, parent)
     , m_wndLink(new CStaticLink)
-    , m_app(*this, *this)
-    , m_status(ItemAs<QLabel>(kStatusId))
+    , m_status(new CStatusText)
     , m_btnAcknowledge(ItemAs<QPushButton>(kAcknowledgeId))
+    , m_job(*this, *this, this)
 {
+    // A window of its own, not a dialog over another: its own taskbar entry, in the window switcher.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
     setWindowIcon(ProgramIcon());
     ReplaceItem(kLinkId, m_wndLink);
+    ReplaceItem(kStatusId, m_status);
+    m_status->setFont(font());
     connect(m_btnAcknowledge, &QPushButton::clicked, this, &CZobrelDlg::OnAcknowledge);
     connect(ItemAs<QPushButton>(kOptionsId), &QPushButton::clicked, this, &CZobrelDlg::OnOptions);
     connect(ItemAs<QPushButton>(kOutputDirectoryId), &QPushButton::clicked, this, &CZobrelDlg::OnOutputDirectory);
@@ -61,14 +65,34 @@ void CZobrelDlg::ComposeInstructions()
     UpdateStatus();
 }
 
-void CZobrelDlg::ProcessDroppedPlaylist(const std::string& path)
+void CZobrelDlg::ProcessDroppedPlaylist(const std::string& path, std::function<void()> finished)
 {
     EnableInput(false);
-    m_app.ProcessPlaylist(path);
+    m_job.Start(
+        path, finished ? std::move(finished) : [] {});
+}
+
+void CZobrelDlg::ProcessPlaylistWhenPainted(const std::string& path)
+{
+    m_playlistWhenPainted = path;
+    update();
+}
+
+// The job starts after the paint that showed Ready has gone to the screen.
+void CZobrelDlg::paintEvent(QPaintEvent* event)
+{
+    CPatternDlg::paintEvent(event);
+    if (m_playlistWhenPainted) {
+        QTimer::singleShot(0, this, [this, path = std::move(*m_playlistWhenPainted)] { ProcessDroppedPlaylist(path); });
+        m_playlistWhenPainted.reset();
+    }
 }
 
 void CZobrelDlg::reject()
 {
+    if (m_job.Running()) {
+        return; // the job goes on, and its report stays in view
+    }
     ShowMessage(MessageCatalogue::kAbout);
     Repaint();
     QThread::msleep(kAboutMilliseconds); // the window does not react meanwhile
@@ -91,12 +115,12 @@ int CZobrelDlg::AskYesNo(const std::string& question)
 // Only the status text needs drawing: it is all that changes while a job runs.
 void CZobrelDlg::Repaint()
 {
-    m_status->repaint();
+    m_status->update();
 }
 
 void CZobrelDlg::UpdateStatus()
 {
-    m_status->setText(QString::fromStdString(m_strStatus));
+    m_status->SetStatus(QString::fromStdString(m_strStatus));
 }
 
 void CZobrelDlg::ReadBackStatus()
@@ -112,14 +136,17 @@ void CZobrelDlg::EnableInput(bool on)
     }
 }
 
+// The status text flows around the button, so that no word of the report hides behind it.
 void CZobrelDlg::ShowAcknowledge()
 {
     m_btnAcknowledge->show();
+    m_status->SetCovered(m_btnAcknowledge->geometry().translated(-m_status->pos()));
 }
 
 void CZobrelDlg::OnAcknowledge()
 {
     m_btnAcknowledge->hide();
+    m_status->SetCovered({});
     EnableInput(true);
     ComposeInstructions();
 }
@@ -166,8 +193,8 @@ void CZobrelDlg::dragEnterEvent(QDragEnterEvent* event)
     }
 }
 
-// One local file runs the job; any other number of files is refused with a message. The job
-// starts once the drop is complete, so that the program the file came from is not kept waiting.
+// One local file runs the job; any other number of files is refused with a message. The job runs
+// on its own thread, so the program the file came from is not kept waiting.
 void CZobrelDlg::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
@@ -180,6 +207,5 @@ void CZobrelDlg::dropEvent(QDropEvent* event)
     if (path.empty()) {
         return; // no local file behind it: ignored, input stays on
     }
-    EnableInput(false);
-    QTimer::singleShot(0, this, [this, path] { m_app.ProcessPlaylist(path); });
+    ProcessDroppedPlaylist(path);
 }

@@ -1,21 +1,24 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "JobThread.h"
 #include "PatternDlg.h"
 #include "app/JobQuestions.h"
 #include "app/StatusWindow.h"
-#include "app/ZobrelApp.h"
 
 class CStaticLink;
-class QLabel;
+class CStatusText;
 class QPushButton;
 
 // The program's window: the drop target for playlists, the status text, the four input buttons,
 // the acknowledge button and the maker's name. It shows the copy job's reports and asks its
 // questions. Ready (instructions, input on) -> Working (a job runs, input off) -> Reported (the
 // job's last report, the acknowledge button) -> Ready again through that button. Only
-// "Leave. Now." ends it; the close box and Esc show the about text for a moment instead.
+// "Leave. Now." ends it; the close box and Esc show the about text for a moment instead, and do
+// nothing while a job runs. Jobs run on a thread of their own, so the window keeps answering.
 class CZobrelDlg : public CPatternDlg, public CStatusWindow, public CJobQuestions
 {
 public:
@@ -27,8 +30,12 @@ public:
     // The maker's web page, which the maker's name on the window opens.
     static constexpr const char* kMakerAddress = "https://ostrowane.test/";
 
-    // Runs the copy job on a playlist as if it had been dropped.
-    void ProcessDroppedPlaylist(const std::string& path);
+    // Runs the copy job on a playlist as if it had been dropped; finished is called once it has
+    // ended and its last report is shown.
+    void ProcessDroppedPlaylist(const std::string& path, std::function<void()> finished = {});
+
+    // The same, once the window has been painted in its Ready state (a playlist given at start).
+    void ProcessPlaylistWhenPainted(const std::string& path);
 
     // Esc, the close box, Alt+F4: the about text for 1.5 seconds, then the instructions.
     void reject() override;
@@ -47,6 +54,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void OnAcknowledge();
@@ -55,7 +63,8 @@ private:
     void OnUsePlaylistDirectory();
 
     CStaticLink* m_wndLink;
-    CZobrelApp m_app;
-    QLabel* m_status;
+    CStatusText* m_status;
     QPushButton* m_btnAcknowledge;
+    std::optional<std::string> m_playlistWhenPainted;
+    CJobThread m_job; // last: a job still running ends before the window's parts go
 };

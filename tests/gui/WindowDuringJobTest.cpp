@@ -1,0 +1,209 @@
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+#include "GuiDriver.h"
+#include "app/Instructions.h"
+#include "app/MessageCatalogue.h"
+#include "app/TextFormat.h"
+#include "support/TempFolder.h"
+#include "support/TestProfile.h"
+#include "ui/StatusText.h"
+#include "ui/ZobrelDlg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps, in the window's thread, the status text that each paint of the status box showed.
+class PaintRecorder : public QObject
+{
+public:
+    std::vector<std::string> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted.push_back(static_cast<CStatusText*>(watched)->text().toStdString());
+        }
+        return false;
+    }
+};
+
+class WindowDuringJob : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestProfile::ResetToPlainCopies();
+        m_window = std::make_unique<CZobrelDlg>();
+        Status()->installEventFilter(&m_paints);
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        TestProfile::Reset();
+    }
+
+    // A playlist of one song of many megabytes (a copy that lasts), then the small songs.
+    std::string Playlist(const std::vector<std::string>& small, const std::vector<std::string>& missing = {})
+    {
+        std::ofstream large(m_temp.MakeFolder("music") + "/large.mp3", std::ios::binary);
+        const std::string megabyte(1 << 20, 'x');
+        for (int i = 0; i < 48; ++i) {
+            large << megabyte;
+        }
+        std::string bytes = "music/large.mp3\n";
+        for (const std::string& song : small) {
+            m_temp.Write("music/" + song, song);
+            bytes += "music/" + song + "\n";
+        }
+        for (const std::string& song : missing) {
+            bytes += "music/" + song + "\n";
+        }
+        return m_temp.Write("Road.m3u", bytes);
+    }
+
+    CStatusText* Status() const { return m_window->ItemAs<CStatusText>(1002); }
+    std::string StatusText() const { return Status()->text().toStdString(); }
+    QPushButton* Acknowledge() const { return m_window->ItemAs<QPushButton>(1003); }
+    bool CopyingTheLargeSong() const { return StatusText().ends_with("Copying files... 1"); }
+    bool WaitForReport() const
+    {
+        return GuiDriver::WaitFor([this] { return Acknowledge()->isVisible(); });
+    }
+
+    TempFolder m_temp;
+    std::unique_ptr<CZobrelDlg> m_window;
+    PaintRecorder m_paints;
+};
+
+// While one large song is copied and flushed, the window's event loop turns: a timer fires and the
+// status box is painted with the running number, between the start and the end of that copy.
+TEST_F(WindowDuringJob, EventLoopTurnsDuringOneLargeCopy)
+{
+    m_window->show();
+    int ticksWhileCopying = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileCopying += CopyingTheLargeSong() ? 1 : 0; });
+    ticker.start();
+    ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {Playlist({"a.mp3"})}));
+    ASSERT_TRUE(WaitForReport());
+    ticker.stop();
+
+    EXPECT_GT(ticksWhileCopying, 0);
+    EXPECT_NE(std::find_if(m_paints.painted.begin(), m_paints.painted.end(),
+                  [](const std::string& text) { return text.ends_with("Copying files... 1"); }),
+        m_paints.painted.end());
+    EXPECT_TRUE(StatusText().ends_with("Copying files... done.\nWe're finnish. (Suomi anyone?)"));
+    EXPECT_EQ(fs::file_size(m_temp / "Road/large.mp3"), 48U << 20);
+}
+
+// A question stops the job until it is answered: while the Missing Files dialog is open, the
+// window's events go on but the job takes no further step.
+TEST_F(WindowDuringJob, QuestionsHoldTheJobUntilAnswered)
+{
+    m_window->show();
+    const std::string playlist = Playlist({"a.mp3"}, {"gone.mp3"});
+    std::string statusWhileAsked;
+    bool folderWhileAsked = true;
+    GuiDriver::AnswerNextModal(m_window.get(), [&](QWidget* dialog) {
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        statusWhileAsked = StatusText();
+        folderWhileAsked = fs::exists(m_temp / "Road");
+        dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {playlist}));
+    ASSERT_TRUE(WaitForReport());
+
+    EXPECT_TRUE(statusWhileAsked.ends_with("done. 1 files are missing.\n")) << statusWhileAsked;
+    EXPECT_FALSE(folderWhileAsked);
+    EXPECT_EQ(ReadWholeFile(m_temp / "Road/a.mp3"), "a.mp3");
+}
+
+// Input during a job is refused at once and never replayed: a click on a disabled button and a drop
+// have no effect, then or after the job; the close box and Esc leave the job running and its report
+// in view.
+TEST_F(WindowDuringJob, InputDuringAJobHasNoEffect)
+{
+    m_window->show();
+    const std::string playlist = Playlist({"a.mp3"});
+    ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {playlist}));
+    ASSERT_TRUE(GuiDriver::WaitFor([this] { return CopyingTheLargeSong(); }));
+    QWidget* options = m_window->Item(1000);
+    GuiDriver::Click(options, options->rect().center());
+    EXPECT_FALSE(GuiDriver::DropFiles(m_window.get(), {playlist}));
+    EXPECT_FALSE(m_window->close());
+    GuiDriver::PressKey(m_window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(CopyingTheLargeSong() || Acknowledge()->isVisible()) << StatusText();
+
+    ASSERT_TRUE(WaitForReport());
+    EXPECT_TRUE(StatusText().ends_with("We're finnish. (Suomi anyone?)"));
+    Acknowledge()->click();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no Options dialog came up afterwards";
+    EXPECT_EQ(StatusText(), Instructions::Compose());
+}
+
+// Started with a playlist, the window paints its Ready state before the job's first status text.
+TEST_F(WindowDuringJob, StartWithAPlaylistPaintsReadyFirst)
+{
+    m_window->ProcessPlaylistWhenPainted(Playlist({"a.mp3"}));
+    m_window->show();
+    ASSERT_TRUE(WaitForReport());
+    ASSERT_FALSE(m_paints.painted.empty());
+    EXPECT_EQ(m_paints.painted.front(), Instructions::Compose());
+    EXPECT_NE(std::find_if(m_paints.painted.begin(), m_paints.painted.end(),
+                  [](const std::string& text) { return text.starts_with("Parsing playlist... "); }),
+        m_paints.painted.end());
+}
+
+// The main window is a window of its own: normal type, transient for no other window.
+TEST_F(WindowDuringJob, MainWindowIsAWindowOfItsOwn)
+{
+    m_window->show();
+    EXPECT_EQ(m_window->windowType(), Qt::Window);
+    ASSERT_NE(m_window->windowHandle(), nullptr);
+    EXPECT_EQ(m_window->windowHandle()->transientParent(), nullptr);
+}
+
+// A report with a path too long for the box is shortened in the middle of the path, at folder
+// boundaries, so that all of it fits beside the acknowledge button; the tooltip has it whole.
+TEST_F(WindowDuringJob, LongPathsAreShortenedInTheMiddle)
+{
+    m_window->show();
+    const std::string target = "/home/me/Music/Collections/The Very Long Name Of A Compilation Album That Goes On/"
+                               "Disc 2/Live Recordings From The Summer Tour/Road Trip Through The Mountains/";
+    const std::string report = TextFormat::Format(
+        MessageCatalogue::Load(MessageCatalogue::kTargetNotCreated), target, std::string("Permission denied"));
+    m_window->FailWithText(report);
+
+    const std::string shown = Status()->DisplayedText().toStdString();
+    EXPECT_NE(shown, report);
+    EXPECT_TRUE(shown.starts_with("Can't create the target directory /home/")) << shown;
+    EXPECT_NE(shown.find("/\xE2\x80\xA6/"), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("/Road Trip Through The Mountains/: Permission denied. Nothing was copied.")) << shown;
+    EXPECT_TRUE(Status()->DisplayedTextFits());
+    EXPECT_EQ(Status()->toolTip().toStdString(), report);
+    EXPECT_EQ(StatusText(), report) << "the window's own text stays whole";
+
+    // A text that fits is shown as it is.
+    m_window->FailWithText("Can't create the target directory /tmp/x/: Permission denied. Nothing was copied.");
+    EXPECT_EQ(Status()->DisplayedText(), Status()->text());
+    EXPECT_TRUE(Status()->toolTip().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "JobThread.h"
+
+#include <future>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "platform/Interruption.h"
+
+CJobThread::CJobThread(CJobWindow& window, CJobQuestions& questions, QObject* context)
+    : m_window(window)
+    , m_questions(questions)
+    , m_context(context)
+    , m_app(*this, *this)
+{ }
+
+// The job's questions are answered in this thread's event loop, so it keeps turning until the job
+// has seen the request to stop and ended.
+CJobThread::~CJobThread()
+{
+    if (!m_thread.joinable()) {
+        return;
+    }
+    m_closing = true;
+    platform::Interruption::Request();
+    while (m_thread.joinable()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void CJobThread::Start(const std::string& playlistPath, std::function<void()> finished)
+{
+    platform::Interruption::Clear();
+    m_thread = std::thread([this, playlistPath, finished = std::move(finished)] {
+        m_app.ProcessPlaylist(playlistPath);
+        // Joined in the window's thread, after every report of the job has been shown.
+        QMetaObject::invokeMethod(
+            m_context,
+            [this, finished] {
+                m_thread.join();
+                if (!m_closing) {
+                    finished();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CJobThread::Post(std::function<void(CJobWindow&)> call)
+{
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, call = std::move(call)] {
+            if (!m_closing) {
+                call(m_window);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+int CJobThread::Ask(std::function<int(CJobQuestions&)> question)
+{
+    auto answer = std::make_shared<std::promise<int>>();
+    std::future<int> answered = answer->get_future();
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, answer, question = std::move(question)] {
+            answer->set_value(m_closing ? DialogResult::kCancel : question(m_questions));
+        },
+        Qt::QueuedConnection);
+    return answered.get();
+}
+
+void CJobThread::ShowMessage(int n)
+{
+    Post([n](CJobWindow& window) { window.ShowMessage(n); });
+}
+
+void CJobThread::AppendMessage(int n)
+{
+    Post([n](CJobWindow& window) { window.AppendMessage(n); });
+}
+
+void CJobThread::AppendText(const std::string& s)
+{
+    Post([s](CJobWindow& window) { window.AppendText(s); });
+}
+
+void CJobThread::MarkProgressBase()
+{
+    Post([](CJobWindow& window) { window.MarkProgressBase(); });
+}
+
+void CJobThread::ShowProgress(const std::string& s)
+{
+    Post([s](CJobWindow& window) { window.ShowProgress(s); });
+}
+
+void CJobThread::ShowProgressMessage(int n)
+{
+    Post([n](CJobWindow& window) { window.ShowProgressMessage(n); });
+}
+
+void CJobThread::FailWithMessage(int n)
+{
+    Post([n](CJobWindow& window) { window.FailWithMessage(n); });
+}
+
+void CJobThread::FailWithText(const std::string& s)
+{
+    Post([s](CJobWindow& window) { window.FailWithText(s); });
+}
+
+void CJobThread::FinishJob()
+{
+    Post([](CJobWindow& window) { window.FinishJob(); });
+}
+
+void CJobThread::Repaint()
+{
+    Post([](CJobWindow& window) { window.Repaint(); });
+}
+
+void CJobThread::NoteCopyFailure(const std::string& song, const std::string& reason)
+{
+    Post([song, reason](CJobWindow& window) { window.NoteCopyFailure(song, reason); });
+}
+
+int CJobThread::AskMissingFiles(const std::vector<std::string>& missing)
+{
+    return Ask([&missing](CJobQuestions& questions) { return questions.AskMissingFiles(missing); });
+}
+
+int CJobThread::AskYesNo(const std::string& question)
+{
+    return Ask([&question](CJobQuestions& questions) { return questions.AskYesNo(question); });
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/JobQuestions.h"
+#include "app/JobWindow.h"
+#include "app/ZobrelApp.h"
+
+class QObject;
+
+// Runs copy jobs on a thread of their own, so that the window stays painted and answering while a
+// job copies, flushes or clears. Every report of the job is carried over to the window's thread in
+// the order the job made it, without waiting; each of the job's questions is asked there and the
+// job waits for the answer. Neither the job nor the window knows about the thread.
+class CJobThread : public CJobWindow, public CJobQuestions
+{
+public:
+    // window and questions live in the thread of context, which receives the calls.
+    CJobThread(CJobWindow& window, CJobQuestions& questions, QObject* context);
+    // A job still running is asked to stop, and waited for.
+    ~CJobThread() override;
+    CJobThread(const CJobThread&) = delete;
+    CJobThread& operator=(const CJobThread&) = delete;
+
+    // Starts the job on a playlist; finished is called in the window's thread once it has ended.
+    void Start(const std::string& playlistPath, std::function<void()> finished);
+
+    bool Running() const { return m_thread.joinable(); }
+
+    void ShowMessage(int n) override;
+    void AppendMessage(int n) override;
+    void AppendText(const std::string& s) override;
+    void MarkProgressBase() override;
+    void ShowProgress(const std::string& s) override;
+    void ShowProgressMessage(int n) override;
+    void FailWithMessage(int n) override;
+    void FailWithText(const std::string& s) override;
+    void FinishJob() override;
+    void Repaint() override;
+    void NoteCopyFailure(const std::string& song, const std::string& reason) override;
+
+    int AskMissingFiles(const std::vector<std::string>& missing) override;
+    int AskYesNo(const std::string& question) override;
+
+private:
+    // Runs the call in the window's thread, after the calls posted before it.
+    void Post(std::function<void(CJobWindow&)> call);
+    // Runs the question in the window's thread and waits for its answer.
+    int Ask(std::function<int(CJobQuestions&)> question);
+
+    CJobWindow& m_window;
+    CJobQuestions& m_questions;
+    QObject* m_context;
+    CZobrelApp m_app;
+    std::thread m_thread;
+    std::atomic<bool> m_closing = false; // the window goes: no more reports, questions answered "stop"
+};
