@@ -158,6 +158,19 @@ TEST_F(WindowDuringJob, InputDuringAJobHasNoEffect)
     EXPECT_EQ(StatusText(), Instructions::Compose());
 }
 
+// A window that goes while its job runs (the program ends) stops the job first: nothing hangs, and
+// the song being copied is either whole or not there.
+TEST_F(WindowDuringJob, WindowThatGoesStopsItsJob)
+{
+    m_window->show();
+    ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {Playlist({"a.mp3"})}));
+    ASSERT_TRUE(GuiDriver::WaitFor([this] { return CopyingTheLargeSong(); }));
+    m_window.reset();
+    const std::string copy = m_temp / "Road/large.mp3";
+    EXPECT_TRUE(!fs::exists(copy) || fs::file_size(copy) == 48U << 20);
+    EXPECT_FALSE(fs::exists(m_temp / "Road/a.mp3"));
+}
+
 // Started with a playlist, the window paints its Ready state before the job's first status text.
 TEST_F(WindowDuringJob, StartWithAPlaylistPaintsReadyFirst)
 {
