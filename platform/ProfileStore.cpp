@@ -1,13 +1,16 @@
 #include "ProfileStore.h"
 
-#include <optional>
-#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
 
+#include "ConfFile.h"
 #include "FileSystem.h"
 #include "PathParts.h"
 
@@ -28,22 +31,47 @@ std::string& StoredApplicationName()
     return name;
 }
 
-// What tells one version of a file from another: its size and modification time.
-struct FileStamp
+bool ReadConf(QIODevice& device, QSettings::SettingsMap& map)
 {
-    long long size;
-    long long seconds;
-    long long nanoseconds;
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::optional<FileStamp> StampOf(const std::string& path)
-{
-    struct stat info = {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return std::nullopt;
+    const QByteArray bytes = device.readAll();
+    for (const auto& [name, value] : ConfFile::Parse({bytes.constData(), static_cast<size_t>(bytes.size())}).values) {
+        const QString key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        if (value.index() == ConfFile::kBytes) {
+            const std::string& raw = std::get<ConfFile::kBytes>(value);
+            map.insert(key, QByteArray(raw.data(), static_cast<qsizetype>(raw.size())));
+        } else {
+            const std::string& text = std::get<ConfFile::kText>(value);
+            map.insert(key, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        }
     }
-    return FileStamp {info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    return true; // a line that cannot be read costs only itself
+}
+
+bool WriteConf(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    std::map<std::string, ConfFile::Value> values;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::QByteArray) {
+            values.emplace(it.key().toStdString(),
+                ConfFile::Value(std::in_place_index<ConfFile::kBytes>, it.value().toByteArray().toStdString()));
+        } else {
+            values.emplace(it.key().toStdString(),
+                ConfFile::Value(std::in_place_index<ConfFile::kText>, it.value().toString().toStdString()));
+        }
+    }
+    const std::string text = ConfFile::Write(values);
+    return device.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+}
+
+// The settings file in the form of ConfFile; on Windows the registry, as there is no file there.
+QSettings::Format StoreFormat()
+{
+#ifdef Q_OS_WIN
+    return QSettings::NativeFormat;
+#else
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("conf"), ReadConf, WriteConf);
+    return format;
+#endif
 }
 
 } // namespace
@@ -87,21 +115,37 @@ void ProfileStore::ClearPins()
     Pins().clear();
 }
 
+std::unique_ptr<QSettings> ProfileStore::OpenStore()
+{
+    return std::make_unique<QSettings>(
+        StoreFormat(), QSettings::UserScope, QString::fromLatin1(kOrganisation), KeyOf(ApplicationName()));
+}
+
 ProfileStore::ProfileStore()
-    : m_settings(std::make_unique<QSettings>(
-        QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation), KeyOf(ApplicationName())))
+    : m_settings(OpenStore())
     , m_usable(false)
 {
-    // The store is read on first use, and only then does its status tell whether it could be. Qt
-    // keeps a file it has read and reads it again only once it changes, and only that reading
-    // reports a broken file: so a file found broken is remembered as such until it changes.
+    // The store is read on first use, and only then does its status tell whether it could be: a
+    // file that cannot be read gives the defaults and is never written over.
     m_settings->contains(KeyOf(ApplicationName()));
-    static std::optional<FileStamp> brokenFile;
-    const std::optional<FileStamp> stamp = StampOf(m_settings->fileName().toStdString());
-    if (m_settings->status() != QSettings::NoError) {
-        brokenFile = stamp;
+    m_usable = m_settings->status() == QSettings::NoError;
+}
+
+// A file with lines that could not be read is kept beside the new one before it is first written,
+// so that a hand edit that went wrong is not lost.
+void ProfileStore::BackUpBrokenFile()
+{
+    if (m_backupChecked) {
+        return;
     }
-    m_usable = m_settings->status() == QSettings::NoError && !(brokenFile && brokenFile == stamp);
+    m_backupChecked = true;
+    const std::string path = m_settings->fileName().toStdString();
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file && ConfFile::Parse(text).hasBrokenLines) {
+        std::error_code error;
+        std::filesystem::copy_file(path, path + ".bak", std::filesystem::copy_options::overwrite_existing, error);
+    }
 }
 
 ProfileStore::~ProfileStore() = default;
@@ -155,6 +199,7 @@ void ProfileStore::WriteInt(const std::string& name, int value)
     if (stored.typeId() != QMetaType::QByteArray && stored.toString() == QString::number(value)) {
         return;
     }
+    BackUpBrokenFile();
     m_settings->setValue(KeyOf(name), value);
 }
 
@@ -168,9 +213,11 @@ void ProfileStore::WriteString(const std::string& name, const std::string& value
     const QVariant stored = m_settings->value(KeyOf(name));
     if (text.toUtf8() == bytes) {
         if (stored.typeId() != QMetaType::QString || stored.toString() != text) {
+            BackUpBrokenFile();
             m_settings->setValue(KeyOf(name), text);
         }
     } else if (stored.typeId() != QMetaType::QByteArray || stored.toByteArray() != bytes) {
+        BackUpBrokenFile();
         m_settings->setValue(KeyOf(name), bytes);
     }
 }

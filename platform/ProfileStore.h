@@ -10,10 +10,12 @@ class QSettings;
 namespace platform {
 
 // The user's profile: named integer and string values directly in the application's key under the
-// maker's organisation "Ostrowane", in the settings store native to the platform (the registry on
-// Windows, ~/.config/Ostrowane/<application>.conf on Linux). Each object is one open view of the
-// store; what it writes is stored when the object goes. A store that cannot be read, or holds what
-// is no settings file, gives the defaults and is never written over: the user's file is not lost.
+// maker's organisation "Ostrowane", in the registry on Windows and in
+// ~/.config/Ostrowane/<application>.conf elsewhere (read line by line, ConfFile). Each object is one
+// open view of the store; what it writes is stored when the object goes. Each value is read on its
+// own: a line that cannot be read changes no other value, and a file holding such lines is kept as
+// <application>.conf.bak before it is first written. A store that cannot be read at all gives the
+// defaults and is never written over.
 class ProfileStore
 {
 public:
@@ -44,12 +46,17 @@ public:
     // Where the values are kept, for messages and documentation.
     std::string Location() const;
 
+    // The store itself, for tests that look at it or write it as a user would.
+    static std::unique_ptr<QSettings> OpenStore();
+
 private:
     static std::map<std::string, Value>& Pins();
     static const Value* PinOf(const std::string& name);
+    void BackUpBrokenFile();
 
     std::unique_ptr<QSettings> m_settings;
-    bool m_usable; // the store could be read as a settings file
+    bool m_usable; // the store could be read
+    bool m_backupChecked = false;
 };
 
 } // namespace platform

@@ -208,7 +208,8 @@ TEST_F(FaultTest, InterruptionStopsCleanly)
     EXPECT_EQ(names, std::vector<std::string> {"a.mp3"});
 }
 
-// A settings file that is no settings file gives the defaults and is never written over.
+// A settings file that is no settings file gives the defaults; the first write keeps it beside
+// the new file, byte for byte.
 TEST_F(FaultTest, GarbageSettingsFileIsKept)
 {
     platform::ProfileStore::ClearPins();
@@ -222,8 +223,40 @@ TEST_F(FaultTest, GarbageSettingsFileIsKept)
         EXPECT_EQ(settings.m_nSubdirCount, 12);
         settings.m_nSubdirCount = 5;
     }
-    EXPECT_EQ(ReadWholeFile(file), garbage);
+    EXPECT_EQ(ReadWholeFile(file + ".bak"), garbage);
+    EXPECT_EQ(CJobSettings().m_nSubdirCount, 5);
     fs::remove(file);
+    fs::remove(file + ".bak");
+}
+
+// A line the store cannot read changes no other value: a stored "clean target dir=0" still brings
+// the erase question, and a hand-written folder is taken as written.
+TEST_F(FaultTest, BrokenLineCostsOnlyItself)
+{
+    platform::ProfileStore::ClearPins();
+    const std::string file = platform::ProfileStore().Location();
+    std::filesystem::create_directories(fs::path(file).parent_path());
+    const std::string target = m_temp / "burn, \"best\"; of";
+    const std::string handWritten
+        = "[General]\nclean target dir=0\nthis line was cut in the mid\nsplit into subdirs=0\n"
+          "renumber method=0\ntarget directory="
+        + target + "\n";
+    m_temp.Write("handwritten", handWritten);
+    fs::copy_file(m_temp / "handwritten", file, fs::copy_options::overwrite_existing);
+    m_temp.Write("burn, \"best\"; of/old.mp3", "old");
+    const std::string playlist = Playlist({Song("a.mp3")});
+
+    m_questions.yesNoAnswer = DialogResult::kNo;
+    m_app.ProcessPlaylist(playlist);
+    EXPECT_EQ(m_questions.yesNoAsked,
+        std::vector<std::string> {"Target directory " + target + "/ exists. Erase all its contents?"});
+    EXPECT_TRUE(fs::exists(target + "/old.mp3"));
+    EXPECT_EQ(ReadWholeFile(file + ".bak"), handWritten) << "kept before the store first wrote the file";
+    const CJobSettings settings;
+    EXPECT_EQ(settings.m_strTargetDir, target);
+    EXPECT_FALSE(settings.m_bCleanTargetDir);
+    fs::remove(file);
+    fs::remove(file + ".bak");
 }
 
 // Settings that cannot be read or written (another user's store) give the defaults, and their

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include "platform/ConfFile.h"
 #include "platform/ProfileStore.h"
+#include "support/CaseName.h"
 #include "support/TestProfile.h"
 
 namespace {
@@ -143,6 +145,64 @@ TEST_F(JobSettingsTest, TwoProgramsWritingAtOnceKeepTheFileWhole)
 }
 
 // The application name, and so the place of the settings, follows the executable's file name.
+struct StoredValueCase
+{
+    const char* name;
+    std::string stored; // the text after "=" in the file
+    std::string value;
+    bool bytes = false;
+};
+
+class StoredValue : public ::testing::TestWithParam<StoredValueCase>
+{
+};
+
+// A value that the store wrote reads back as it was written; one written by hand reads as it stands.
+TEST_P(StoredValue, ReadsAsMeant)
+{
+    const ConfFile::Value value = ConfFile::DecodeValue(GetParam().stored);
+    EXPECT_EQ(value.index(), GetParam().bytes ? ConfFile::kBytes : ConfFile::kText);
+    EXPECT_EQ(
+        GetParam().bytes ? std::get<ConfFile::kBytes>(value) : std::get<ConfFile::kText>(value), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredValue,
+    ::testing::Values(StoredValueCase {"plain", "/media/burn", "/media/burn"}, StoredValueCase {"number", "12", "12"},
+        StoredValueCase {"empty", "", ""}, StoredValueCase {"stored_with_comma", R"("/media/a, b")", "/media/a, b"},
+        StoredValueCase {"stored_backslash", R"(/music/AC\\DC)", R"(/music/AC\DC)"},
+        StoredValueCase {"stored_line_break", R"("D:\\M=/m\nE:=/e")", "D:\\M=/m\nE:=/e"},
+        StoredValueCase {"stored_bytes", R"(@ByteArray(/m/Caf\xe9))", "/m/Caf\xE9", true},
+        StoredValueCase {"stored_leading_at", "@@home", "@home"},
+        StoredValueCase {"hand_written_comma", "/media/a, b", "/media/a, b"},
+        StoredValueCase {"hand_written_semicolon", "/media/a;b", "/media/a;b"},
+        StoredValueCase {"hand_written_quotes", R"(/media/"Best" Songs)", R"(/media/"Best" Songs)"},
+        StoredValueCase {"hand_written_quoted_whole", R"("/media/x")", R"("/media/x")"},
+        StoredValueCase {"hand_written_backslash", R"(/music/AC\DC)", R"(/music/AC\DC)"}),
+    CaseName());
+
+// Whatever a value holds, what the store writes reads back the same.
+TEST(ConfFile, WrittenValuesReadBack)
+{
+    for (const std::string& text :
+        {std::string("/a, b; \"c\" =d"), std::string(" lead and trail "), std::string("back\\slash\nline"),
+            std::string("\x01\x1f"
+                        "1"),
+            std::string("@at"), std::string("caf\xC3\xA9")}) {
+        const ConfFile::Value value(std::in_place_index<ConfFile::kText>, text);
+        EXPECT_EQ(ConfFile::DecodeValue(ConfFile::EncodeValue(value)), value) << ConfFile::EncodeValue(value);
+    }
+    const ConfFile::Value bytes(std::in_place_index<ConfFile::kBytes>,
+        std::string("/m/\xE9"
+                    "1,\x00x",
+            9));
+    EXPECT_EQ(ConfFile::DecodeValue(ConfFile::EncodeValue(bytes)), bytes);
+    const ConfFile::Contents contents = ConfFile::Parse("[General]\r\nbroken\r\na%20b=1\r\n[Other]\r\nc=2\r\n");
+    EXPECT_TRUE(contents.hasBrokenLines);
+    EXPECT_EQ(contents.values.size(), 2U);
+    EXPECT_EQ(std::get<ConfFile::kText>(contents.values.at("a b")), "1");
+    EXPECT_EQ(std::get<ConfFile::kText>(contents.values.at("Other/c")), "2");
+}
+
 TEST(ProfileStore, ApplicationNameIsTheExecutableName)
 {
     EXPECT_EQ(platform::ProfileStore::ApplicationNameOf("/usr/bin/zobrel"), "zobrel");

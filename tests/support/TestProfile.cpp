@@ -16,8 +16,7 @@ namespace {
 
 std::unique_ptr<QSettings> Open()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ostrowane"),
-        QString::fromStdString(platform::ProfileStore::ApplicationName()));
+    return platform::ProfileStore::OpenStore();
 }
 
 } // namespace
