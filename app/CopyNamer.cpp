@@ -32,8 +32,10 @@ void AppendPadded(std::string& out, int value, int width)
 } // namespace
 
 // A stored subfolder count below 1 would divide by zero; such a job uses one subfolder instead.
-CCopyNamer::CCopyNamer(std::string targetDir, int presentCount, const CJobSettings& settings)
+CCopyNamer::CCopyNamer(
+    std::string targetDir, int presentCount, const CJobSettings& settings, platform::NamePolicy policy)
     : m_targetDir(std::move(targetDir))
+    , m_policy(std::move(policy))
     , m_split(settings.m_bSplitIntoSubdirs)
     , m_subdirCount(std::max(1, settings.m_nSubdirCount))
     , m_renumberMethod(settings.m_nRenumberMethod)
@@ -48,9 +50,9 @@ const std::string& CCopyNamer::NextFolder(bool& isNew)
 {
     isNew = false;
     if (m_split && m_folderNumber > m_lastCreatedFolder) {
-        m_currentFolder.assign(m_targetDir);
-        AppendPadded(m_currentFolder, m_folderNumber, m_folderNumberWidth);
-        m_currentFolder += platform::kNativeSeparator;
+        std::string name;
+        AppendPadded(name, m_folderNumber, m_folderNumberWidth);
+        m_currentFolder.assign(m_targetDir).append(m_policy.Accept(name, {}, {})).append(1, platform::kNativeSeparator);
         m_lastCreatedFolder = m_folderNumber;
         isNew = true;
     }
@@ -97,8 +99,35 @@ const std::string& CCopyNamer::NameNext(std::string_view song, std::string& dest
     const std::string& folder = NextFolder(newFolder);
     const platform::PathParts::View parts = platform::PathParts::SplitView(song);
     const std::string& numberText = NumberText();
-    destination.assign(folder).append(NewTitle(parts.fname, numberText)).append(parts.ext);
-    return numberText;
+    const std::string_view title = NewTitle(parts.fname, numberText);
+    const size_t numberStart = NumberStart(parts.fname);
+    const size_t numberLength = numberStart == std::string_view::npos ? 0 : numberText.size();
+    std::string suffix;
+    for (int copy = 1;; ++copy) {
+        if (copy > 1) {
+            suffix.assign(" (").append(std::to_string(copy)).append(")");
+        }
+        const std::string name = m_policy.Accept(title, suffix, parts.ext, numberStart, numberLength);
+        if (m_taken.insert(folder + m_policy.Key(name)).second) {
+            destination.assign(folder).append(name);
+            return numberText;
+        }
+    }
+}
+
+size_t CCopyNamer::NumberStart(std::string_view title) const
+{
+    int length = 0;
+    const int start = CZobrelApp::FindNumber(title, length);
+    switch (m_renumberMethod) {
+    case 1:
+    case 3:
+        return 0;
+    case 2:
+        return start < 0 ? std::string_view::npos : static_cast<size_t>(start);
+    default:
+        return std::string_view::npos;
+    }
 }
 
 void CCopyNamer::Advance()

@@ -2,18 +2,25 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
+
+#include "platform/NamePolicy.h"
 
 class CJobSettings;
 
 // Gives every present song of a job its running number, its new file title and the folder its
 // copy goes to. The running number counts on across subfolders; with splitting on, the songs fill
 // the numbered subfolders in playlist order, the first ones taking one song more when the count
-// does not divide evenly. Set up once before the copy loop, advanced after every copied song.
+// does not divide evenly. Names are made acceptable to the output's file system, and no copy takes
+// a name that an earlier copy of the job took in the same folder: the later one gets " (2)",
+// " (3)", ... before its extension. Set up once before the copy loop, advanced after every copy.
 class CCopyNamer
 {
 public:
-    // targetDir ends with a separator; presentCount is the number of songs found present.
-    CCopyNamer(std::string targetDir, int presentCount, const CJobSettings& settings);
+    // targetDir ends with a separator; presentCount is the number of songs found present; policy
+    // is that of the output's file system.
+    CCopyNamer(std::string targetDir, int presentCount, const CJobSettings& settings,
+        platform::NamePolicy policy = platform::NamePolicy());
 
     // The folder for the next copy. isNew is set when it is a subfolder that has not been made yet
     // and must be created before the copy.
@@ -30,13 +37,19 @@ public:
     std::string_view NewTitle(std::string_view title, const std::string& numberText);
 
     // Names the next copy of a song: its destination (the folder, the new title, the song's
-    // extension) and, as the result, its number text. newFolder as for NextFolder.
+    // extension, made acceptable and unique) and, as the result, its number text. newFolder as for
+    // NextFolder.
     const std::string& NameNext(std::string_view song, std::string& destination, bool& newFolder);
 
     void Advance();
 
 private:
+    // Where the number text stands in the new title, for names that must be shortened.
+    size_t NumberStart(std::string_view title) const;
+
     std::string m_targetDir;
+    platform::NamePolicy m_policy;
+    std::unordered_set<std::string> m_taken; // the names given so far, as the file system tells them apart
     bool m_split;
     int m_subdirCount;
     int m_renumberMethod;

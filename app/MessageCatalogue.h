@@ -38,6 +38,7 @@ enum Entry : int {
     kPlaylistUnreadable = 30,
     kInterrupted = 31,
     kNotFlushed = 32,
+    kNoRoom = 33,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -15,6 +15,10 @@ inline int Argument(int value)
 {
     return value;
 }
+inline double Argument(double value)
+{
+    return value;
+}
 } // namespace detail
 
 template <typename... Args>
@@ -28,5 +32,9 @@ std::string Format(const std::string& format, const Args&... args)
     std::snprintf(text.data(), text.size() + 1, format.c_str(), detail::Argument(args)...);
     return text;
 }
+
+// A size as people read it: "812 bytes", "4.2 kB", "712.4 MB", "3.1 GB" (units of 1000, as
+// file managers and disk labels count them).
+std::string Size(unsigned long long bytes);
 
 } // namespace TextFormat

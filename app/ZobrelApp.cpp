@@ -1,6 +1,8 @@
 #include "ZobrelApp.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "CopyNamer.h"
 #include "JobQuestions.h"
@@ -12,6 +14,7 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/Interruption.h"
+#include "platform/NamePolicy.h"
 #include "platform/PathParts.h"
 #include "platform/TextCompare.h"
 #include "playlist/B4sReader.h"
@@ -105,6 +108,12 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     if (!PrepareTarget(settings, target, playlistPath, songs.present)) {
         return outcome;
     }
+    // A stick too small for the playlist ends the job before the first copy, not halfway.
+    if (const RoomNeeded room = RoomFor(songs, target, settings); !room.Enough()) {
+        m_pMainWnd->FailWithText(Format(
+            Load(MessageCatalogue::kNoRoom), target, TextFormat::Size(room.needed), TextFormat::Size(room.free)));
+        return outcome;
+    }
     m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
     m_pMainWnd->AppendMessage(MessageCatalogue::kCopying);
     m_pMainWnd->MarkProgressBase();
@@ -134,7 +143,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 bool CZobrelApp::CopySongs(
     const std::vector<std::string>& songs, const std::string& target, const CJobSettings& settings, JobOutcome& outcome)
 {
-    CCopyNamer namer(target, static_cast<int>(songs.size()), settings);
+    CCopyNamer namer(target, static_cast<int>(songs.size()), settings, platform::NamePolicy::ForFolder(target));
     platform::FileCopier copier;
     std::string destination;
     int folderError = 0; // why the current subfolder could not be made; its songs then fail
@@ -176,8 +185,8 @@ bool CZobrelApp::CopySongs(
     return true;
 }
 
-bool CZobrelApp::PlanCopies(
-    const std::string& playlistPath, std::vector<PlannedCopy>& copies, std::vector<std::string>& missing)
+bool CZobrelApp::PlanCopies(const std::string& playlistPath, std::vector<PlannedCopy>& copies,
+    std::vector<std::string>& missing, RoomNeeded& room)
 {
     const CJobSettings settings;
     SplitPlaylistPath(playlistPath);
@@ -187,7 +196,9 @@ bool CZobrelApp::PlanCopies(
     }
     FoundSongs songs = FindSongs(reader->TakeSongs(), playlistPath, settings);
     missing = std::move(songs.missing);
-    CCopyNamer namer(GetTargetDirectory(), static_cast<int>(songs.present.size()), settings);
+    const std::string target = GetTargetDirectory();
+    room = RoomFor(songs, target, settings);
+    CCopyNamer namer(target, static_cast<int>(songs.present.size()), settings, platform::NamePolicy::ForFolder(target));
     for (const std::string& song : songs.present) {
         bool newFolder = false;
         std::string destination;
@@ -275,17 +286,38 @@ FoundSongs CZobrelApp::FindSongs(
         PlaylistEntry::FolderOf(platform::AbsolutePath(playlistPath)), CPathMap::FromText(settings.m_strPathMap));
     FoundSongs found;
     found.present.reserve(songs.size());
+    found.sizes.reserve(songs.size());
     std::string file;
+    unsigned long long size = 0;
     for (std::string& song : songs) {
-        if (!locator.Locate(song, file)) {
+        if (!locator.Locate(song, file, size)) {
             found.missing.push_back(std::move(song));
-        } else if (file == song) {
-            found.present.push_back(std::move(song));
-        } else {
-            found.present.push_back(file);
+            continue;
         }
+        found.present.push_back(file == song ? std::move(song) : file);
+        found.sizes.push_back(size);
     }
     return found;
+}
+
+// Every copy, and every subfolder, takes whole blocks of its file system.
+RoomNeeded CZobrelApp::RoomFor(const FoundSongs& songs, const std::string& target, const CJobSettings& settings)
+{
+    RoomNeeded room;
+    const std::optional<platform::FreeSpace> space = platform::FreeSpaceFor(target);
+    if (!space) {
+        return room;
+    }
+    const unsigned long long block = space->blockSize;
+    for (const unsigned long long size : songs.sizes) {
+        room.needed += (size + block - 1) / block * block;
+    }
+    if (settings.m_bSplitIntoSubdirs) {
+        room.needed += static_cast<unsigned long long>(std::max(1, settings.m_nSubdirCount)) * block;
+    }
+    room.free = space->bytes;
+    room.known = true;
+    return room;
 }
 
 // Erases an existing output folder (asking first unless cleaning is on) and creates it afresh.

@@ -28,6 +28,16 @@ struct FoundSongs
 {
     std::vector<std::string> present;
     std::vector<std::string> missing;
+    std::vector<unsigned long long> sizes; // of the present songs
+};
+
+// The room that the copies of a job take and the room that their file system has left.
+struct RoomNeeded
+{
+    unsigned long long needed = 0;
+    unsigned long long free = 0;
+    bool known = false; // the file system told its free room
+    bool Enough() const { return !known || needed <= free; }
 };
 
 // One copy that a job would make: the song and where its copy would go.
@@ -49,9 +59,10 @@ public:
     JobOutcome ProcessPlaylist(const std::string& playlistPath);
 
     // The copies the job would make, without asking, preparing or copying anything. The missing
-    // songs go to `missing`. Ends like a job (through the window) when the playlist gives no songs.
-    bool PlanCopies(
-        const std::string& playlistPath, std::vector<PlannedCopy>& copies, std::vector<std::string>& missing);
+    // songs go to `missing`, the room the copies need and have to `room`. Ends like a job (through
+    // the window) when the playlist gives no songs.
+    bool PlanCopies(const std::string& playlistPath, std::vector<PlannedCopy>& copies,
+        std::vector<std::string>& missing, RoomNeeded& room);
 
     // The output folder for the playlist whose parts were split last; it ends with a separator.
     std::string GetTargetDirectory();
@@ -71,6 +82,7 @@ private:
         JobOutcome& outcome);
     bool PrepareTarget(const CJobSettings& settings, const std::string& target, const std::string& playlistPath,
         const std::vector<std::string>& songs);
+    static RoomNeeded RoomFor(const FoundSongs& songs, const std::string& target, const CJobSettings& settings);
     int RefusalToErase(
         const std::string& target, const std::string& playlistPath, const std::vector<std::string>& songs);
     bool IsInside(const std::string& path, const std::string& canonicalFolder);

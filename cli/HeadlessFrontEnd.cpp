@@ -5,6 +5,7 @@
 #include "TerminalQuestions.h"
 #include "app/Instructions.h"
 #include "app/JobSettings.h"
+#include "app/TextFormat.h"
 #include "app/ZobrelApp.h"
 #include "platform/FileSystem.h"
 #include "platform/Interruption.h"
@@ -86,12 +87,17 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
 {
     std::vector<PlannedCopy> copies;
     std::vector<std::string> missing;
-    if (!app.PlanCopies(playlist, copies, missing)) {
+    RoomNeeded room;
+    if (!app.PlanCopies(playlist, copies, missing, room)) {
         streams.out << window.StatusText() << '\n';
         return kStoppedEarly;
     }
     for (const std::string& path : missing) {
         streams.err << "missing: " << path << '\n';
+    }
+    if (room.known) {
+        streams.err << "size: " << TextFormat::Size(room.needed) << " to copy, " << TextFormat::Size(room.free)
+                    << " free" << (room.Enough() ? "" : " (not enough)") << '\n';
     }
     for (const PlannedCopy& copy : copies) {
         streams.out << copy.song << '\t' << copy.destination << '\n';

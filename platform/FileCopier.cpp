@@ -125,6 +125,7 @@ int FileCopier::Copy(const std::string& source, const std::string& destination)
         if (error != 0) {
             ::unlink(temporary.c_str());
         }
+        ::rmdir(m_stagingFolder.c_str());
     }
     return error;
 }
@@ -192,12 +193,22 @@ int FileCopier::LinkUnnamed(int fd, const std::string& path)
     return ::linkat(AT_FDCWD, procPath, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-// For file systems without unnamed files: a new file under a hidden temporary name beside the
-// destination; -1 with errno set when none can be made.
+// For file systems without unnamed files: a new file under a temporary name in a hidden folder of
+// the destination's folder, from which it is renamed into place and which goes after each copy.
+// Renaming across folders only ever adds names to the destination's folder, so on FAT, where
+// players play songs in the order of the folder's entries, the copies stand in the order they were
+// made (a rename within the folder may move a name into a slot that an earlier name left); and the
+// FUSE driver of FAT renames across folders reliably where it does not within one. -1 with errno
+// set when no file can be made.
 int FileCopier::CreateNamedTemporary(const std::string& destination, unsigned mode, std::string& temporary)
 {
+    const size_t slash = destination.rfind('/');
+    m_stagingFolder.assign(destination, 0, slash == std::string::npos ? 0 : slash + 1).append(".zobrel-partial");
+    if (::mkdir(m_stagingFolder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return -1;
+    }
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        TemporaryNameFor(destination, temporary);
+        temporary.assign(m_stagingFolder).append("/").append(std::to_string(m_temporaryCounter++));
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             if (fd < 0) {

@@ -9,9 +9,9 @@ namespace platform {
 
 // Copies files with their content, permission bits and modification time, overwriting an existing
 // destination. The copy is written to an unnamed file in the destination folder and linked under
-// its name only once it is whole (where the file system has no unnamed files, to a hidden temporary
-// file renamed into place), so a failed or interrupted copy never leaves a partial file under the
-// final name.
+// its name only once it is whole (where the file system has no unnamed files, to a temporary file in
+// a hidden folder beside it, renamed into place), so a failed or interrupted copy never leaves a
+// partial file under the final name.
 // The bytes move by the cheapest means the file systems offer: a clone, then the kernel's
 // copy_file_range, then plain reads and writes. One copier serves one job, whose copies all go to
 // one file system; it keeps what it learnt about the file systems, and its buffer, from one copy to
@@ -45,7 +45,8 @@ private:
     bool m_kernelCopyUnsupported = false;
     bool m_unnamedUnsupported = false;
     bool m_emptyPathLinkRefused = false;
-    std::string m_folder; // the destination's folder, reused from copy to copy
+    std::string m_folder;        // the destination's folder, reused from copy to copy
+    std::string m_stagingFolder; // where a named temporary waits
     std::unique_ptr<char[]> m_buffer;
 };
 

@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -36,8 +37,30 @@ bool IsDirectory(const std::string& path)
 
 bool IsRegularFile(const std::string& path)
 {
+    return RegularFileSize(path).has_value();
+}
+
+std::optional<unsigned long long> RegularFileSize(const std::string& path)
+{
     struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned long long>(info.st_size);
+}
+
+std::optional<FreeSpace> FreeSpaceFor(const std::string& folder)
+{
+    std::string existing = AbsolutePath(folder);
+    struct statvfs info = {};
+    while (::statvfs(existing.c_str(), &info) != 0) {
+        if (errno != ENOENT || existing.size() <= 1) {
+            return std::nullopt;
+        }
+        existing = existing.substr(0, existing.find_last_of('/', existing.size() - 2) + 1);
+    }
+    const unsigned long long block = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+    return FreeSpace {static_cast<unsigned long long>(info.f_bavail) * block, block != 0 ? block : 1};
 }
 
 std::vector<std::string> ListFolder(const std::string& path)

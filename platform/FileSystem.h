@@ -16,6 +16,18 @@ bool IsDirectory(const std::string& path);
 // True when the path names a regular file, or a symbolic link to one.
 bool IsRegularFile(const std::string& path);
 
+// The size of the regular file (or the file a link leads to) at the path; nothing for anything else.
+std::optional<unsigned long long> RegularFileSize(const std::string& path);
+
+// The room left to an unprivileged writer on the file system that holds the folder (or its nearest
+// existing parent), and the unit in which that file system hands out room.
+struct FreeSpace
+{
+    unsigned long long bytes = 0;
+    unsigned long long blockSize = 1;
+};
+std::optional<FreeSpace> FreeSpaceFor(const std::string& folder);
+
 // The names in a folder, without "." and "..", in no particular order; empty when it cannot be read.
 std::vector<std::string> ListFolder(const std::string& path);
 

@@ -27,24 +27,30 @@ CSongLocator::CSongLocator(std::string playlistFolder, CPathMap pathMap)
     , m_pathMap(std::move(pathMap))
 { }
 
-bool CSongLocator::Locate(const std::string& entry, std::string& found)
+bool CSongLocator::Locate(const std::string& entry, std::string& found, unsigned long long& size)
 {
-    if (IsAbsolute(entry) && platform::IsRegularFile(entry)) {
+    // A regular file, or a link to one, at a path that is no relative one.
+    const auto isSong = [&size](const std::string& path) {
+        const auto fileSize = IsAbsolute(path) ? platform::RegularFileSize(path) : std::nullopt;
+        size = fileSize.value_or(0);
+        return fileSize.has_value();
+    };
+    if (isSong(entry)) {
         found = entry;
         return true;
     }
     const std::vector<std::string> spellings = OtherSpellings(entry);
     for (const std::string& spelling : spellings) {
-        if (IsAbsolute(spelling) && platform::IsRegularFile(spelling)) {
+        if (isSong(spelling)) {
             found = spelling;
             return true;
         }
     }
-    if (IsAbsolute(entry) && FindIgnoringCase(entry, found)) {
+    if (IsAbsolute(entry) && FindIgnoringCase(entry, found, size)) {
         return true;
     }
     return std::any_of(spellings.begin(), spellings.end(),
-        [&](const std::string& spelling) { return IsAbsolute(spelling) && FindIgnoringCase(spelling, found); });
+        [&](const std::string& spelling) { return IsAbsolute(spelling) && FindIgnoringCase(spelling, found, size); });
 }
 
 // The entry's other spellings, full paths, in the order they are tried; the entry is none of them.
@@ -86,7 +92,7 @@ std::vector<std::string> CSongLocator::OtherSpellings(const std::string& entry) 
     return spellings;
 }
 
-bool CSongLocator::FindIgnoringCase(const std::string& path, std::string& found)
+bool CSongLocator::FindIgnoringCase(const std::string& path, std::string& found, unsigned long long& size)
 {
     const size_t slash = path.rfind('/');
     const std::string name = path.substr(slash + 1);
@@ -98,10 +104,12 @@ bool CSongLocator::FindIgnoringCase(const std::string& path, std::string& found)
         return false;
     }
     const std::string* match = NamesIn(*folder).Find(name);
-    if (match == nullptr || !platform::IsRegularFile(*folder + *match)) {
+    const auto fileSize = match == nullptr ? std::nullopt : platform::RegularFileSize(*folder + *match);
+    if (!fileSize) {
         return false;
     }
     found = *folder + *match;
+    size = *fileSize;
     return true;
 }
 

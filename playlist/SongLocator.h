@@ -19,8 +19,8 @@ class CSongLocator
 public:
     CSongLocator(std::string playlistFolder, CPathMap pathMap);
 
-    // True when the entry names a song; found receives the path of its file.
-    bool Locate(const std::string& entry, std::string& found);
+    // True when the entry names a song; found receives the path of its file, size its size.
+    bool Locate(const std::string& entry, std::string& found, unsigned long long& size);
 
 private:
     // The names in one folder, in byte order, and by their case-folded form (the first in byte
@@ -33,7 +33,7 @@ private:
     };
 
     std::vector<std::string> OtherSpellings(const std::string& entry) const;
-    bool FindIgnoringCase(const std::string& path, std::string& found);
+    bool FindIgnoringCase(const std::string& path, std::string& found, unsigned long long& size);
     std::optional<std::string> FolderOnDisk(const std::string& folder);
     FolderNames& NamesIn(const std::string& folder);
 

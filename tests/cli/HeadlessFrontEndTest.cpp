@@ -231,7 +231,7 @@ TEST_F(HeadlessRun, MappedDrivesForOneRunOrForGood)
     const std::string playlist = m_temp.Write("lists/Road.m3u", "D:\\music\\ROCK\\A.mp3\r\n");
     EXPECT_EQ(Run({"--dry-run", "--ignore-missing", playlist}), HeadlessFrontEnd::kAllCopied);
     EXPECT_EQ(m_out.str(), "");
-    EXPECT_EQ(m_err.str(), "missing: D:/music/ROCK/A.mp3\n");
+    EXPECT_TRUE(m_err.str().starts_with("missing: D:/music/ROCK/A.mp3\nsize: 0 bytes to copy, ")) << m_err.str();
 
     const std::string map = "D:\\Music=" + m_temp / "srv/Music";
     EXPECT_EQ(Run({"--dry-run", "--map", "E:=/nowhere", "--map", map, playlist}), HeadlessFrontEnd::kAllCopied);

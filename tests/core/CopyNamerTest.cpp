@@ -4,6 +4,7 @@
 
 #include "app/JobSettings.h"
 #include "app/ZobrelApp.h"
+#include "platform/NamePolicy.h"
 #include "support/CaseName.h"
 #include "support/TestProfile.h"
 
@@ -181,5 +182,84 @@ TEST_F(CopyNamerTest, WithoutSplittingEverythingGoesToTheTarget)
 {
     EXPECT_EQ(Folders(3, false, 12), (std::vector<std::string> {"T/", "T/", "T/"}));
 }
+
+} // namespace
+
+namespace {
+
+// The destinations a namer gives a list of songs, one after the other.
+std::vector<std::string> Destinations(
+    const std::vector<std::string>& songs, int method, const platform::NamePolicy& policy = {})
+{
+    TestProfile::Reset();
+    std::vector<std::string> destinations;
+    {
+        CJobSettings settings;
+        settings.m_bSplitIntoSubdirs = false;
+        settings.m_nRenumberMethod = method;
+        CCopyNamer namer("T/", static_cast<int>(songs.size()), settings, policy);
+        for (const std::string& song : songs) {
+            bool newFolder = false;
+            std::string destination;
+            namer.NameNext(song, destination, newFolder);
+            destinations.push_back(destination);
+            namer.Advance();
+        }
+    }
+    TestProfile::Reset();
+    return destinations;
+}
+
+// No copy takes a name that an earlier copy of the job took: the later one gets " (2)", " (3)"
+// before its extension, letter case ignored where the file system ignores it.
+TEST(CopyNames, LaterCopiesOfTheSameNameGetANumber)
+{
+    const std::vector<std::string> songs {"/a/Intro.mp3", "/b/Intro.mp3", "/c/INTRO.mp3", "/d/Intro.mp3"};
+    EXPECT_EQ(Destinations(songs, 0),
+        (std::vector<std::string> {"T/Intro.mp3", "T/Intro (2).mp3", "T/INTRO.mp3", "T/Intro (3).mp3"}));
+    EXPECT_EQ(Destinations(songs, 0, platform::NamePolicy::ForType("vfat")),
+        (std::vector<std::string> {"T/Intro.mp3", "T/Intro (2).mp3", "T/INTRO (3).mp3", "T/Intro (4).mp3"}));
+    // Renumbering that replaces a number leaves names without one as they are; the number stays.
+    EXPECT_EQ(Destinations({"/a/01 Intro.mp3", "/b/01 Intro.mp3", "/c/Intro.mp3", "/d/Intro.mp3"}, 2),
+        (std::vector<std::string> {"T/1 Intro.mp3", "T/2 Intro.mp3", "T/Intro.mp3", "T/Intro (2).mp3"}));
+}
+
+struct FatNameCase
+{
+    const char* name;
+    std::string title;
+    std::string ext;
+    std::string expected;
+    size_t keepFrom = 0;
+    size_t keepLength = 0;
+};
+
+class FatNames : public ::testing::TestWithParam<FatNameCase>
+{
+};
+
+// On the FAT family, refused characters become "_", trailing dots and blanks go, and a name longer
+// than 255 UTF-16 units loses characters at the end of its title, never the running number.
+TEST_P(FatNames, AreMadeAcceptable)
+{
+    const FatNameCase& row = GetParam();
+    EXPECT_EQ(
+        platform::NamePolicy::ForType("fuse.fusefat").Accept(row.title, {}, row.ext, row.keepFrom, row.keepLength),
+        row.expected);
+    EXPECT_EQ(platform::NamePolicy::ForType("ext4").Accept(row.title, {}, row.ext), row.title + row.ext);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FatNames,
+    ::testing::Values(FatNameCase {"plain", "01 Song", ".mp3", "01 Song.mp3"},
+        FatNameCase {"refused_characters", "a?b:c*d\"e<f>g|h\\i", ".mp3", "a_b_c_d_e_f_g_h_i.mp3"},
+        FatNameCase {"control_characters", "a\tb\x01", ".mp3", "a_b_.mp3"},
+        FatNameCase {"trailing_dots_and_blanks", "Live. .", "", "Live"}, FatNameCase {"only_dots", "..", "", "_"},
+        FatNameCase {"too_long", std::string(300, 'x'), ".mp3", std::string(251, 'x') + ".mp3"},
+        FatNameCase {"too_long_keeps_a_late_number", std::string(300, 'x') + "042", ".mp3",
+            std::string(248, 'x') + "042.mp3", 300, 3},
+        FatNameCase {"counted_in_utf16_units",
+            std::string(200, 'x') + "\xF0\x9F\x8E\xB5\xF0\x9F\x8E\xB5" + std::string(60, 'y'), ".mp3",
+            std::string(200, 'x') + "\xF0\x9F\x8E\xB5\xF0\x9F\x8E\xB5" + std::string(47, 'y') + ".mp3"}),
+    CaseName());
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "app/ZobrelApp.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "app/JobQuestions.h"
 #include "support/CaseName.h"
+#include "support/FatMount.h"
 #include "support/RecordingWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestProfile.h"
@@ -471,8 +473,59 @@ TEST_F(ZobrelAppTest, SubfolderThatCannotBeMadeFailsItsSongs)
     EXPECT_TRUE(fs::is_empty(target));
 }
 
-// A full disk ends the job at once, says how many songs were copied, and leaves no partial copy.
-TEST_F(ZobrelAppTest, FullDiskEndsTheJob)
+// A window during whose job another program fills the output's disk, as the given copy starts.
+class FillingWindow : public CRecordingWindow
+{
+public:
+    FillingWindow(std::string filler, std::string at)
+        : m_filler(std::move(filler))
+        , m_at(std::move(at))
+    { }
+    void ShowProgress(const std::string& s) override
+    {
+        CRecordingWindow::ShowProgress(s);
+        if (s == m_at) {
+            std::ofstream filler(m_filler, std::ios::binary);
+            filler << std::string(1 << 20, 'f');
+        }
+    }
+
+private:
+    std::string m_filler;
+    std::string m_at;
+};
+
+// A disk that fills while the job copies ends the job at once, says how many songs were copied,
+// and leaves no partial copy.
+TEST_F(ZobrelAppTest, DiskFilledDuringTheJobEndsIt)
+{
+    const std::string target = m_temp.MakeFolder("small");
+    const TmpfsMount mount(target, 256 * 1024);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    TestProfile::StoreRaw("target directory", target + "/out");
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        m_temp.Write(std::string("music/") + name, std::string(60 * 1024, 'x'));
+    }
+    FillingWindow window(target + "/other program's file", "2");
+    CZobrelApp app(window, m_questions);
+    const JobOutcome outcome = app.ProcessPlaylist(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3"}));
+
+    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+    EXPECT_EQ(window.log.back(),
+        "FailWithText(The disk is full. 1 songs were copied to " + target
+            + "/out/ before it filled up; the others were not.)");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(target + "/out")) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string> {"a.mp3"});
+}
+
+// Songs that need more room than the output's file system has left end the job before the first
+// copy, with the folder, the room needed and the room free.
+TEST_F(ZobrelAppTest, TooLittleRoomEndsTheJobBeforeCopying)
 {
     const std::string target = m_temp.MakeFolder("small");
     const TmpfsMount mount(target, 100 * 1024);
@@ -487,13 +540,65 @@ TEST_F(ZobrelAppTest, FullDiskEndsTheJob)
 
     EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
     EXPECT_EQ(m_window.log.back(),
-        "FailWithText(The disk is full. 1 songs were copied to " + target
-            + "/out/ before it filled up; the others were not.)");
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(target + "/out")) {
-        left.push_back(entry.path().filename().string());
+        "FailWithText(Not enough room in " + target
+            + "/out/: the songs need 184.3 kB, but only 102.4 kB is free. Nothing was copied.)");
+    EXPECT_TRUE(fs::is_empty(target + "/out"));
+    EXPECT_TRUE(LogFrom("ShowProgress").empty());
+}
+
+// Onto a FAT stick, thirty songs with names that FAT refuses and names that clash (renumbering
+// "none") all arrive, under names the stick takes, in playlist order on the stick (the order in
+// which players play them).
+TEST_F(ZobrelAppTest, ThirtySongsOntoAFatStick)
+{
+    const std::string stick = m_temp.MakeFolder("stick");
+    const FatMount mount(m_temp / "fat.img", stick);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
     }
-    EXPECT_EQ(left, std::vector<std::string> {"a.mp3"});
+    TestProfile::StoreRaw("target directory", stick + "/car");
+    std::vector<std::string> lines;
+    std::vector<std::string> expected;
+    const auto song = [&](const std::string& path, const std::string& copy) {
+        m_temp.Write("music/" + path, path);
+        lines.push_back("music/" + path);
+        expected.push_back(copy);
+    };
+    song("What? Why: Now*.mp3", "What_ Why_ Now_.mp3");
+    song("\"Quoted\" <Live>.mp3", "_Quoted_ _Live_.mp3");
+    song("Pipe|Bar.mp3", "Pipe_Bar.mp3");
+    for (int album = 1; album <= 12; ++album) {
+        song("Album " + std::to_string(album) + "/Intro.mp3",
+            album == 1 ? "Intro.mp3" : "Intro (" + std::to_string(album) + ").mp3");
+    }
+    song("Other/INTRO.mp3", "INTRO (13).mp3");
+    for (int track = 1; track <= 14; ++track) {
+        song("Road/Track " + std::to_string(track) + " - Name?.mp3", "Track " + std::to_string(track) + " - Name_.mp3");
+    }
+    ASSERT_EQ(lines.size(), 30U);
+    const std::string playlist = Playlist(lines);
+
+    // The dry run names the copies as the job will, from the stick's file system.
+    std::vector<PlannedCopy> copies;
+    std::vector<std::string> missing;
+    RoomNeeded room;
+    ASSERT_TRUE(m_app.PlanCopies(playlist, copies, missing, room));
+    std::vector<std::string> planned;
+    for (const PlannedCopy& copy : copies) {
+        planned.push_back(copy.destination.substr(copy.destination.rfind('/') + 1));
+    }
+    EXPECT_EQ(planned, expected);
+    EXPECT_TRUE(room.known && room.Enough());
+
+    const JobOutcome outcome = Run(playlist);
+    EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+    EXPECT_EQ(outcome.copied, 30);
+    std::vector<std::string> onTheStick;
+    for (const auto& entry : fs::directory_iterator(stick + "/car")) {
+        onTheStick.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(onTheStick, expected);
+    EXPECT_EQ(ReadWholeFile(stick + "/car/Intro (7).mp3"), "Album 7/Intro.mp3");
 }
 
 } // namespace

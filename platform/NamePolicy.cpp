@@ -1,0 +1,162 @@
+#include "NamePolicy.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/vfs.h>
+
+#include "FileSystem.h"
+#include "TextEncoding.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kMaxUtf16Units = 255;
+constexpr std::string_view kRefused = "\"*:<>?\\|";
+
+bool IsFatFamily(const std::string& type)
+{
+    if (type == "vfat" || type == "msdos" || type == "fat" || type == "exfat" || type == "ntfs" || type == "ntfs3"
+        || type == "fuseblk") {
+        return true; // fuseblk: the FUSE drivers of block devices, for NTFS and exFAT sticks
+    }
+    return type.starts_with("fuse.")
+        && (type.find("fat") != std::string::npos || type.find("ntfs") != std::string::npos);
+}
+
+// Mount points in /proc/self/mountinfo write blanks and a few more characters as "\ooo".
+std::string Unescaped(const std::string& field)
+{
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3') {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+bool IsMountPointOf(const std::string& mountPoint, const std::string& path)
+{
+    return path.starts_with(mountPoint)
+        && (mountPoint == "/" || path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
+}
+
+// The type of the file system mounted deepest above the path, the last mount on a point winning.
+std::string MountedTypeOf(const std::string& canonicalPath)
+{
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    std::string best;
+    std::string type;
+    while (std::getline(table, line)) {
+        // id parent major:minor root mount-point options [optional fields] - type source options
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mountPoint, field;
+        fields >> id >> parent >> device >> root >> mountPoint;
+        while (fields >> field && field != "-") {
+        }
+        std::string fileSystemType;
+        fields >> fileSystemType;
+        mountPoint = Unescaped(mountPoint);
+        if (IsMountPointOf(mountPoint, canonicalPath) && mountPoint.size() >= best.size()) {
+            best = mountPoint;
+            type = fileSystemType;
+        }
+    }
+    return type;
+}
+
+size_t Utf16Units(std::string_view text)
+{
+    size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80 ? 1 : 0; // a lead byte starts a character
+        units += byte >= 0xF0 ? 1 : 0;          // beyond the basic plane: two units
+    }
+    return units;
+}
+
+// Removes the last character (not just a byte of it) of text.
+void PopCharacter(std::string& text)
+{
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
+        text.pop_back();
+    }
+    if (!text.empty()) {
+        text.pop_back();
+    }
+}
+
+std::string Cleaned(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != std::string_view::npos) {
+            c = '_';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+NamePolicy NamePolicy::ForType(const std::string& type)
+{
+    NamePolicy policy;
+    policy.m_type = type;
+    policy.m_restricted = IsFatFamily(type);
+    return policy;
+}
+
+NamePolicy NamePolicy::ForFolder(const std::string& folder)
+{
+    std::string existing = AbsolutePath(folder);
+    while (CanonicalPath(existing).empty() && existing.size() > 1) {
+        existing = existing.substr(0, existing.find_last_of('/', existing.size() - 2) + 1);
+    }
+    const std::string canonical = CanonicalPath(existing);
+    std::string type = MountedTypeOf(canonical.empty() ? "/" : canonical);
+    if (type.empty()) {
+        struct statfs info = {};
+        constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kNtfs = 0x5346544e;
+        if (::statfs(existing.c_str(), &info) == 0
+            && (info.f_type == kMsdos || info.f_type == kExfat || info.f_type == kNtfs)) {
+            type = "fat";
+        }
+    }
+    return ForType(type);
+}
+
+std::string NamePolicy::Accept(
+    std::string_view title, std::string_view suffix, std::string_view ext, size_t keepFrom, size_t keepLength) const
+{
+    if (!m_restricted) {
+        return std::string(title).append(suffix).append(ext);
+    }
+    std::string before = Cleaned(title.substr(0, std::min(keepFrom, title.size())));
+    const std::string kept = Cleaned(title.substr(before.size(), keepLength));
+    std::string after = Cleaned(title.substr(std::min(title.size(), before.size() + kept.size())));
+    const std::string tail = Cleaned(suffix) + Cleaned(ext);
+    // Too long: the title gives way at its end, first after the number, then before it.
+    while (Utf16Units(before) + Utf16Units(kept) + Utf16Units(after) + Utf16Units(tail) > kMaxUtf16Units
+        && !(before.empty() && after.empty())) {
+        PopCharacter(after.empty() ? before : after);
+    }
+    std::string name = before + kept + after + tail;
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+        name.pop_back();
+    }
+    return name.empty() ? "_" : name;
+}
+
+std::string NamePolicy::Key(std::string_view name) const
+{
+    return m_restricted ? FoldCase(name) : std::string(name);
+}
+
+} // namespace platform
