@@ -2,6 +2,15 @@
 
 #include <string>
 
+// How far the copying has come: songs copied, and bytes that reached the disk (or its queue).
+struct CopyProgress
+{
+    int songsDone = 0;
+    int songsTotal = 0;
+    unsigned long long bytesOnDisk = 0;
+    unsigned long long bytesTotal = 0;
+};
+
 // What the copy job needs of the window that shows it: the status text operations, the two ends
 // of a job, and a repaint before each copy. The program's window, the headless front end and the
 // tests each implement it.
@@ -25,4 +34,7 @@ public:
 
     // One song that could not be copied, and why; the job goes on.
     virtual void NoteCopyFailure(const std::string& song, const std::string& reason) = 0;
+
+    // How far the copying has come, often while it runs; a window may show it beside the status.
+    virtual void NoteProgress(const CopyProgress& progress) = 0;
 };

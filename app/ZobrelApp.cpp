@@ -118,11 +118,22 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     m_pMainWnd->AppendMessage(MessageCatalogue::kCopying);
     m_pMainWnd->MarkProgressBase();
 
-    if (!CopySongs(songs.present, target, settings, outcome)) {
+    CopyProgress progress {0, static_cast<int>(songs.present.size()), 0, 0};
+    for (const platform::SourceFile& file : songs.files) {
+        progress.bytesTotal += file.size;
+    }
+    platform::FileCopier copier; // after the progress, which it reports to until it goes
+    copier.OnBytesWritten([this, &progress](unsigned long long bytes) {
+        progress.bytesOnDisk += bytes;
+        m_pMainWnd->NoteProgress(progress);
+    });
+    if (!CopySongs(songs, target, settings, copier, progress, outcome)) {
+        copier.OnBytesWritten({}); // the job has ended: what the copier still waits for goes unreported
         return outcome;
     }
 
     // "done" means on the disk, also for a USB stick that is pulled out right after.
+    copier.Settle();
     if (const int error = platform::FlushFileSystem(target); error != 0) {
         m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), target, platform::ErrorText(error)));
         return outcome;
@@ -140,24 +151,20 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
 // The copy loop: every present song under its new name into its folder. False when the job ended
 // in the loop (a full disk, an interruption), with its message shown.
-bool CZobrelApp::CopySongs(
-    const std::vector<std::string>& songs, const std::string& target, const CJobSettings& settings, JobOutcome& outcome)
+bool CZobrelApp::CopySongs(const FoundSongs& songs, const std::string& target, const CJobSettings& settings,
+    platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome)
 {
-    CCopyNamer namer(target, static_cast<int>(songs.size()), settings, platform::NamePolicy::ForFolder(target));
-    platform::FileCopier copier;
+    CCopyNamer namer(target, static_cast<int>(songs.present.size()), settings, platform::NamePolicy::ForFolder(target));
     std::string destination;
     int folderError = 0; // why the current subfolder could not be made; its songs then fail
     const auto stopWith = [&](int message) {
         m_pMainWnd->FailWithText(Format(Load(message), outcome.copied, target));
         return false;
     };
-    for (const std::string& song : songs) {
+    for (size_t index = 0; index < songs.present.size(); ++index) {
+        const std::string& song = songs.present[index];
         if (platform::Interruption::Requested()) {
             return stopWith(MessageCatalogue::kInterrupted);
-        }
-        // A song that went away since the presence check is skipped without a trace.
-        if (!platform::IsRegularFile(song)) {
-            continue;
         }
         bool newFolder = false;
         const std::string& numberText = namer.NameNext(song, destination, newFolder);
@@ -167,7 +174,10 @@ bool CZobrelApp::CopySongs(
         m_pMainWnd->ShowProgress(numberText);
         m_pMainWnd->Repaint();
 
-        const int error = folderError != 0 ? folderError : copier.Copy(song, destination);
+        const int error = folderError != 0 ? folderError : copier.Copy(song, destination, songs.files[index]);
+        if (error == ENOENT && folderError == 0 && !platform::Exists(song)) {
+            continue; // the song went away since the presence check: skipped without a trace
+        }
         if (error == ENOSPC || error == EDQUOT) {
             return stopWith(MessageCatalogue::kDiskFull);
         }
@@ -180,6 +190,8 @@ bool CZobrelApp::CopySongs(
             ++outcome.failed;
             m_pMainWnd->NoteCopyFailure(song, platform::ErrorText(error));
         }
+        ++progress.songsDone;
+        m_pMainWnd->NoteProgress(progress);
         namer.Advance();
     }
     return true;
@@ -286,16 +298,16 @@ FoundSongs CZobrelApp::FindSongs(
         PlaylistEntry::FolderOf(platform::AbsolutePath(playlistPath)), CPathMap::FromText(settings.m_strPathMap));
     FoundSongs found;
     found.present.reserve(songs.size());
-    found.sizes.reserve(songs.size());
-    std::string file;
-    unsigned long long size = 0;
+    found.files.reserve(songs.size());
+    std::string path;
+    platform::SourceFile file;
     for (std::string& song : songs) {
-        if (!locator.Locate(song, file, size)) {
+        if (!locator.Locate(song, path, file)) {
             found.missing.push_back(std::move(song));
             continue;
         }
-        found.present.push_back(file == song ? std::move(song) : file);
-        found.sizes.push_back(size);
+        found.present.push_back(path == song ? std::move(song) : path);
+        found.files.push_back(file);
     }
     return found;
 }
@@ -309,8 +321,8 @@ RoomNeeded CZobrelApp::RoomFor(const FoundSongs& songs, const std::string& targe
         return room;
     }
     const unsigned long long block = space->blockSize;
-    for (const unsigned long long size : songs.sizes) {
-        room.needed += (size + block - 1) / block * block;
+    for (const platform::SourceFile& file : songs.files) {
+        room.needed += (file.size + block - 1) / block * block;
     }
     if (settings.m_bSplitIntoSubdirs) {
         room.needed += static_cast<unsigned long long>(std::max(1, settings.m_nSubdirCount)) * block;

@@ -7,10 +7,16 @@
 #include <vector>
 
 #include "platform/DirectoryClearer.h"
+#include "platform/FileSystem.h"
+
+namespace platform {
+class FileCopier;
+}
 
 class CJobQuestions;
 class CJobSettings;
 class CJobWindow;
+struct CopyProgress;
 class CPlaylistReader;
 
 // How a copy job ended, for front ends that report more than the status text (exit statuses).
@@ -28,7 +34,7 @@ struct FoundSongs
 {
     std::vector<std::string> present;
     std::vector<std::string> missing;
-    std::vector<unsigned long long> sizes; // of the present songs
+    std::vector<platform::SourceFile> files; // what the search saw of each present song
 };
 
 // The room that the copies of a job take and the room that their file system has left.
@@ -78,8 +84,8 @@ private:
     void SplitPlaylistPath(const std::string& playlistPath);
     std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath);
     FoundSongs FindSongs(std::vector<std::string> songs, const std::string& playlistPath, const CJobSettings& settings);
-    bool CopySongs(const std::vector<std::string>& songs, const std::string& target, const CJobSettings& settings,
-        JobOutcome& outcome);
+    bool CopySongs(const FoundSongs& songs, const std::string& target, const CJobSettings& settings,
+        platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome);
     bool PrepareTarget(const CJobSettings& settings, const std::string& target, const std::string& playlistPath,
         const std::vector<std::string>& songs);
     static RoomNeeded RoomFor(const FoundSongs& songs, const std::string& target, const CJobSettings& settings);

@@ -1,6 +1,10 @@
 #include "HeadlessWindow.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string_view>
+
+#include "app/TextFormat.h"
 
 namespace {
 
@@ -30,6 +34,19 @@ std::string_view FitWidth(std::string_view line, size_t width)
     return line.substr(0, end);
 }
 
+// "1:05" for 65 seconds, "1:02:03" beyond an hour.
+std::string Duration(double seconds)
+{
+    const long long total = static_cast<long long>(seconds + 0.5);
+    char text[32];
+    if (total >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+    }
+    return text;
+}
+
 } // namespace
 
 CHeadlessWindow::CHeadlessWindow(std::ostream& progress, int terminalWidth)
@@ -41,10 +58,56 @@ void CHeadlessWindow::UpdateStatus()
 {
     if (m_terminalWidth > 0) {
         m_liveLineChanged = true;
+        if (!m_inProgress) {
+            m_copy.reset(); // the copying is over, or was never under way
+        }
     } else {
         QueueCompletedLines();
     }
     Flush(!m_inProgress);
+}
+
+void CHeadlessWindow::NoteProgress(const CopyProgress& progress)
+{
+    if (m_terminalWidth == 0) {
+        return;
+    }
+    if (!m_copy) {
+        m_copyStart = std::chrono::steady_clock::now();
+    }
+    m_copy = progress;
+    m_liveLineChanged = true;
+    // The last count is always shown, however soon it follows the one before.
+    Flush(progress.songsDone == progress.songsTotal && progress.bytesOnDisk >= progress.bytesTotal);
+}
+
+// The last line of the status text and, while copying, how far it has come.
+std::string CHeadlessWindow::LiveLine() const
+{
+    std::string line(LastLine(m_strStatus));
+    if (!m_copy) {
+        return line;
+    }
+    const CopyProgress& copy = *m_copy;
+    line.append(" (")
+        .append(std::to_string(copy.songsDone))
+        .append(" of ")
+        .append(std::to_string(copy.songsTotal))
+        .append(" songs, ")
+        .append(TextFormat::Size(copy.bytesOnDisk))
+        .append(" of ")
+        .append(TextFormat::Size(copy.bytesTotal));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_copyStart).count();
+    if (seconds > 0.2 && copy.bytesOnDisk > 0) {
+        const double rate = static_cast<double>(copy.bytesOnDisk) / seconds;
+        const double left = static_cast<double>(copy.bytesTotal - std::min(copy.bytesTotal, copy.bytesOnDisk)) / rate;
+        line.append(", ")
+            .append(TextFormat::Size(static_cast<unsigned long long>(rate)))
+            .append("/s, ")
+            .append(Duration(left))
+            .append(" left");
+    }
+    return line.append(")");
 }
 
 void CHeadlessWindow::ShowProgress(const std::string& s)
@@ -95,7 +158,7 @@ void CHeadlessWindow::Flush(bool force)
         return;
     }
     if (m_liveLineChanged) {
-        m_pending.append(kClearLine).append(FitWidth(LastLine(m_strStatus), m_terminalWidth));
+        m_pending.append(kClearLine).append(FitWidth(LiveLine(), m_terminalWidth));
         m_lineOpen = true;
         m_liveLineChanged = false;
     }

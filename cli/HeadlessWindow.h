@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -10,7 +11,9 @@
 // line of the status text is one live line, rewritten as the job goes and cleared at the end, so
 // that only the final status (printed by the front end) stays. Otherwise, for logs, each line of
 // the status text is written once it is complete, and each copy gets a line of its own. The copy
-// counter is written at most every tenth of a second, so that progress costs the job nothing.
+// counter is written at most every tenth of a second, so that progress costs the job nothing; on a
+// terminal it also tells songs and bytes done of their totals, the rate and the time left, the
+// bytes counted as they reach the disk.
 class CHeadlessWindow : public CStatusWindow
 {
 public:
@@ -19,6 +22,7 @@ public:
 
     void ShowProgress(const std::string& s) override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
+    void NoteProgress(const CopyProgress& progress) override;
 
     // Writes what is pending and clears the live line, before a question or at the end.
     void EndProgress();
@@ -28,6 +32,7 @@ protected:
 
 private:
     void QueueCompletedLines();
+    std::string LiveLine() const;
     // Writes what is pending: at once when forced, else when the last write is long enough ago.
     void Flush(bool force);
 
@@ -39,4 +44,6 @@ private:
     bool m_liveLineChanged = false; // terminal mode: the live line is to be redrawn
     bool m_inProgress = false;      // the update comes from the copy counter
     std::chrono::steady_clock::time_point m_lastWrite;
+    std::optional<CopyProgress> m_copy; // terminal mode: the copying under way, shown in the live line
+    std::chrono::steady_clock::time_point m_copyStart;
 };

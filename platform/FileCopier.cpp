@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <random>
@@ -18,9 +19,15 @@ namespace platform {
 namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
-// The most copy_file_range is asked for at once: small enough that an interruption is noticed
-// within a moment, large enough that the calls cost nothing beside the bytes.
-constexpr long long kKernelChunk = 64LL << 20;
+// The most copied at once before the disk is asked to write it: small enough that the disk starts
+// early and an interruption is noticed within a moment, large enough that the calls cost nothing
+// beside the bytes.
+constexpr long long kChunk = 8LL << 20;
+// The most that the disk may have been asked to write without our waiting for it.
+constexpr long long kWriteBehind = 64LL << 20;
+// Copies at least this large are waited for; smaller ones are only handed to the disk, since a wait
+// for each would cost a system call per small song and their bytes are few.
+constexpr long long kWaitedSize = 1LL << 20;
 constexpr int kTemporaryNameTries = 100;
 
 // Closes a descriptor when it leaves scope unless released.
@@ -76,7 +83,10 @@ FileCopier::FileCopier()
     , m_temporaryCounter(std::random_device {}())
 { }
 
-FileCopier::~FileCopier() = default;
+FileCopier::~FileCopier()
+{
+    Settle();
+}
 
 int FileCopier::Copy(const std::string& source, const std::string& destination)
 {
@@ -95,24 +105,44 @@ int FileCopier::Copy(const std::string& source, const std::string& destination)
     if (!S_ISREG(sourceInfo.st_mode)) {
         return EINVAL;
     }
+    return CopyFile(in.Get(), destination,
+        {static_cast<unsigned long long>(sourceInfo.st_size), static_cast<unsigned>(sourceInfo.st_mode & 0777),
+            sourceInfo.st_mtim, static_cast<unsigned long long>(sourceInfo.st_dev)});
+}
 
+int FileCopier::Copy(const std::string& source, const std::string& destination, const SourceFile& known)
+{
+    FdGuard in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    return in.Get() < 0 ? errno : CopyFile(in.Get(), destination, known);
+}
+
+int FileCopier::CopyFile(int sourceFd, const std::string& destination, const SourceFile& source)
+{
     // An unnamed file, or where the file system has none, a file under a hidden temporary name.
     std::string temporary;
-    int fd = CreateUnnamed(destination, sourceInfo.st_mode & 0777);
+    int fd = CreateUnnamed(destination, source.mode);
     if (fd < 0 && m_unnamedUnsupported) {
-        fd = CreateNamedTemporary(destination, sourceInfo.st_mode & 0777, temporary);
+        fd = CreateNamedTemporary(destination, source.mode, temporary);
     }
     if (fd < 0) {
         return errno;
     }
     FdGuard out(fd);
-    int error = CopyContent(in.Get(), fd, sourceInfo.st_dev, sourceInfo.st_size);
+    // Only unnamed files are waited for after the copy returns: a named temporary must be closed
+    // before it is renamed on the file systems that have them.
+    const bool track = temporary.empty() && static_cast<long long>(source.size) >= kWaitedSize;
+    int error = CopyContent(sourceFd, fd, source, track);
     if (error == 0) {
-        error = FinishAttributes(fd, sourceInfo);
+        error = FinishAttributes(fd, source);
     }
     if (error == 0 && temporary.empty()) {
         error = Publish(fd, destination);
     }
+    if (error == 0 && track) {
+        HandOver(out.Release()); // closed once the disk has what was copied
+        return 0;
+    }
+    Forget(fd);
     // close reports late write errors of some file systems (NFS, quotas). An unnamed file that was
     // never linked goes with it, whatever happened; a named one is renamed into place or removed.
     if (::close(out.Release()) != 0 && error == 0) {
@@ -233,42 +263,45 @@ void FileCopier::TemporaryNameFor(const std::string& destination, std::string& t
 // The song's permission bits (the file was created with them less the umask: only bits the umask
 // took away need setting again) and its modification time. File systems without permission bits
 // (a FAT-formatted player) refuse the bits; the copy is good all the same.
-int FileCopier::FinishAttributes(int fd, const struct stat& sourceInfo)
+int FileCopier::FinishAttributes(int fd, const SourceFile& source)
 {
-    const unsigned mode = sourceInfo.st_mode & 0777;
-    if ((mode & m_umask) != 0 && ::fchmod(fd, mode) != 0 && !HasNoPermissionBits(errno)) {
+    if ((source.mode & m_umask) != 0 && ::fchmod(fd, source.mode) != 0 && !HasNoPermissionBits(errno)) {
         return errno;
     }
-    const timespec times[2] = {{0, UTIME_NOW}, sourceInfo.st_mtim};
+    const timespec times[2] = {{0, UTIME_NOW}, source.modified};
     return ::futimens(fd, times) == 0 ? 0 : errno;
 }
 
-int FileCopier::CopyContent(int sourceFd, int destinationFd, unsigned long long sourceDevice, long long size)
+int FileCopier::CopyContent(int sourceFd, int destinationFd, const SourceFile& source, bool track)
 {
-    if (sourceDevice != m_noCloneDevice) {
+    if (source.device != m_noCloneDevice) {
         if (::ioctl(destinationFd, FICLONE, sourceFd) == 0) {
+            if (m_report) {
+                m_report(source.size); // shares the song's blocks: nothing to write
+            }
             return 0;
         }
         if (!IsUnsupported(errno)) {
             return errno;
         }
-        m_noCloneDevice = sourceDevice;
+        m_noCloneDevice = source.device;
     }
     if (!m_kernelCopyUnsupported) {
         bool unsupported = false;
-        const int error = CopyByKernel(sourceFd, destinationFd, size, unsupported);
+        const int error
+            = CopyByKernel(sourceFd, destinationFd, static_cast<long long>(source.size), track, unsupported);
         if (!unsupported) {
             return error;
         }
         m_kernelCopyUnsupported = true;
     }
-    return CopyByReadWrite(sourceFd, destinationFd);
+    return CopyByReadWrite(sourceFd, destinationFd, track);
 }
 
-// copy_file_range until the size the song had when it was opened, or its end if it shrank.
-// unsupported is set when the kernel refuses before the first byte, so that the caller can fall
-// back to reading and writing.
-int FileCopier::CopyByKernel(int sourceFd, int destinationFd, long long size, bool& unsupported)
+// copy_file_range until the size the song had when it was looked at, or its end if it shrank, the
+// disk asked to write each chunk as soon as it is copied. unsupported is set when the kernel refuses
+// before the first byte, so that the caller can fall back to reading and writing.
+int FileCopier::CopyByKernel(int sourceFd, int destinationFd, long long size, bool track, bool& unsupported)
 {
     long long copied = 0;
     while (copied < size) {
@@ -276,7 +309,7 @@ int FileCopier::CopyByKernel(int sourceFd, int destinationFd, long long size, bo
             return EINTR;
         }
         const ssize_t n = ::copy_file_range(
-            sourceFd, nullptr, destinationFd, nullptr, static_cast<size_t>(std::min(size - copied, kKernelChunk)), 0);
+            sourceFd, nullptr, destinationFd, nullptr, static_cast<size_t>(std::min(size - copied, kChunk)), 0);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -287,16 +320,19 @@ int FileCopier::CopyByKernel(int sourceFd, int destinationFd, long long size, bo
         if (n == 0) {
             break;
         }
+        StartWriting(destinationFd, copied, n, track);
         copied += n;
     }
     return 0;
 }
 
-int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd)
+int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd, bool track)
 {
     if (!m_buffer) {
         m_buffer = std::make_unique<char[]>(kBufferSize);
     }
+    long long copied = 0;
+    long long started = 0; // where the range that the disk was not asked to write yet begins
     for (;;) {
         if (Interruption::Requested()) {
             return EINTR;
@@ -309,6 +345,9 @@ int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd)
             return errno;
         }
         if (n == 0) {
+            if (copied > started) {
+                StartWriting(destinationFd, started, copied - started, track);
+            }
             return 0;
         }
         for (ssize_t written = 0; written < n;) {
@@ -320,6 +359,87 @@ int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd)
                 return errno;
             }
             written += w;
+        }
+        copied += n;
+        if (copied - started >= kChunk) {
+            StartWriting(destinationFd, started, copied - started, track);
+            started = copied;
+        }
+    }
+}
+
+// Asks the disk to write a range now rather than when the kernel gets round to it. A range to be
+// waited for joins the ones in flight, and the oldest are waited for once too much is in flight.
+void FileCopier::StartWriting(int fd, long long offset, long long length, bool wait)
+{
+    if (!m_writeBackUnsupported && ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE) != 0
+        && (errno == ESPIPE || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        m_writeBackUnsupported = true;
+    }
+    if (!wait) {
+        if (m_report) {
+            m_report(static_cast<unsigned long long>(length));
+        }
+        return;
+    }
+    m_inFlight.push_back({fd, offset, length, false});
+    m_inFlightBytes += length;
+    while (m_inFlightBytes > kWriteBehind && m_inFlight.size() > 1) {
+        WaitOldest();
+    }
+}
+
+// Write errors are not reported here: the flush at the end of the job reports them.
+void FileCopier::WaitOldest()
+{
+    const PendingRange range = m_inFlight.front();
+    m_inFlight.pop_front();
+    m_inFlightBytes -= range.length;
+    if (!m_writeBackUnsupported) {
+        ::sync_file_range(range.fd, range.offset, range.length,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    }
+    if (m_report) {
+        m_report(static_cast<unsigned long long>(range.length));
+    }
+    const bool lastOfItsFile = std::none_of(
+        m_inFlight.begin(), m_inFlight.end(), [&range](const PendingRange& other) { return other.fd == range.fd; });
+    if (range.owned && lastOfItsFile) {
+        ::close(range.fd);
+    }
+}
+
+void FileCopier::Settle()
+{
+    while (!m_inFlight.empty()) {
+        WaitOldest();
+    }
+}
+
+// The copy is done: its descriptor is closed once its ranges have been waited for.
+void FileCopier::HandOver(int fd)
+{
+    bool inFlight = false;
+    for (PendingRange& range : m_inFlight) {
+        if (range.fd == fd) {
+            range.owned = true;
+            inFlight = true;
+        }
+    }
+    if (!inFlight) {
+        ::close(fd);
+    }
+}
+
+// A copy that failed: its ranges are no longer waited for, and the caller closes it.
+void FileCopier::Forget(int fd)
+{
+    for (auto range = m_inFlight.begin(); range != m_inFlight.end();) {
+        if (range->fd == fd) {
+            m_inFlightBytes -= range->length;
+            range = m_inFlight.erase(range);
+        } else {
+            ++range;
         }
     }
 }

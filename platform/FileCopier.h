@@ -1,7 +1,11 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "FileSystem.h"
 
 struct stat;
 
@@ -13,9 +17,12 @@ namespace platform {
 // a hidden folder beside it, renamed into place), so a failed or interrupted copy never leaves a
 // partial file under the final name.
 // The bytes move by the cheapest means the file systems offer: a clone, then the kernel's
-// copy_file_range, then plain reads and writes. One copier serves one job, whose copies all go to
-// one file system; it keeps what it learnt about the file systems, and its buffer, from one copy to
-// the next, and makes no more system calls per file than a copy needs.
+// copy_file_range, then plain reads and writes. While it copies, the copier has the disk write what
+// it has copied (sync_file_range), and before it starts far ahead it waits for what it started
+// earlier, so that the data not yet on the disk stays bounded and the flush at the end of a job
+// finds little left. One copier serves one job, whose copies all go to one file system; it keeps
+// what it learnt about the file systems, and its buffer, from one copy to the next, and makes no
+// more system calls per file than a copy needs.
 class FileCopier
 {
 public:
@@ -25,19 +32,42 @@ public:
     FileCopier& operator=(const FileCopier&) = delete;
 
     // 0 on success, else the system's error number (ENOSPC when the destination's disk is full,
-    // EINTR when an interruption was requested while the copy ran).
+    // EINTR when an interruption was requested while the copy ran, ENOENT when the source is gone).
     int Copy(const std::string& source, const std::string& destination);
+    // The same for a song whose size, mode and time the caller has just looked at.
+    int Copy(const std::string& source, const std::string& destination, const SourceFile& known);
+
+    // Waits for the writing that copies started and that nobody waited for yet.
+    void Settle();
+
+    // Called with the number of bytes that reached the disk (or its queue), as they do.
+    void OnBytesWritten(std::function<void(unsigned long long)> report) { m_report = std::move(report); }
 
 private:
+    // A range of a copy that the disk was asked to write and that has not been waited for.
+    struct PendingRange
+    {
+        int fd = -1;
+        long long offset = 0;
+        long long length = 0;
+        bool owned = false; // the copy is done: the descriptor is closed once its last range is waited for
+    };
+
+    int CopyFile(int sourceFd, const std::string& destination, const SourceFile& source);
+    void StartWriting(int fd, long long offset, long long length, bool wait);
+    void WaitOldest();
+    void Forget(int fd);
+    void HandOver(int fd);
+
     int CreateUnnamed(const std::string& destination, unsigned mode);
     int Publish(int fd, const std::string& destination);
     int LinkUnnamed(int fd, const std::string& path);
     int CreateNamedTemporary(const std::string& destination, unsigned mode, std::string& temporary);
     void TemporaryNameFor(const std::string& destination, std::string& temporary);
-    int FinishAttributes(int fd, const struct stat& sourceInfo);
-    int CopyContent(int sourceFd, int destinationFd, unsigned long long sourceDevice, long long size);
-    int CopyByKernel(int sourceFd, int destinationFd, long long size, bool& unsupported);
-    int CopyByReadWrite(int sourceFd, int destinationFd);
+    int FinishAttributes(int fd, const SourceFile& source);
+    int CopyContent(int sourceFd, int destinationFd, const SourceFile& source, bool track);
+    int CopyByKernel(int sourceFd, int destinationFd, long long size, bool track, bool& unsupported);
+    int CopyByReadWrite(int sourceFd, int destinationFd, bool track);
 
     unsigned m_umask;
     unsigned long long m_temporaryCounter;
@@ -45,6 +75,10 @@ private:
     bool m_kernelCopyUnsupported = false;
     bool m_unnamedUnsupported = false;
     bool m_emptyPathLinkRefused = false;
+    bool m_writeBackUnsupported = false;
+    std::deque<PendingRange> m_inFlight; // oldest first
+    long long m_inFlightBytes = 0;
+    std::function<void(unsigned long long)> m_report;
     std::string m_folder;        // the destination's folder, reused from copy to copy
     std::string m_stagingFolder; // where a named temporary waits
     std::unique_ptr<char[]> m_buffer;

@@ -37,16 +37,17 @@ bool IsDirectory(const std::string& path)
 
 bool IsRegularFile(const std::string& path)
 {
-    return RegularFileSize(path).has_value();
+    return RegularFile(path).has_value();
 }
 
-std::optional<unsigned long long> RegularFileSize(const std::string& path)
+std::optional<SourceFile> RegularFile(const std::string& path)
 {
     struct stat info = {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    return static_cast<unsigned long long>(info.st_size);
+    return SourceFile {static_cast<unsigned long long>(info.st_size), static_cast<unsigned>(info.st_mode & 0777),
+        info.st_mtim, static_cast<unsigned long long>(info.st_dev)};
 }
 
 std::optional<FreeSpace> FreeSpaceFor(const std::string& folder)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,17 @@ bool IsDirectory(const std::string& path);
 // True when the path names a regular file, or a symbolic link to one.
 bool IsRegularFile(const std::string& path);
 
-// The size of the regular file (or the file a link leads to) at the path; nothing for anything else.
-std::optional<unsigned long long> RegularFileSize(const std::string& path);
+// What a copy needs to know of a song's file.
+struct SourceFile
+{
+    unsigned long long size = 0;
+    unsigned mode = 0644; // permission bits
+    timespec modified = {};
+    unsigned long long device = 0;
+};
+
+// The regular file (or the file a link leads to) at the path; nothing for anything else.
+std::optional<SourceFile> RegularFile(const std::string& path);
 
 // The room left to an unprivileged writer on the file system that holds the folder (or its nearest
 // existing parent), and the unit in which that file system hands out room.

@@ -27,13 +27,13 @@ CSongLocator::CSongLocator(std::string playlistFolder, CPathMap pathMap)
     , m_pathMap(std::move(pathMap))
 { }
 
-bool CSongLocator::Locate(const std::string& entry, std::string& found, unsigned long long& size)
+bool CSongLocator::Locate(const std::string& entry, std::string& found, platform::SourceFile& file)
 {
     // A regular file, or a link to one, at a path that is no relative one.
-    const auto isSong = [&size](const std::string& path) {
-        const auto fileSize = IsAbsolute(path) ? platform::RegularFileSize(path) : std::nullopt;
-        size = fileSize.value_or(0);
-        return fileSize.has_value();
+    const auto isSong = [&file](const std::string& path) {
+        const auto regular = IsAbsolute(path) ? platform::RegularFile(path) : std::nullopt;
+        file = regular.value_or(platform::SourceFile());
+        return regular.has_value();
     };
     if (isSong(entry)) {
         found = entry;
@@ -46,11 +46,11 @@ bool CSongLocator::Locate(const std::string& entry, std::string& found, unsigned
             return true;
         }
     }
-    if (IsAbsolute(entry) && FindIgnoringCase(entry, found, size)) {
+    if (IsAbsolute(entry) && FindIgnoringCase(entry, found, file)) {
         return true;
     }
     return std::any_of(spellings.begin(), spellings.end(),
-        [&](const std::string& spelling) { return IsAbsolute(spelling) && FindIgnoringCase(spelling, found, size); });
+        [&](const std::string& spelling) { return IsAbsolute(spelling) && FindIgnoringCase(spelling, found, file); });
 }
 
 // The entry's other spellings, full paths, in the order they are tried; the entry is none of them.
@@ -92,7 +92,7 @@ std::vector<std::string> CSongLocator::OtherSpellings(const std::string& entry) 
     return spellings;
 }
 
-bool CSongLocator::FindIgnoringCase(const std::string& path, std::string& found, unsigned long long& size)
+bool CSongLocator::FindIgnoringCase(const std::string& path, std::string& found, platform::SourceFile& file)
 {
     const size_t slash = path.rfind('/');
     const std::string name = path.substr(slash + 1);
@@ -104,12 +104,12 @@ bool CSongLocator::FindIgnoringCase(const std::string& path, std::string& found,
         return false;
     }
     const std::string* match = NamesIn(*folder).Find(name);
-    const auto fileSize = match == nullptr ? std::nullopt : platform::RegularFileSize(*folder + *match);
-    if (!fileSize) {
+    const auto regular = match == nullptr ? std::nullopt : platform::RegularFile(*folder + *match);
+    if (!regular) {
         return false;
     }
     found = *folder + *match;
-    size = *fileSize;
+    file = *regular;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PathMap.h"
+#include "platform/FileSystem.h"
 
 // Finds the file that a playlist entry names. What the entry names as written always wins; only
 // when that is no file does it look further, for the spellings that the system the playlist was
@@ -19,8 +20,8 @@ class CSongLocator
 public:
     CSongLocator(std::string playlistFolder, CPathMap pathMap);
 
-    // True when the entry names a song; found receives the path of its file, size its size.
-    bool Locate(const std::string& entry, std::string& found, unsigned long long& size);
+    // True when the entry names a song; found receives the path of its file, file what it is.
+    bool Locate(const std::string& entry, std::string& found, platform::SourceFile& file);
 
 private:
     // The names in one folder, in byte order, and by their case-folded form (the first in byte
@@ -33,7 +34,7 @@ private:
     };
 
     std::vector<std::string> OtherSpellings(const std::string& entry) const;
-    bool FindIgnoringCase(const std::string& path, std::string& found, unsigned long long& size);
+    bool FindIgnoringCase(const std::string& path, std::string& found, platform::SourceFile& file);
     std::optional<std::string> FolderOnDisk(const std::string& folder);
     FolderNames& NamesIn(const std::string& folder);
 

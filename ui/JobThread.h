@@ -41,6 +41,8 @@ public:
     void FinishJob() override;
     void Repaint() override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
+    // The window's status text shows the running number only: nothing to carry over.
+    void NoteProgress(const CopyProgress&) override { }
 
     int AskMissingFiles(const std::vector<std::string>& missing) override;
     int AskYesNo(const std::string& question) override;

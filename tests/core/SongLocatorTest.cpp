@@ -65,8 +65,8 @@ protected:
         }
         CSongLocator locator(PlaylistEntry::FolderOf(playlist), CPathMap::FromText(map));
         std::string found;
-        unsigned long long size = 0;
-        if (songs.empty() || !locator.Locate(songs.front(), found, size)) {
+        platform::SourceFile file;
+        if (songs.empty() || !locator.Locate(songs.front(), found, file)) {
             return std::nullopt;
         }
         return std::filesystem::path(found).lexically_normal().lexically_relative(m_root.Path()).string();
@@ -124,8 +124,8 @@ TEST(SongLocator, NeverLooksInTheWorkingFolder)
     ASSERT_EQ(::chdir(root.Path().c_str()), 0);
     CSongLocator locator(root / "lists/", CPathMap());
     std::string found;
-    unsigned long long size = 0;
-    const bool located = locator.Locate("C:/Music/Song.mp3", found, size);
+    platform::SourceFile file;
+    const bool located = locator.Locate("C:/Music/Song.mp3", found, file);
     ASSERT_EQ(::chdir(before.c_str()), 0);
     EXPECT_FALSE(located) << found;
 }
