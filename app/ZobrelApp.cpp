@@ -93,7 +93,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kFoundSongs), static_cast<int>(reader->GetSongs().size())));
     m_pMainWnd->AppendMessage(MessageCatalogue::kCheckingPresence);
 
-    const FoundSongs songs = FindSongs(reader->TakeSongs(), playlistPath, settings);
+    const FoundSongs songs = FindSongs(reader->GetSongs(), playlistPath, settings);
     const std::vector<std::string>& missing = songs.missing;
     const int missingCount = static_cast<int>(missing.size());
     m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kMissingCount), missingCount));
@@ -206,7 +206,7 @@ bool CZobrelApp::PlanCopies(const std::string& playlistPath, std::vector<Planned
     if (!reader) {
         return false;
     }
-    FoundSongs songs = FindSongs(reader->TakeSongs(), playlistPath, settings);
+    FoundSongs songs = FindSongs(reader->GetSongs(), playlistPath, settings);
     missing = std::move(songs.missing);
     const std::string target = GetTargetDirectory();
     room = RoomFor(songs, target, settings);
@@ -291,22 +291,23 @@ std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playli
 }
 
 // Every entry is looked for once, by one locator, so that each folder is listed at most once.
-FoundSongs CZobrelApp::FindSongs(
-    std::vector<std::string> songs, const std::string& playlistPath, const CJobSettings& settings)
+FoundSongs CZobrelApp::FindSongs(const CSongList& songs, const std::string& playlistPath, const CJobSettings& settings)
 {
     CSongLocator locator(
         PlaylistEntry::FolderOf(platform::AbsolutePath(playlistPath)), CPathMap::FromText(settings.m_strPathMap));
     FoundSongs found;
     found.present.reserve(songs.size());
     found.files.reserve(songs.size());
+    std::string song;
     std::string path;
     platform::SourceFile file;
-    for (std::string& song : songs) {
+    for (const std::string_view entry : songs) {
+        song.assign(entry);
         if (!locator.Locate(song, path, file)) {
-            found.missing.push_back(std::move(song));
+            found.missing.push_back(song);
             continue;
         }
-        found.present.push_back(path == song ? std::move(song) : path);
+        found.present.push_back(path);
         found.files.push_back(file);
     }
     return found;

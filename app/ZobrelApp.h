@@ -18,6 +18,7 @@ class CJobSettings;
 class CJobWindow;
 struct CopyProgress;
 class CPlaylistReader;
+class CSongList;
 
 // How a copy job ended, for front ends that report more than the status text (exit statuses).
 struct JobOutcome
@@ -83,7 +84,7 @@ public:
 private:
     void SplitPlaylistPath(const std::string& playlistPath);
     std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath);
-    FoundSongs FindSongs(std::vector<std::string> songs, const std::string& playlistPath, const CJobSettings& settings);
+    FoundSongs FindSongs(const CSongList& songs, const std::string& playlistPath, const CJobSettings& settings);
     bool CopySongs(const FoundSongs& songs, const std::string& target, const CJobSettings& settings,
         platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome);
     bool PrepareTarget(const CJobSettings& settings, const std::string& target, const std::string& playlistPath,

@@ -64,7 +64,7 @@ int ReadM3u(const std::string& path, bool reportMemory)
     CM3uReader reader;
     reader.ReadPlaylist(path);
     size_t bytes = 0;
-    for (const std::string& song : reader.GetSongs()) {
+    for (const std::string_view song : reader.GetSongs()) {
         bytes += song.size();
     }
     if (reportMemory) {

@@ -107,17 +107,18 @@ def run_times(variants, runs, prepare):
 
 
 def bench_copy(work, runs, table, quick, env):
-    sets = [("10,000 songs of 4 KiB", 10000, 4096, "1.20"), ("200 songs of 5 MiB", 200, 5 << 20, "1.10"),
-            ("3 songs of 300 MiB", 3, 300 << 20, "1.10")]
+    # The goals hold for the rows with sync, the peer with the same promise that "done" is on the disk.
+    sets = [("10,000 songs of 4 KiB", 10000, 4096, "1.10"), ("200 songs of 5 MiB", 200, 5 << 20, "0.85"),
+            ("3 songs of 300 MiB", 3, 300 << 20, "0.85")]
     if quick:
-        sets = [("1,000 songs of 4 KiB", 1000, 4096, "1.20"), ("20 songs of 5 MiB", 20, 5 << 20, "1.10")]
+        sets = [("1,000 songs of 4 KiB", 1000, 4096, "1.10"), ("20 songs of 5 MiB", 20, 5 << 20, "0.85")]
     for label, count, size, goal in sets:
         source = os.path.join(work, "songs-%d-%d" % (count, size))
         songs = make_songs(os.path.join(source, "music"), count, size)
         playlist = os.path.join(source, "list.m3u")
         write_playlist(playlist, songs)
         out = os.path.join(work, "out")
-        for flush in (False, True):
+        for flush in (True, False):
             tail = [["sync"]] if flush else []
             zobrel = [ZOBREL, "--headless", "--yes", "--all-files", "--renumber", "smart", "--target", out]
             variants = {
@@ -129,7 +130,7 @@ def bench_copy(work, runs, table, quick, env):
             suffix = ", then sync" if flush else ""
             for variant in ("no split", "split 12"):
                 table.add("copy job, %s, %s%s" % (label, variant, suffix), times[variant], times["cp"],
-                          "cp -r" + (" + sync" if flush else ""), goal)
+                          "cp -r" + (" + sync" if flush else ""), goal if flush else "-")
             remove(out)
         remove(source)
 
@@ -179,14 +180,14 @@ def bench_m3u(work, runs, table, quick, env):
     variants = {"reader": ([[BENCH, "read-m3u", playlist]], env), "blocks": ([[BENCH, "read-blocks", playlist]], env)}
     times = run_times(variants, runs, lambda: None)
     table.add("reading a %d-line M3U (%d MB)" % (lines, os.path.getsize(playlist) // 1000000), times["reader"],
-              times["blocks"], "100 KiB blocks + memchr", "4")
+              times["blocks"], "100 KiB blocks + memchr", "3")
 
     million = 100000 if quick else 1000000
     write_big_playlist(playlist, million)
     result = subprocess.run([BENCH, "m3u-memory", playlist], check=True, env=env, capture_output=True, text=True)
     fields = result.stdout.split()
     songs, path_bytes, growth = int(fields[1]), int(fields[3]), int(fields[5])
-    limit = 2.5 * path_bytes + 64e6
+    limit = 1.15 * path_bytes + 16e6
     print("  peak memory of a %d-song list: %.1f MB for %.1f MB of paths; limit %.1f MB (%s)" % (
         songs, growth / 1e6, path_bytes / 1e6, limit / 1e6, "met" if growth <= limit else "MISSED"))
     table.memory = (songs, growth, path_bytes, limit)

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort(); // the file is always there and readable
     }
     size_t total = 0;
-    for (const std::string& song : reader.GetSongs()) {
+    for (const std::string_view song : reader.GetSongs()) {
         total += song.size();
     }
     return total == static_cast<size_t>(-1) ? 1 : 0;

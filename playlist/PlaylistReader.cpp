@@ -123,6 +123,6 @@ void CPlaylistReader::HandleLine(std::string_view line, std::string& out, bool m
 void CPlaylistReader::AddEntry(std::string_view entry)
 {
     if (PlaylistEntry::ToPath(entry, m_folder, m_path) && (!m_bIgnoreNonMp3 || PassesMp3Filter(m_path))) {
-        m_songs.push_back(m_path);
+        m_songs.Add(m_path);
     }
 }

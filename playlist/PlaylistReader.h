@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "SongList.h"
 
 class CPlaylistText;
 namespace platform {
@@ -29,10 +30,7 @@ public:
     // opened or read; the song list then holds what was collected before the failure.
     void ReadPlaylist(const std::string& path);
 
-    const std::vector<std::string>& GetSongs() const { return m_songs; }
-
-    // Hands the song list over, leaving the reader's own empty.
-    std::vector<std::string> TakeSongs() { return std::move(m_songs); }
+    const CSongList& GetSongs() const { return m_songs; }
 
 protected:
     // Writes the entry of one line (without its line end) into out and returns true, or returns
@@ -53,7 +51,7 @@ private:
     void ReadLines(CPlaylistText& text);
     void HandleLine(std::string_view line, std::string& out, bool mayHoldZero);
 
-    std::vector<std::string> m_songs;
+    CSongList m_songs;
     std::string m_folder; // the playlist's folder, for relative entries
     bool m_bIgnoreNonMp3 = true;
     std::string m_path; // reused from entry to entry

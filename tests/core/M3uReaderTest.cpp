@@ -24,7 +24,7 @@ protected:
         const std::string path = m_folder.Write("Road.m3u", bytes);
         CM3uReader reader;
         reader.ReadPlaylist(path);
-        return reader.GetSongs();
+        return reader.GetSongs().ToStrings();
     }
 
     std::string Folder() const { return m_folder.Path() + "/"; }
@@ -147,7 +147,7 @@ TEST_F(M3uReaderTest, BackslashInThePlaylistsFolderIsPartOfTheName)
     const std::string path = m_folder.Write("AC\\DC/Road.m3u", "Live\\a.mp3\n");
     CM3uReader reader;
     reader.ReadPlaylist(path);
-    EXPECT_EQ(reader.GetSongs(), (Songs {Folder() + "AC\\DC/Live/a.mp3"}));
+    EXPECT_EQ(reader.GetSongs().ToStrings(), (Songs {Folder() + "AC\\DC/Live/a.mp3"}));
 }
 
 // Files without a song line give an empty list, which is no failure of the reader.

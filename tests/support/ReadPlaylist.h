@@ -16,7 +16,7 @@ std::vector<std::string> ReadPlaylist(
     TestProfile::StoreRawInt("ignore non mp3", mp3Only ? 1 : 0);
     Reader reader;
     reader.ReadPlaylist(folder.Write(fileName, bytes));
-    return reader.GetSongs();
+    return reader.GetSongs().ToStrings();
 }
 
 // One row of a format's line table: a line, and the song path it gives ("{dir}" standing for the
