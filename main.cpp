@@ -6,7 +6,7 @@
 #include "cli/HeadlessFrontEnd.h"
 #include "platform/FileSystem.h"
 #include "platform/Terminal.h"
-#include "ui/WindowFrontEnd.h"
+#include "platform/WindowModule.h"
 
 // Chooses the front end: the headless one for --headless (and for --help and --version, which
 // need no display), the window for no arguments or one playlist (as "Open with" passes it).
@@ -33,5 +33,5 @@ int main(int argc, char** argv)
     if (!arguments.empty()) {
         playlist = platform::AbsolutePath(arguments.front());
     }
-    return WindowFrontEnd::Run(argc, argv, playlist);
+    return platform::WindowModule::Run(argc, argv, playlist);
 }

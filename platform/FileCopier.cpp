@@ -25,8 +25,8 @@ constexpr size_t kBufferSize = 256 * 1024;
 constexpr long long kChunk = 8LL << 20;
 // The most that the disk may have been asked to write without our waiting for it.
 constexpr long long kWriteBehind = 64LL << 20;
-// Copies at least this large are waited for; smaller ones are only handed to the disk, since a wait
-// for each would cost a system call per small song and their bytes are few.
+// Copies at least this large are written back as they are made and waited for; smaller ones are
+// left to the kernel and the flush at the end.
 constexpr long long kWaitedSize = 1LL << 20;
 constexpr int kTemporaryNameTries = 100;
 
@@ -368,19 +368,21 @@ int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd, bool track)
     }
 }
 
-// Asks the disk to write a range now rather than when the kernel gets round to it. A range to be
-// waited for joins the ones in flight, and the oldest are waited for once too much is in flight.
+// Asks the disk to write a range of a large copy now rather than when the kernel gets round to it;
+// the range joins the ones in flight, and the oldest are waited for once too much is in flight.
+// Small copies are left to the kernel, which writes many of them together far better than one by
+// one, and to the flush at the end of the job.
 void FileCopier::StartWriting(int fd, long long offset, long long length, bool wait)
 {
-    if (!m_writeBackUnsupported && ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE) != 0
-        && (errno == ESPIPE || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-        m_writeBackUnsupported = true;
-    }
     if (!wait) {
         if (m_report) {
             m_report(static_cast<unsigned long long>(length));
         }
         return;
+    }
+    if (!m_writeBackUnsupported && ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE) != 0
+        && (errno == ESPIPE || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        m_writeBackUnsupported = true;
     }
     m_inFlight.push_back({fd, offset, length, false});
     m_inFlightBytes += length;
