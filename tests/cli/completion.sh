@@ -1,0 +1,32 @@
+#!/bin/bash
+# The bash completion: options, renumber methods, and playlists by their extension.
+set -eu
+shopt -s extglob
+source "$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+touch a.m3u b.PLS c.m3u8 d.B4s notes.txt
+mkdir music
+
+# The completions of a command line whose last word is being completed, sorted, on one line.
+completions()
+{
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _zobrel
+    printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' '
+}
+expect()
+{
+    local got
+    got=$(completions "${@:2}")
+    [ "$got" = "$1" ] || { echo "completing '${*:2}': got '$got', expected '$1'" >&2; exit 1; }
+}
+expect "smart " zobrel --headless --renumber s
+expect "--dry-run " zobrel --headless --dry
+expect "--no-clean --no-map --no-split " zobrel --headless --no-
+expect "a.m3u b.PLS c.m3u8 d.B4s music " zobrel --headless ''
+expect "music " zobrel --headless --target ''
+echo "completion: passed"
