@@ -22,9 +22,9 @@ constexpr size_t kBufferSize = 256 * 1024;
 // The most copied at once before the disk is asked to write it: small enough that the disk starts
 // early and an interruption is noticed within a moment, large enough that the calls cost nothing
 // beside the bytes.
-constexpr long long kChunk = 8LL << 20;
+constexpr long long kChunk = 16LL << 20;
 // The most that the disk may have been asked to write without our waiting for it.
-constexpr long long kWriteBehind = 64LL << 20;
+constexpr long long kWriteBehind = 32LL << 20;
 // Copies at least this large are written back as they are made and waited for; smaller ones are
 // left to the kernel and the flush at the end.
 constexpr long long kWaitedSize = 1LL << 20;

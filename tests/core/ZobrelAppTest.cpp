@@ -51,6 +51,15 @@ protected:
 
     JobOutcome Run(const std::string& playlist) { return m_app.ProcessPlaylist(playlist); }
 
+    // Songs a, b and c of 60 KiB each under music/, and the output folder set to target.
+    void ThreeSongsOf60KiBInto(const std::string& target)
+    {
+        TestProfile::StoreRaw("target directory", target);
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+            m_temp.Write(std::string("music/") + name, std::string(60 * 1024, 'x'));
+        }
+    }
+
     // The lines of the window log from the first one that starts with prefix.
     Log LogFrom(const std::string& prefix) const
     {
@@ -504,10 +513,7 @@ TEST_F(ZobrelAppTest, DiskFilledDuringTheJobEndsIt)
     if (!mount.Mounted()) {
         GTEST_SKIP() << "mounting needs root";
     }
-    TestProfile::StoreRaw("target directory", target + "/out");
-    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
-        m_temp.Write(std::string("music/") + name, std::string(60 * 1024, 'x'));
-    }
+    ThreeSongsOf60KiBInto(target + "/out");
     FillingWindow window(target + "/other program's file", "2");
     CZobrelApp app(window, m_questions);
     const JobOutcome outcome = app.ProcessPlaylist(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3"}));
@@ -532,10 +538,7 @@ TEST_F(ZobrelAppTest, TooLittleRoomEndsTheJobBeforeCopying)
     if (!mount.Mounted()) {
         GTEST_SKIP() << "mounting needs root";
     }
-    TestProfile::StoreRaw("target directory", target + "/out");
-    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
-        m_temp.Write(std::string("music/") + name, std::string(60 * 1024, 'x'));
-    }
+    ThreeSongsOf60KiBInto(target + "/out");
     const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3"}));
 
     EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
