@@ -108,7 +108,6 @@ std::string Cleaned(std::string_view text)
 NamePolicy NamePolicy::ForType(const std::string& type)
 {
     NamePolicy policy;
-    policy.m_type = type;
     policy.m_restricted = IsFatFamily(type);
     return policy;
 }

@@ -22,10 +22,6 @@ public:
     // Names as they are, told apart byte for byte.
     NamePolicy() = default;
 
-    bool Restricted() const { return m_restricted; }
-    // The file system's type as the system names it ("ext4", "vfat", "fuse.fusefat").
-    const std::string& FileSystemType() const { return m_type; }
-
     // The name made acceptable: title, suffix and extension, in this order. Refused characters
     // become "_"; trailing dots and blanks go; a name that is too long loses characters at the end
     // of the title, but never from the part [keepFrom, keepFrom + keepLength) (the running number).
@@ -37,7 +33,6 @@ public:
     std::string Key(std::string_view name) const;
 
 private:
-    std::string m_type;
     bool m_restricted = false;
 };
 
