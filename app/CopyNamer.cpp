@@ -70,19 +70,23 @@ std::string_view CCopyNamer::NewTitle(std::string_view title, const std::string&
 {
     int length = 0;
     const int start = CZobrelApp::FindNumber(title, length);
+    m_numberStart = std::string_view::npos;
     switch (m_renumberMethod) {
     case 1: // add prefix
+        m_numberStart = 0;
         m_title.assign(numberText).append(1, '_').append(title);
         return m_title;
     case 2: // replace the first number; a title without one stays as it is
         if (start < 0) {
             return title;
         }
+        m_numberStart = static_cast<size_t>(start);
         m_title.assign(title.substr(0, static_cast<size_t>(start)))
             .append(numberText)
             .append(title.substr(std::min(title.size(), static_cast<size_t>(start + length))));
         return m_title;
     case 3: // smart: replace a leading number, else add a prefix
+        m_numberStart = 0;
         if (start == 0) {
             m_title.assign(numberText).append(title.substr(static_cast<size_t>(length)));
         } else {
@@ -97,36 +101,23 @@ std::string_view CCopyNamer::NewTitle(std::string_view title, const std::string&
 const std::string& CCopyNamer::NameNext(std::string_view song, std::string& destination, bool& newFolder)
 {
     const std::string& folder = NextFolder(newFolder);
+    if (newFolder) {
+        m_taken.clear(); // the folders are filled one after the other: names clash only within one
+    }
     const platform::PathParts::View parts = platform::PathParts::SplitView(song);
     const std::string& numberText = NumberText();
     const std::string_view title = NewTitle(parts.fname, numberText);
-    const size_t numberStart = NumberStart(parts.fname);
-    const size_t numberLength = numberStart == std::string_view::npos ? 0 : numberText.size();
+    const size_t numberLength = m_numberStart == std::string_view::npos ? 0 : numberText.size();
     std::string suffix;
     for (int copy = 1;; ++copy) {
         if (copy > 1) {
             suffix.assign(" (").append(std::to_string(copy)).append(")");
         }
-        const std::string name = m_policy.Accept(title, suffix, parts.ext, numberStart, numberLength);
-        if (m_taken.insert(folder + m_policy.Key(name)).second) {
+        const std::string name = m_policy.Accept(title, suffix, parts.ext, m_numberStart, numberLength);
+        if (m_taken.insert(m_policy.Key(name)).second) {
             destination.assign(folder).append(name);
             return numberText;
         }
-    }
-}
-
-size_t CCopyNamer::NumberStart(std::string_view title) const
-{
-    int length = 0;
-    const int start = CZobrelApp::FindNumber(title, length);
-    switch (m_renumberMethod) {
-    case 1:
-    case 3:
-        return 0;
-    case 2:
-        return start < 0 ? std::string_view::npos : static_cast<size_t>(start);
-    default:
-        return std::string_view::npos;
     }
 }
 

@@ -44,12 +44,10 @@ public:
     void Advance();
 
 private:
-    // Where the number text stands in the new title, for names that must be shortened.
-    size_t NumberStart(std::string_view title) const;
-
     std::string m_targetDir;
     platform::NamePolicy m_policy;
-    std::unordered_set<std::string> m_taken; // the names given so far, as the file system tells them apart
+    std::unordered_set<std::string>
+        m_taken; // the names given in the current folder, as its file system tells them apart
     bool m_split;
     int m_subdirCount;
     int m_renumberMethod;
@@ -66,4 +64,5 @@ private:
     int m_fileNumberWidth;
     std::string m_numberText;
     std::string m_title;
+    size_t m_numberStart = std::string_view::npos; // where the number stands in the title made last
 };

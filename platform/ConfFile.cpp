@@ -1,6 +1,9 @@
 #include "ConfFile.h"
 
-#include <vector>
+#include <algorithm>
+
+#include "TextCompare.h"
+#include "TextEncoding.h"
 
 namespace ConfFile {
 
@@ -15,44 +18,20 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r") + 1 - first);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-}
-
 // Names are written as they are; "%XX" in a name (as some writers escape blanks) is decoded.
 std::string DecodeName(std::string_view name)
 {
     std::string decoded;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '%' && i + 2 < name.size() && HexValue(name[i + 1]) >= 0 && HexValue(name[i + 2]) >= 0) {
-            decoded += static_cast<char>(HexValue(name[i + 1]) * 16 + HexValue(name[i + 2]));
-            i += 2;
-        } else {
-            decoded += name[i];
-        }
-    }
-    return decoded;
+    return platform::DecodePercentEscapes(name, decoded) ? decoded : std::string(name);
 }
 
-// Appends a code point as UTF-8 (escapes in text), or as one byte (escapes in byte arrays).
+// Appends a character code of an escape: as UTF-8 in text, as one byte in byte arrays.
 void AppendCode(std::string& out, unsigned long code, bool bytes)
 {
-    if (bytes || code < 0x80) {
+    if (bytes) {
         out += static_cast<char>(code & 0xFF);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
     } else {
-        out += static_cast<char>(0xE0 | ((code >> 12) & 0x0F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        platform::AppendUtf8(out, static_cast<char32_t>(std::min<unsigned long>(code, 0x110000)));
     }
 }
 
@@ -77,8 +56,8 @@ bool Unescape(std::string_view text, bool bytes, std::string& out)
                 out += kTo[simple];
             } else if (next == 'x') {
                 unsigned long code = 0;
-                while (i + 1 < text.size() && HexValue(text[i + 1]) >= 0) {
-                    code = code * 16 + static_cast<unsigned long>(HexValue(text[++i]));
+                while (i + 1 < text.size() && platform::HexDigitValue(text[i + 1]) >= 0) {
+                    code = code * 16 + static_cast<unsigned long>(platform::HexDigitValue(text[++i]));
                 }
                 AppendCode(out, code, bytes);
             } else if (next >= '0' && next <= '7') {
@@ -106,7 +85,7 @@ std::string Escape(std::string_view text, bool bytes)
     for (const char c : text) {
         const auto code = static_cast<unsigned char>(c);
         needsQuotes = needsQuotes || c == ';' || c == ',' || c == '=';
-        if (escapeNextIfDigit && HexValue(c) >= 0) {
+        if (escapeNextIfDigit && platform::HexDigitValue(c) >= 0) {
             static constexpr char kHex[] = "0123456789abcdef";
             out.append("\\x").append(1, kHex[code >> 4]).append(1, kHex[code & 0xF]);
             continue;

@@ -105,9 +105,7 @@ int FileCopier::Copy(const std::string& source, const std::string& destination)
     if (!S_ISREG(sourceInfo.st_mode)) {
         return EINVAL;
     }
-    return CopyFile(in.Get(), destination,
-        {static_cast<unsigned long long>(sourceInfo.st_size), static_cast<unsigned>(sourceInfo.st_mode & 0777),
-            sourceInfo.st_mtim, static_cast<unsigned long long>(sourceInfo.st_dev)});
+    return CopyFile(in.Get(), destination, SourceFileOf(sourceInfo));
 }
 
 int FileCopier::Copy(const std::string& source, const std::string& destination, const SourceFile& known)

@@ -40,25 +40,35 @@ bool IsRegularFile(const std::string& path)
     return RegularFile(path).has_value();
 }
 
+SourceFile SourceFileOf(const struct stat& info)
+{
+    return SourceFile {static_cast<unsigned long long>(info.st_size), static_cast<unsigned>(info.st_mode & 0777),
+        info.st_mtim, static_cast<unsigned long long>(info.st_dev)};
+}
+
 std::optional<SourceFile> RegularFile(const std::string& path)
 {
     struct stat info = {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    return SourceFile {static_cast<unsigned long long>(info.st_size), static_cast<unsigned>(info.st_mode & 0777),
-        info.st_mtim, static_cast<unsigned long long>(info.st_dev)};
+    return SourceFileOf(info);
+}
+
+std::string NearestExisting(const std::string& path)
+{
+    std::string existing = AbsolutePath(path);
+    while (existing.size() > 1 && !Exists(existing)) {
+        existing = existing.substr(0, existing.find_last_of('/', existing.size() - 2) + 1);
+    }
+    return existing;
 }
 
 std::optional<FreeSpace> FreeSpaceFor(const std::string& folder)
 {
-    std::string existing = AbsolutePath(folder);
     struct statvfs info = {};
-    while (::statvfs(existing.c_str(), &info) != 0) {
-        if (errno != ENOENT || existing.size() <= 1) {
-            return std::nullopt;
-        }
-        existing = existing.substr(0, existing.find_last_of('/', existing.size() - 2) + 1);
+    if (::statvfs(NearestExisting(folder).c_str(), &info) != 0) {
+        return std::nullopt;
     }
     const unsigned long long block = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
     return FreeSpace {static_cast<unsigned long long>(info.f_bavail) * block, block != 0 ? block : 1};

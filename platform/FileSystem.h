@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 // Small file-system calls on byte paths. Each returns 0 on success or the system's error number,
 // so that callers decide whether a failure matters.
 namespace platform {
@@ -26,8 +28,14 @@ struct SourceFile
     unsigned long long device = 0;
 };
 
+// What the system told of a file, as a copy needs it.
+SourceFile SourceFileOf(const struct stat& info);
+
 // The regular file (or the file a link leads to) at the path; nothing for anything else.
 std::optional<SourceFile> RegularFile(const std::string& path);
+
+// The path made absolute, or where nothing stands there, its nearest parent that exists.
+std::string NearestExisting(const std::string& path);
 
 // The room left to an unprivileged writer on the file system that holds the folder (or its nearest
 // existing parent), and the unit in which that file system hands out room.

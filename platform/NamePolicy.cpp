@@ -114,10 +114,7 @@ NamePolicy NamePolicy::ForType(const std::string& type)
 
 NamePolicy NamePolicy::ForFolder(const std::string& folder)
 {
-    std::string existing = AbsolutePath(folder);
-    while (CanonicalPath(existing).empty() && existing.size() > 1) {
-        existing = existing.substr(0, existing.find_last_of('/', existing.size() - 2) + 1);
-    }
+    const std::string existing = NearestExisting(folder);
     const std::string canonical = CanonicalPath(existing);
     std::string type = MountedTypeOf(canonical.empty() ? "/" : canonical);
     if (type.empty()) {

@@ -18,6 +18,10 @@ std::optional<std::string> Windows1252ToUtf8(std::string_view text);
 // folding for UTF-8, ASCII letters only for names that are no valid UTF-8.
 std::string FoldCase(std::string_view name);
 
+// out := the text with its "%XX" escapes decoded; false when one decodes to a zero byte, which no
+// name may hold.
+bool DecodePercentEscapes(std::string_view text, std::string& out);
+
 // Appends a Unicode code point as UTF-8; one that no character may have (a surrogate, or beyond
 // U+10FFFF) is written as U+FFFD, the replacement character.
 void AppendUtf8(std::string& text, char32_t codePoint);

@@ -28,8 +28,6 @@ public:
     // that fits taken first; nothing when none fits.
     std::optional<std::string> Apply(std::string_view path) const;
 
-    bool Empty() const { return m_mappings.empty(); }
-
 private:
     std::vector<Mapping> m_mappings; // Windows sides with '/' separators, none at the end
 };

@@ -4,6 +4,7 @@
 
 #include "platform/PathParts.h"
 #include "platform/TextCompare.h"
+#include "platform/TextEncoding.h"
 
 namespace PlaylistEntry {
 
@@ -17,15 +18,6 @@ bool IsAsciiLetter(char c)
 bool IsAsciiDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int HexValue(char c)
-{
-    if (IsAsciiDigit(c)) {
-        return c - '0';
-    }
-    const char lower = platform::LowerAscii(c);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
 // The length of the scheme when the text begins with one and its colon ("mms:", "file:"), else 0.
@@ -60,7 +52,7 @@ bool LocalPathOfFileAddress(std::string_view address, std::string& path)
         rest.remove_prefix(pathStart);
     }
     if (rest.starts_with('/')) {
-        if (!DecodePercentEscapes(rest, path)) {
+        if (!platform::DecodePercentEscapes(rest, path)) {
             return false;
         }
     } else {
@@ -138,24 +130,6 @@ std::string_view TrimBlanks(std::string_view text)
         return {};
     }
     return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-}
-
-bool DecodePercentEscapes(std::string_view text, std::string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            const char byte = static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            if (byte == '\0') {
-                return false;
-            }
-            out += byte;
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return true;
 }
 
 } // namespace PlaylistEntry

@@ -32,8 +32,4 @@ bool IsNetworkPath(std::string_view path);
 // The text without blanks and tabs on either side.
 std::string_view TrimBlanks(std::string_view text);
 
-// out := the text with its "%XX" escapes decoded; false when one decodes to a zero byte, which no
-// name may hold.
-bool DecodePercentEscapes(std::string_view text, std::string& out);
-
 } // namespace PlaylistEntry

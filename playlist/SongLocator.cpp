@@ -65,7 +65,7 @@ std::vector<std::string> CSongLocator::OtherSpellings(const std::string& entry) 
     AddOnce(forms, std::string(PlaylistEntry::TrimBlanks(written)));
     for (size_t i = 0, count = forms.size(); i < count; ++i) {
         std::string decoded;
-        if (forms[i].find('%') != std::string::npos && PlaylistEntry::DecodePercentEscapes(forms[i], decoded)) {
+        if (forms[i].find('%') != std::string::npos && platform::DecodePercentEscapes(forms[i], decoded)) {
             AddOnce(forms, std::move(decoded));
         }
     }

@@ -109,9 +109,12 @@ QString ForLayout(QString text)
 
 CStatusText::CStatusText(QWidget* parent)
     : QLabel(parent)
+    , m_layout(std::make_unique<QTextLayout>())
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
 }
+
+CStatusText::~CStatusText() = default;
 
 void CStatusText::SetStatus(const QString& text)
 {
@@ -125,20 +128,12 @@ void CStatusText::SetCovered(const QRect& area)
     Shorten();
 }
 
-bool CStatusText::DisplayedTextFits() const
-{
-    QTextLayout layout;
-    return LayOut(m_displayed, layout);
-}
-
 void CStatusText::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     drawFrame(&painter);
-    QTextLayout layout;
-    LayOut(m_displayed, layout);
     painter.setPen(palette().color(foregroundRole()));
-    layout.draw(&painter, TextArea().topLeft());
+    m_layout->draw(&painter, TextArea().topLeft());
 }
 
 void CStatusText::resizeEvent(QResizeEvent* event)
@@ -159,9 +154,10 @@ void CStatusText::changeEvent(QEvent* event)
 // most of them, until the text fits; a name too long for a line of its own is shortened last.
 void CStatusText::Shorten()
 {
-    QTextLayout layout;
+    QTextLayout& layout = *m_layout;
     m_displayed = text();
-    if (!LayOut(m_displayed, layout)) {
+    m_fits = LayOut(m_displayed, layout);
+    if (!m_fits) {
         std::vector<Piece> pieces = PiecesOf(text());
         const auto compose = [&pieces] {
             QString shown;
@@ -170,7 +166,7 @@ void CStatusText::Shorten()
             }
             return shown;
         };
-        for (bool fits = false; !fits;) {
+        while (!m_fits) {
             const auto widest = std::max_element(
                 pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.Left() < b.Left(); });
             if (widest == pieces.end() || widest->Left() == 0) {
@@ -178,10 +174,10 @@ void CStatusText::Shorten()
             }
             widest->GiveWayOneMore();
             m_displayed = compose();
-            fits = LayOut(m_displayed, layout);
+            m_fits = LayOut(m_displayed, layout);
         }
         // Names longer than the narrowest line are shortened in their middle.
-        if (!LayOut(m_displayed, layout)) {
+        if (!m_fits) {
             const int narrowest = m_covered.isEmpty() ? TextArea().width() : m_covered.left() - TextArea().left();
             for (Piece& piece : pieces) {
                 for (QString& part : piece.parts) {
@@ -193,6 +189,7 @@ void CStatusText::Shorten()
                 }
             }
             m_displayed = compose();
+            m_fits = LayOut(m_displayed, layout);
         }
     }
     setToolTip(m_displayed == text() ? QString() : text());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QLabel>
 #include <QRect>
 #include <QString>
@@ -16,6 +18,7 @@ class CStatusText : public QLabel
 
 public:
     explicit CStatusText(QWidget* parent = nullptr);
+    ~CStatusText() override;
 
     void SetStatus(const QString& text);
 
@@ -28,7 +31,7 @@ public:
 
     // Whether the drawn text fits the box: no line too long, none under the covered part, none
     // below the box.
-    bool DisplayedTextFits() const;
+    bool DisplayedTextFits() const { return m_fits; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,4 +45,6 @@ private:
 
     QRect m_covered;
     QString m_displayed;
+    std::unique_ptr<QTextLayout> m_layout; // of the displayed text, made when it changes, drawn by each paint
+    bool m_fits = true;
 };
