@@ -39,6 +39,7 @@ enum Entry : int {
     kInterrupted = 31,
     kNotFlushed = 32,
     kNoRoom = 33,
+    kTargetBusy = 34,
 };
 
 // The text of entry n; the empty string when there is no such entry.

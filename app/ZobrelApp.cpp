@@ -13,6 +13,8 @@
 #include "platform/FileCopier.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "platform/FileSystemFlush.h"
+#include "platform/FolderLock.h"
 #include "platform/Interruption.h"
 #include "platform/NamePolicy.h"
 #include "platform/PathParts.h"
@@ -105,13 +107,13 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
     m_pMainWnd->AppendMessage(MessageCatalogue::kCreatingDirectories);
     const std::string target = GetTargetDirectory();
-    if (!PrepareTarget(settings, target, playlistPath, songs.present)) {
+    // Held until the copies are on the disk, so that a second job cannot erase them meanwhile.
+    const platform::FolderLock lock(target);
+    if (!lock.Held()) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetBusy), target));
         return outcome;
     }
-    // A stick too small for the playlist ends the job before the first copy, not halfway.
-    if (const RoomNeeded room = RoomFor(songs, target, settings); !room.Enough()) {
-        m_pMainWnd->FailWithText(Format(
-            Load(MessageCatalogue::kNoRoom), target, TextFormat::Size(room.needed), TextFormat::Size(room.free)));
+    if (!PrepareTarget(settings, target, playlistPath, songs)) {
         return outcome;
     }
     m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
@@ -122,20 +124,33 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     for (const platform::SourceFile& file : songs.files) {
         progress.bytesTotal += file.size;
     }
+    // Watching before the first copy, so that the flush reports every write error of the job.
+    platform::FileSystemFlush flush(target);
     platform::FileCopier copier; // after the progress, which it reports to until it goes
     copier.OnBytesWritten([this, &progress](unsigned long long bytes) {
         progress.bytesOnDisk += bytes;
         m_pMainWnd->NoteProgress(progress);
     });
-    if (!CopySongs(songs, target, settings, copier, progress, outcome)) {
-        copier.OnBytesWritten({}); // the job has ended: what the copier still waits for goes unreported
+    copier.OnLateFailure([this, &songs, &outcome](size_t index, int error) {
+        --outcome.copied;
+        ++outcome.failed;
+        m_pMainWnd->NoteCopyFailure(songs.present[index], platform::ErrorText(error));
+    });
+    std::string firstCopy;
+    const int stop = CopySongs(songs, target, settings, copier, progress, outcome, firstCopy);
+
+    // "done", and "N songs were copied" after a stop, mean on the disk, also for a USB stick that
+    // is pulled out right after.
+    copier.Settle();
+    copier.OnBytesWritten({});
+    copier.OnLateFailure({});
+    if (const int error = flush.Flush(); error != 0) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), target, platform::ErrorText(error),
+            firstCopy.empty() ? target : firstCopy));
         return outcome;
     }
-
-    // "done" means on the disk, also for a USB stick that is pulled out right after.
-    copier.Settle();
-    if (const int error = platform::FlushFileSystem(target); error != 0) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), target, platform::ErrorText(error)));
+    if (stop != 0) {
+        m_pMainWnd->FailWithText(Format(Load(stop), outcome.copied, target));
         return outcome;
     }
     reader.reset();
@@ -149,22 +164,19 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     return outcome;
 }
 
-// The copy loop: every present song under its new name into its folder. False when the job ended
-// in the loop (a full disk, an interruption), with its message shown.
-bool CZobrelApp::CopySongs(const FoundSongs& songs, const std::string& target, const CJobSettings& settings,
-    platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome)
+// The copy loop: every present song under its new name into its folder. 0 when every song had its
+// turn, else the message of what ended the loop (a full disk, an interruption). A song that is gone
+// or no longer what the search found is a failed copy.
+int CZobrelApp::CopySongs(const FoundSongs& songs, const std::string& target, const CJobSettings& settings,
+    platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome, std::string& firstCopy)
 {
     CCopyNamer namer(target, static_cast<int>(songs.present.size()), settings, platform::NamePolicy::ForFolder(target));
     std::string destination;
     int folderError = 0; // why the current subfolder could not be made; its songs then fail
-    const auto stopWith = [&](int message) {
-        m_pMainWnd->FailWithText(Format(Load(message), outcome.copied, target));
-        return false;
-    };
     for (size_t index = 0; index < songs.present.size(); ++index) {
         const std::string& song = songs.present[index];
         if (platform::Interruption::Requested()) {
-            return stopWith(MessageCatalogue::kInterrupted);
+            return MessageCatalogue::kInterrupted;
         }
         bool newFolder = false;
         const std::string& numberText = namer.NameNext(song, destination, newFolder);
@@ -174,18 +186,18 @@ bool CZobrelApp::CopySongs(const FoundSongs& songs, const std::string& target, c
         m_pMainWnd->ShowProgress(numberText);
         m_pMainWnd->Repaint();
 
-        const int error = folderError != 0 ? folderError : copier.Copy(song, destination, songs.files[index]);
-        if (error == ENOENT && folderError == 0 && !platform::Exists(song)) {
-            continue; // the song went away since the presence check: skipped without a trace
-        }
+        const int error = folderError != 0 ? folderError : copier.Copy(song, destination, index);
         if (error == ENOSPC || error == EDQUOT) {
-            return stopWith(MessageCatalogue::kDiskFull);
+            return MessageCatalogue::kDiskFull;
         }
         if (error == EINTR && platform::Interruption::Requested()) {
-            return stopWith(MessageCatalogue::kInterrupted);
+            return MessageCatalogue::kInterrupted;
         }
         if (error == 0) {
             ++outcome.copied;
+            if (firstCopy.empty()) {
+                firstCopy = destination;
+            }
         } else {
             ++outcome.failed;
             m_pMainWnd->NoteCopyFailure(song, platform::ErrorText(error));
@@ -194,7 +206,7 @@ bool CZobrelApp::CopySongs(const FoundSongs& songs, const std::string& target, c
         m_pMainWnd->NoteProgress(progress);
         namer.Advance();
     }
-    return true;
+    return 0;
 }
 
 bool CZobrelApp::PlanCopies(const std::string& playlistPath, std::vector<PlannedCopy>& copies,
@@ -209,7 +221,7 @@ bool CZobrelApp::PlanCopies(const std::string& playlistPath, std::vector<Planned
     FoundSongs songs = FindSongs(reader->GetSongs(), playlistPath, settings);
     missing = std::move(songs.missing);
     const std::string target = GetTargetDirectory();
-    room = RoomFor(songs, target, settings);
+    room = RoomFor(songs, target, settings, platform::Exists(target));
     CCopyNamer namer(target, static_cast<int>(songs.present.size()), settings, platform::NamePolicy::ForFolder(target));
     for (const std::string& song : songs.present) {
         bool newFolder = false;
@@ -313,8 +325,10 @@ FoundSongs CZobrelApp::FindSongs(const CSongList& songs, const std::string& play
     return found;
 }
 
-// Every copy, and every subfolder, takes whole blocks of its file system.
-RoomNeeded CZobrelApp::RoomFor(const FoundSongs& songs, const std::string& target, const CJobSettings& settings)
+// Every copy, and every subfolder, takes whole blocks of its file system; an output folder that
+// will be erased first gives back what its own files take.
+RoomNeeded CZobrelApp::RoomFor(
+    const FoundSongs& songs, const std::string& target, const CJobSettings& settings, bool erasing)
 {
     RoomNeeded room;
     const std::optional<platform::FreeSpace> space = platform::FreeSpaceFor(target);
@@ -328,21 +342,31 @@ RoomNeeded CZobrelApp::RoomFor(const FoundSongs& songs, const std::string& targe
     if (settings.m_bSplitIntoSubdirs) {
         room.needed += static_cast<unsigned long long>(std::max(1, settings.m_nSubdirCount)) * block;
     }
-    room.free = space->bytes;
+    room.free = space->bytes + (erasing ? platform::DirectoryClearer::Reclaimable(target, block) : 0);
     room.known = true;
     return room;
 }
 
-// Erases an existing output folder (asking first unless cleaning is on) and creates it afresh.
+// Checks the room, erases an existing output folder (asking first unless cleaning is on) and
+// creates it afresh.
 // False when the job ended here, with its message shown.
-bool CZobrelApp::PrepareTarget(const CJobSettings& settings, const std::string& target, const std::string& playlistPath,
-    const std::vector<std::string>& songs)
+bool CZobrelApp::PrepareTarget(
+    const CJobSettings& settings, const std::string& target, const std::string& playlistPath, const FoundSongs& songs)
 {
-    if (platform::Exists(target)) {
-        if (const int refusal = RefusalToErase(target, playlistPath, songs); refusal != 0) {
+    const bool exists = platform::Exists(target);
+    if (exists) {
+        if (const int refusal = RefusalToErase(target, playlistPath, songs.present); refusal != 0) {
             m_pMainWnd->FailWithText(Format(Load(refusal), target));
             return false;
         }
+    }
+    // A stick too small for the playlist ends the job before anything is erased, not halfway.
+    if (const RoomNeeded room = RoomFor(songs, target, settings, exists); !room.Enough()) {
+        m_pMainWnd->FailWithText(Format(
+            Load(MessageCatalogue::kNoRoom), target, TextFormat::Size(room.needed), TextFormat::Size(room.free)));
+        return false;
+    }
+    if (exists) {
         if (!settings.m_bCleanTargetDir) {
             const int answer = m_pQuestions->AskYesNo(Format(Load(MessageCatalogue::kEraseQuestion), target));
             if (answer != DialogResult::kYes) {

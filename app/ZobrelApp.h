@@ -85,11 +85,12 @@ private:
     void SplitPlaylistPath(const std::string& playlistPath);
     std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath);
     FoundSongs FindSongs(const CSongList& songs, const std::string& playlistPath, const CJobSettings& settings);
-    bool CopySongs(const FoundSongs& songs, const std::string& target, const CJobSettings& settings,
-        platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome);
+    int CopySongs(const FoundSongs& songs, const std::string& target, const CJobSettings& settings,
+        platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome, std::string& firstCopy);
     bool PrepareTarget(const CJobSettings& settings, const std::string& target, const std::string& playlistPath,
-        const std::vector<std::string>& songs);
-    static RoomNeeded RoomFor(const FoundSongs& songs, const std::string& target, const CJobSettings& settings);
+        const FoundSongs& songs);
+    static RoomNeeded RoomFor(
+        const FoundSongs& songs, const std::string& target, const CJobSettings& settings, bool erasing);
     int RefusalToErase(
         const std::string& target, const std::string& playlistPath, const std::vector<std::string>& songs);
     bool IsInside(const std::string& path, const std::string& canonicalFolder);

@@ -1,5 +1,6 @@
 #include "DirectoryClearer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 
 #include "FileError.h"
 #include "FileSystem.h"
+#include "MountTable.h"
 
 namespace platform {
 
@@ -22,9 +24,17 @@ std::string ChildPath(const std::string& folderPath, const char* name)
 
 } // namespace
 
-DirectoryClearer::DirectoryClearer(unsigned long long device)
+DirectoryClearer::DirectoryClearer(int rootFd, unsigned long long device)
     : m_device(device)
+    , m_mountId(MountTable::MountIdOf(rootFd))
 { }
+
+// A folder belongs to the cleared tree's own mount: same file system, and where the kernel tells
+// mounts apart, the same mount (a bind mount of another folder has the same file system).
+bool DirectoryClearer::IsOwnMount(int folderFd, unsigned long long device) const
+{
+    return device == m_device && (!m_mountId || MountTable::MountIdOf(folderFd) == m_mountId);
+}
 
 ClearReport DirectoryClearer::Clear(const std::string& folder)
 {
@@ -53,13 +63,64 @@ ClearReport DirectoryClearer::Clear(const std::string& folder)
     if (fd < 0) {
         return {1, path, ErrorText(errno)};
     }
-    DirectoryClearer clearer(info.st_dev);
+    DirectoryClearer clearer(fd, info.st_dev);
     clearer.ClearContents(fd, path);
     ::close(fd);
     if (::rmdir(path.c_str()) != 0 && clearer.m_report.Complete()) {
         clearer.Record(path, ErrorText(errno));
     }
     return clearer.m_report;
+}
+
+unsigned long long DirectoryClearer::Reclaimable(const std::string& folder, unsigned long long unit)
+{
+    const int fd = ::open(WithoutTrailingSeparators(folder).c_str(), kOpenFolderFlags);
+    if (fd < 0) {
+        return 0;
+    }
+    struct stat info = {};
+    unsigned long long bytes = 0;
+    if (::fstat(fd, &info) == 0) {
+        bytes = DirectoryClearer(fd, info.st_dev).ReclaimableIn(fd, std::max(1ULL, unit)) + unit;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+unsigned long long DirectoryClearer::ReclaimableIn(int folderFd, unsigned long long unit) const
+{
+    const int listFd = ::dup(folderFd);
+    DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (listing == nullptr) {
+        if (listFd >= 0) {
+            ::close(listFd);
+        }
+        return 0;
+    }
+    unsigned long long bytes = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        struct stat info = {};
+        if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
+            bytes += (static_cast<unsigned long long>(info.st_size) + unit - 1) / unit * unit;
+        } else if (S_ISDIR(info.st_mode)) {
+            const int fd = ::openat(folderFd, name, kOpenFolderFlags);
+            if (fd >= 0 && IsOwnMount(fd, info.st_dev)) {
+                bytes += ReclaimableIn(fd, unit) + unit;
+            }
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    ::closedir(listing);
+    return bytes;
 }
 
 void DirectoryClearer::ClearContents(int folderFd, const std::string& folderPath)
@@ -115,7 +176,7 @@ void DirectoryClearer::RemoveFolderEntry(int folderFd, const std::string& folder
         return;
     }
     struct stat info = {};
-    if (::fstat(fd, &info) != 0 || info.st_dev != m_device) {
+    if (::fstat(fd, &info) != 0 || !IsOwnMount(fd, info.st_dev)) {
         ::close(fd);
         Record(ChildPath(folderPath, name), "on another file system (a mount point), left alone");
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -17,8 +18,9 @@ struct ClearReport
 
 // Deletes everything inside a folder, then the folder itself, the way "rm -rf" does: relative to
 // open folder handles, so that a symbolic link, also one swapped in while the clearing runs, is
-// removed as a link and what it points to stays untouched. It never leaves the folder's own file
-// system: a mount point inside is left alone and reported. A read-only file goes like any other;
+// removed as a link and what it points to stays untouched. It never leaves the folder's own mount:
+// a mount point inside, also a bind mount of a folder of the same file system, is left alone and
+// reported. A read-only file goes like any other;
 // a folder without write permission is made writable so that its entries can go. An entry that
 // cannot be removed does not stop the clearing.
 class DirectoryClearer
@@ -26,8 +28,15 @@ class DirectoryClearer
 public:
     static ClearReport Clear(const std::string& folder);
 
+    // The room that clearing the folder would give back to its file system: every file that has
+    // no other name, rounded up to the allocation unit, and every folder, within the folder's own
+    // mount. 0 for a link or what is no folder.
+    static unsigned long long Reclaimable(const std::string& folder, unsigned long long unit);
+
 private:
-    explicit DirectoryClearer(unsigned long long device);
+    DirectoryClearer(int rootFd, unsigned long long device);
+    bool IsOwnMount(int folderFd, unsigned long long device) const;
+    unsigned long long ReclaimableIn(int folderFd, unsigned long long unit) const;
 
     void ClearContents(int folderFd, const std::string& folderPath);
     void RemoveEntry(int folderFd, const std::string& folderPath, const char* name, unsigned char type);
@@ -36,6 +45,7 @@ private:
     void Record(const std::string& path, const std::string& reason);
 
     unsigned long long m_device;
+    std::optional<unsigned long long> m_mountId; // where the kernel tells mounts apart
     ClearReport m_report;
 };
 

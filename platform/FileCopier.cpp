@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileError.h"
 #include "Interruption.h"
 
 namespace platform {
@@ -88,7 +89,9 @@ FileCopier::~FileCopier()
     Settle();
 }
 
-int FileCopier::Copy(const std::string& source, const std::string& destination)
+// The song is looked at through the opened file, not its name: what is copied is what was opened,
+// and a song swapped for something else since it was found (a FIFO, a device) is refused.
+int FileCopier::Copy(const std::string& source, const std::string& destination, size_t tag)
 {
     // Non-blocking, so that a FIFO among the songs fails instead of waiting for a writer.
     FdGuard in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -103,18 +106,12 @@ int FileCopier::Copy(const std::string& source, const std::string& destination)
         return EISDIR;
     }
     if (!S_ISREG(sourceInfo.st_mode)) {
-        return EINVAL;
+        return kNotARegularFile;
     }
-    return CopyFile(in.Get(), destination, SourceFileOf(sourceInfo));
+    return CopyFile(in.Get(), destination, SourceFileOf(sourceInfo), tag);
 }
 
-int FileCopier::Copy(const std::string& source, const std::string& destination, const SourceFile& known)
-{
-    FdGuard in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    return in.Get() < 0 ? errno : CopyFile(in.Get(), destination, known);
-}
-
-int FileCopier::CopyFile(int sourceFd, const std::string& destination, const SourceFile& source)
+int FileCopier::CopyFile(int sourceFd, const std::string& destination, const SourceFile& source, size_t tag)
 {
     // An unnamed file, or where the file system has none, a file under a hidden temporary name.
     std::string temporary;
@@ -123,37 +120,59 @@ int FileCopier::CopyFile(int sourceFd, const std::string& destination, const Sou
         fd = CreateNamedTemporary(destination, source.mode, temporary);
     }
     if (fd < 0) {
-        return errno;
+        const int error = errno;
+        if (m_unnamedUnsupported) {
+            ::rmdir(m_stagingFolder.c_str()); // an empty hidden folder is no trace to leave either
+        }
+        return error;
     }
     FdGuard out(fd);
-    // Only unnamed files are waited for after the copy returns: a named temporary must be closed
-    // before it is renamed on the file systems that have them.
+    // Large unnamed copies are written back as they are made and named once the disk has them all;
+    // small ones are left to the kernel, and a named temporary must be closed before its rename.
     const bool track = temporary.empty() && static_cast<long long>(source.size) >= kWaitedSize;
+    m_copyingFd = fd;
+    m_copyingError = 0;
     int error = CopyContent(sourceFd, fd, source, track);
+    m_copyingFd = -1;
+    if (error == 0) {
+        error = m_copyingError;
+    }
     if (error == 0) {
         error = FinishAttributes(fd, source);
     }
-    if (error == 0 && temporary.empty()) {
-        error = Publish(fd, destination);
-    }
-    if (error == 0 && track) {
-        HandOver(out.Release()); // closed once the disk has what was copied
+    if (error == 0 && track && InFlight(fd)) {
+        m_heldBack.push_back({out.Release(), destination, tag, 0});
         return 0;
     }
     Forget(fd);
-    // close reports late write errors of some file systems (NFS, quotas). An unnamed file that was
-    // never linked goes with it, whatever happened; a named one is renamed into place or removed.
+    if (temporary.empty()) {
+        if (error == 0) {
+            error = Publish(fd, destination);
+        }
+        return ClosePublished(out.Release(), destination, error);
+    }
+    // close reports late write errors of some file systems (NFS, quotas), so it comes before the
+    // rename that names the copy.
     if (::close(out.Release()) != 0 && error == 0) {
         error = errno;
     }
-    if (!temporary.empty()) {
-        if (error == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) {
-            error = errno;
-        }
-        if (error != 0) {
-            ::unlink(temporary.c_str());
-        }
-        ::rmdir(m_stagingFolder.c_str());
+    if (error == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+    }
+    ::rmdir(m_stagingFolder.c_str());
+    return error;
+}
+
+// An unnamed file can only be closed after it got its name. close reports late write errors of
+// some file systems (NFS, quotas): a copy whose close fails is taken back under its name.
+int FileCopier::ClosePublished(int fd, const std::string& destination, int error)
+{
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+        ::unlink(destination.c_str());
     }
     return error;
 }
@@ -293,12 +312,13 @@ int FileCopier::CopyContent(int sourceFd, int destinationFd, const SourceFile& s
         }
         m_kernelCopyUnsupported = true;
     }
-    return CopyByReadWrite(sourceFd, destinationFd, track);
+    return CopyByReadWrite(sourceFd, destinationFd, static_cast<long long>(source.size), track);
 }
 
-// copy_file_range until the size the song had when it was looked at, or its end if it shrank, the
-// disk asked to write each chunk as soon as it is copied. unsupported is set when the kernel refuses
-// before the first byte, so that the caller can fall back to reading and writing.
+// copy_file_range until the size the song had when it was opened, the disk asked to write each chunk
+// as soon as it is copied; a song that ends before is cut short while copied, and its copy fails.
+// unsupported is set when the kernel refuses before the first byte (or copies nothing of it, as
+// some file systems answer), so that the caller can fall back to reading and writing.
 int FileCopier::CopyByKernel(int sourceFd, int destinationFd, long long size, bool track, bool& unsupported)
 {
     long long copied = 0;
@@ -316,7 +336,8 @@ int FileCopier::CopyByKernel(int sourceFd, int destinationFd, long long size, bo
             return errno;
         }
         if (n == 0) {
-            break;
+            unsupported = copied == 0;
+            return kChangedWhileCopied;
         }
         StartWriting(destinationFd, copied, n, track);
         copied += n;
@@ -324,7 +345,8 @@ int FileCopier::CopyByKernel(int sourceFd, int destinationFd, long long size, bo
     return 0;
 }
 
-int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd, bool track)
+// Reads to the song's end, which must come exactly at the size it had when it was opened.
+int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd, long long size, bool track)
 {
     if (!m_buffer) {
         m_buffer = std::make_unique<char[]>(kBufferSize);
@@ -346,7 +368,10 @@ int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd, bool track)
             if (copied > started) {
                 StartWriting(destinationFd, started, copied - started, track);
             }
-            return 0;
+            return copied == size ? 0 : kChangedWhileCopied;
+        }
+        if (copied + n > size) {
+            return kChangedWhileCopied;
         }
         for (ssize_t written = 0; written < n;) {
             const ssize_t w = ::write(destinationFd, m_buffer.get() + written, static_cast<size_t>(n - written));
@@ -378,34 +403,77 @@ void FileCopier::StartWriting(int fd, long long offset, long long length, bool w
         }
         return;
     }
-    if (!m_writeBackUnsupported && ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE) != 0
-        && (errno == ESPIPE || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-        m_writeBackUnsupported = true;
+    if (!m_writeBackUnsupported && ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE) != 0) {
+        if (errno == ESPIPE || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            m_writeBackUnsupported = true;
+        } else {
+            NoteWriteError(fd, errno);
+        }
     }
-    m_inFlight.push_back({fd, offset, length, false});
+    m_inFlight.push_back({fd, offset, length});
     m_inFlightBytes += length;
     while (m_inFlightBytes > kWriteBehind && m_inFlight.size() > 1) {
         WaitOldest();
     }
 }
 
-// Write errors are not reported here: the flush at the end of the job reports them.
+// An error the disk reports for a range fails the copy it belongs to: the one being made, or one
+// held back until its data is written.
 void FileCopier::WaitOldest()
 {
     const PendingRange range = m_inFlight.front();
     m_inFlight.pop_front();
     m_inFlightBytes -= range.length;
-    if (!m_writeBackUnsupported) {
-        ::sync_file_range(range.fd, range.offset, range.length,
-            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    if (!m_writeBackUnsupported
+        && ::sync_file_range(range.fd, range.offset, range.length,
+               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+            != 0) {
+        NoteWriteError(range.fd, errno);
     }
     if (m_report) {
         m_report(static_cast<unsigned long long>(range.length));
     }
-    const bool lastOfItsFile = std::none_of(
-        m_inFlight.begin(), m_inFlight.end(), [&range](const PendingRange& other) { return other.fd == range.fd; });
-    if (range.owned && lastOfItsFile) {
-        ::close(range.fd);
+    if (range.fd != m_copyingFd && !InFlight(range.fd)) {
+        PublishHeldBack(range.fd);
+    }
+}
+
+void FileCopier::NoteWriteError(int fd, int error)
+{
+    if (fd == m_copyingFd) {
+        m_copyingError = m_copyingError != 0 ? m_copyingError : error;
+        return;
+    }
+    for (HeldBack& copy : m_heldBack) {
+        if (copy.fd == fd && copy.error == 0) {
+            copy.error = error;
+        }
+    }
+}
+
+bool FileCopier::InFlight(int fd) const
+{
+    return std::any_of(
+        m_inFlight.begin(), m_inFlight.end(), [fd](const PendingRange& range) { return range.fd == fd; });
+}
+
+// The disk has all of a held-back copy: it gets its name now, or goes if the disk failed it.
+void FileCopier::PublishHeldBack(int fd)
+{
+    const auto copy
+        = std::find_if(m_heldBack.begin(), m_heldBack.end(), [fd](const HeldBack& held) { return held.fd == fd; });
+    if (copy == m_heldBack.end()) {
+        return;
+    }
+    const HeldBack held = std::move(*copy);
+    m_heldBack.erase(copy);
+    int error = held.error;
+    if (error == 0) {
+        error = Publish(fd, held.destination);
+    }
+    error = ClosePublished(fd, held.destination, error);
+    if (error != 0 && m_lateFailure) {
+        m_lateFailure(held.tag, error);
     }
 }
 
@@ -413,21 +481,6 @@ void FileCopier::Settle()
 {
     while (!m_inFlight.empty()) {
         WaitOldest();
-    }
-}
-
-// The copy is done: its descriptor is closed once its ranges have been waited for.
-void FileCopier::HandOver(int fd)
-{
-    bool inFlight = false;
-    for (PendingRange& range : m_inFlight) {
-        if (range.fd == fd) {
-            range.owned = true;
-            inFlight = true;
-        }
-    }
-    if (!inFlight) {
-        ::close(fd);
     }
 }
 

@@ -13,16 +13,14 @@ namespace platform {
 
 // Copies files with their content, permission bits and modification time, overwriting an existing
 // destination. The copy is written to an unnamed file in the destination folder and linked under
-// its name only once it is whole (where the file system has no unnamed files, to a temporary file in
-// a hidden folder beside it, renamed into place), so a failed or interrupted copy never leaves a
-// partial file under the final name.
-// The bytes move by the cheapest means the file systems offer: a clone, then the kernel's
-// copy_file_range, then plain reads and writes. While it copies, the copier has the disk write what
-// it has copied (sync_file_range), and before it starts far ahead it waits for what it started
-// earlier, so that the data not yet on the disk stays bounded and the flush at the end of a job
-// finds little left. One copier serves one job, whose copies all go to one file system; it keeps
-// what it learnt about the file systems, and its buffer, from one copy to the next, and makes no
-// more system calls per file than a copy needs.
+// its name only once it is whole and every error its writing can report has been seen (where the file system has no
+// unnamed files, to a temporary file in a hidden folder beside it, renamed into place), so a failed or interrupted copy
+// never leaves a partial file under the final name. The bytes move by the cheapest means the file systems offer: a
+// clone, then the kernel's copy_file_range, then plain reads and writes. While it copies, the copier has the disk write
+// what it has copied (sync_file_range), and before it starts far ahead it waits for what it started earlier, so that
+// the data not yet on the disk stays bounded and the flush at the end of a job finds little left. One copier serves one
+// job, whose copies all go to one file system; it keeps what it learnt about the file systems, and its buffer, from one
+// copy to the next, and makes no more system calls per file than a copy needs.
 class FileCopier
 {
 public:
@@ -31,17 +29,22 @@ public:
     FileCopier(const FileCopier&) = delete;
     FileCopier& operator=(const FileCopier&) = delete;
 
-    // 0 on success, else the system's error number (ENOSPC when the destination's disk is full,
-    // EINTR when an interruption was requested while the copy ran, ENOENT when the source is gone).
-    int Copy(const std::string& source, const std::string& destination);
-    // The same for a song whose size, mode and time the caller has just looked at.
-    int Copy(const std::string& source, const std::string& destination, const SourceFile& known);
+    // 0 when the copy holds the whole of the song, a regular file, and stands under its name, or
+    // will once the disk has written it (a large copy is named only then; if the disk fails it, the
+    // tag given here comes back through OnLateFailure and the copy never appears). Otherwise the
+    // system's error number (ENOSPC when the destination's disk is full, EINTR when an interruption
+    // was requested while the copy ran, ENOENT when the song is gone), or kNotARegularFile or
+    // kChangedWhileCopied (FileError.h) when the song is no longer what the search found.
+    int Copy(const std::string& source, const std::string& destination, size_t tag = 0);
 
-    // Waits for the writing that copies started and that nobody waited for yet.
+    // Waits for the writing that copies started and that nobody waited for yet, and names the
+    // copies that waited for it.
     void Settle();
 
     // Called with the number of bytes that reached the disk (or its queue), as they do.
     void OnBytesWritten(std::function<void(unsigned long long)> report) { m_report = std::move(report); }
+    // Called with the tag of a copy that Copy took and the disk then failed, and the error.
+    void OnLateFailure(std::function<void(size_t, int)> report) { m_lateFailure = std::move(report); }
 
 private:
     // A range of a copy that the disk was asked to write and that has not been waited for.
@@ -50,14 +53,24 @@ private:
         int fd = -1;
         long long offset = 0;
         long long length = 0;
-        bool owned = false; // the copy is done: the descriptor is closed once its last range is waited for
+    };
+    // A whole copy that gets its name once the disk has written all of it.
+    struct HeldBack
+    {
+        int fd = -1;
+        std::string destination;
+        size_t tag = 0;
+        int error = 0; // what the disk reported while writing it
     };
 
-    int CopyFile(int sourceFd, const std::string& destination, const SourceFile& source);
+    int CopyFile(int sourceFd, const std::string& destination, const SourceFile& source, size_t tag);
     void StartWriting(int fd, long long offset, long long length, bool wait);
     void WaitOldest();
+    void NoteWriteError(int fd, int error);
+    bool InFlight(int fd) const;
     void Forget(int fd);
-    void HandOver(int fd);
+    void PublishHeldBack(int fd);
+    int ClosePublished(int fd, const std::string& destination, int error);
 
     int CreateUnnamed(const std::string& destination, unsigned mode);
     int Publish(int fd, const std::string& destination);
@@ -67,7 +80,7 @@ private:
     int FinishAttributes(int fd, const SourceFile& source);
     int CopyContent(int sourceFd, int destinationFd, const SourceFile& source, bool track);
     int CopyByKernel(int sourceFd, int destinationFd, long long size, bool track, bool& unsupported);
-    int CopyByReadWrite(int sourceFd, int destinationFd, bool track);
+    int CopyByReadWrite(int sourceFd, int destinationFd, long long size, bool track);
 
     unsigned m_umask;
     unsigned long long m_temporaryCounter;
@@ -78,7 +91,11 @@ private:
     bool m_writeBackUnsupported = false;
     std::deque<PendingRange> m_inFlight; // oldest first
     long long m_inFlightBytes = 0;
+    std::deque<HeldBack> m_heldBack; // oldest first
+    int m_copyingFd = -1;            // the copy being made, and what the disk reported of it so far
+    int m_copyingError = 0;
     std::function<void(unsigned long long)> m_report;
+    std::function<void(size_t, int)> m_lateFailure;
     std::string m_folder;        // the destination's folder, reused from copy to copy
     std::string m_stagingFolder; // where a named temporary waits
     std::unique_ptr<char[]> m_buffer;

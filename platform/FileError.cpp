@@ -18,6 +18,12 @@ FileError::FileError(std::string path, std::string reason)
 
 std::string ErrorText(int errorNumber)
 {
+    if (errorNumber == kNotARegularFile) {
+        return "Not a regular file";
+    }
+    if (errorNumber == kChangedWhileCopied) {
+        return "The file changed while it was copied";
+    }
     return std::generic_category().message(errorNumber);
 }
 

@@ -22,7 +22,12 @@ private:
     int m_errorNumber = 0;
 };
 
-// The system's text for an error number, e.g. "No space left on device".
+// Why a copy failed where the system saw no error: the song was not what it was when it was found.
+// Negative, so that they never meet a system error number.
+inline constexpr int kNotARegularFile = -1;
+inline constexpr int kChangedWhileCopied = -2;
+
+// The system's text for an error number, e.g. "No space left on device", and for the two above.
 std::string ErrorText(int errorNumber);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +13,9 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include "MountTable.h"
+#include "NamePolicy.h"
 
 namespace platform {
 
@@ -66,12 +70,20 @@ std::string NearestExisting(const std::string& path)
 
 std::optional<FreeSpace> FreeSpaceFor(const std::string& folder)
 {
+    const std::string existing = NearestExisting(folder);
     struct statvfs info = {};
-    if (::statvfs(NearestExisting(folder).c_str(), &info) != 0) {
+    // Some FUSE drivers report no size at all: their room is unknown, not zero.
+    if (::statvfs(existing.c_str(), &info) != 0 || info.f_blocks == 0) {
         return std::nullopt;
     }
     const unsigned long long block = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
-    return FreeSpace {static_cast<unsigned long long>(info.f_bavail) * block, block != 0 ? block : 1};
+    FreeSpace space {static_cast<unsigned long long>(info.f_bavail) * block, block != 0 ? block : 1};
+    const std::string canonical = CanonicalPath(existing);
+    if (const auto mount = MountTable::Holding(canonical.empty() ? "/" : canonical);
+        mount && NamePolicy::IsFatFamily(mount->type)) {
+        space.blockSize = std::max(space.blockSize, MountTable::ClusterSize(*mount).value_or(1));
+    }
+    return space;
 }
 
 std::vector<std::string> ListFolder(const std::string& path)
@@ -121,17 +133,6 @@ int RemoveDirectory(const std::string& path)
 int RemoveFile(const std::string& path)
 {
     return ResultOf(::unlink(path.c_str()));
-}
-
-int FlushFileSystem(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    const int result = ::syncfs(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return result;
 }
 
 std::string CanonicalPath(const std::string& path)

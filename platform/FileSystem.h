@@ -38,7 +38,8 @@ std::optional<SourceFile> RegularFile(const std::string& path);
 std::string NearestExisting(const std::string& path);
 
 // The room left to an unprivileged writer on the file system that holds the folder (or its nearest
-// existing parent), and the unit in which that file system hands out room.
+// existing parent), and the unit in which that file system hands out room (on FAT, the cluster);
+// nothing where the file system does not tell its size.
 struct FreeSpace
 {
     unsigned long long bytes = 0;
@@ -65,10 +66,6 @@ inline bool IsSymbolicLink(const std::string& path)
 int MakeDirectory(const std::string& path);
 int RemoveDirectory(const std::string& path);
 int RemoveFile(const std::string& path);
-
-// Writes everything cached for the file system that holds the path to its device (syncfs); 0, or
-// the error the device reported.
-int FlushFileSystem(const std::string& path);
 
 // The path with every symbolic link, "." and ".." resolved; empty when it does not exist.
 std::string CanonicalPath(const std::string& path);

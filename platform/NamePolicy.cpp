@@ -1,10 +1,9 @@
 #include "NamePolicy.h"
 
-#include <fstream>
-#include <sstream>
 #include <sys/vfs.h>
 
 #include "FileSystem.h"
+#include "MountTable.h"
 #include "TextEncoding.h"
 
 namespace platform {
@@ -14,7 +13,9 @@ namespace {
 constexpr size_t kMaxUtf16Units = 255;
 constexpr std::string_view kRefused = "\"*:<>?\\|";
 
-bool IsFatFamily(const std::string& type)
+} // namespace
+
+bool NamePolicy::IsFatFamily(const std::string& type)
 {
     if (type == "vfat" || type == "msdos" || type == "fat" || type == "exfat" || type == "ntfs" || type == "ntfs3"
         || type == "fuseblk") {
@@ -24,51 +25,7 @@ bool IsFatFamily(const std::string& type)
         && (type.find("fat") != std::string::npos || type.find("ntfs") != std::string::npos);
 }
 
-// Mount points in /proc/self/mountinfo write blanks and a few more characters as "\ooo".
-std::string Unescaped(const std::string& field)
-{
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3') {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
-bool IsMountPointOf(const std::string& mountPoint, const std::string& path)
-{
-    return path.starts_with(mountPoint)
-        && (mountPoint == "/" || path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
-}
-
-// The type of the file system mounted deepest above the path, the last mount on a point winning.
-std::string MountedTypeOf(const std::string& canonicalPath)
-{
-    std::ifstream table("/proc/self/mountinfo");
-    std::string line;
-    std::string best;
-    std::string type;
-    while (std::getline(table, line)) {
-        // id parent major:minor root mount-point options [optional fields] - type source options
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint, field;
-        fields >> id >> parent >> device >> root >> mountPoint;
-        while (fields >> field && field != "-") {
-        }
-        std::string fileSystemType;
-        fields >> fileSystemType;
-        mountPoint = Unescaped(mountPoint);
-        if (IsMountPointOf(mountPoint, canonicalPath) && mountPoint.size() >= best.size()) {
-            best = mountPoint;
-            type = fileSystemType;
-        }
-    }
-    return type;
-}
+namespace {
 
 size_t Utf16Units(std::string_view text)
 {
@@ -116,7 +73,8 @@ NamePolicy NamePolicy::ForFolder(const std::string& folder)
 {
     const std::string existing = NearestExisting(folder);
     const std::string canonical = CanonicalPath(existing);
-    std::string type = MountedTypeOf(canonical.empty() ? "/" : canonical);
+    const std::optional<MountTable::Mount> mount = MountTable::Holding(canonical.empty() ? "/" : canonical);
+    std::string type = mount ? mount->type : std::string();
     if (type.empty()) {
         struct statfs info = {};
         constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kNtfs = 0x5346544e;

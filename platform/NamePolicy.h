@@ -19,6 +19,9 @@ public:
     // The policy of a file system type as the system names it ("vfat", "fuse.fusefat", "ext4").
     static NamePolicy ForType(const std::string& type);
 
+    // True for the FAT family's types as the system names them.
+    static bool IsFatFamily(const std::string& type);
+
     // Names as they are, told apart byte for byte.
     NamePolicy() = default;
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "support/TempFolder.h"
@@ -96,6 +97,26 @@ TEST(DirectoryClearer, MissingFolderIsNoFailure)
 {
     TempFolder temp;
     EXPECT_TRUE(DirectoryClearer::Clear(temp / "nothing").Complete());
+}
+
+// A bind mount of a folder of the same file system is a mount point too: the folder it shows
+// keeps its files.
+TEST(DirectoryClearer, LeavesABindMountOfTheSameFileSystemAlone)
+{
+    TempFolder temp;
+    const std::string outside = temp.Write("library/precious.mp3", "precious");
+    const std::string target = temp.MakeFolder("out");
+    const std::string mountPoint = temp.MakeFolder("out/bound");
+    if (!TmpfsMount::EnterPrivateMountNamespace()
+        || ::mount((temp / "library").c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+
+    const platform::ClearReport report = DirectoryClearer::Clear(target);
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+    EXPECT_EQ(report.leftCount, 1U);
+    EXPECT_EQ(report.firstLeft, mountPoint);
+    EXPECT_EQ(ReadWholeFile(outside), "precious");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileError.h"
 #include "support/FatMount.h"
 #include "support/TempFolder.h"
 #include "support/TmpfsMount.h"
@@ -61,7 +62,8 @@ TEST(FileCopier, FailuresSayWhyAndLeaveNothing)
     EXPECT_EQ(copier.Copy(temp / "gone.mp3", out + "/a.mp3"), ENOENT);
     EXPECT_EQ(copier.Copy(song, temp / "no-such-folder/a.mp3"), ENOENT);
     EXPECT_EQ(copier.Copy(temp.Path(), out + "/a.mp3"), EISDIR);
-    EXPECT_EQ(copier.Copy(fifo, out + "/a.mp3"), EINVAL); // fails at once instead of waiting for a writer
+    EXPECT_EQ(
+        copier.Copy(fifo, out + "/a.mp3"), platform::kNotARegularFile); // fails at once instead of waiting for a writer
     temp.MakeFolder("out/taken.mp3");
     EXPECT_NE(copier.Copy(song, out + "/taken.mp3"), 0);
     EXPECT_EQ(NamesIn(out), std::vector<std::string> {"taken.mp3"});

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "app/JobQuestions.h"
+#include "platform/FolderLock.h"
 #include "support/CaseName.h"
 #include "support/FatMount.h"
 #include "support/RecordingWindow.h"
@@ -529,6 +531,91 @@ TEST_F(ZobrelAppTest, DiskFilledDuringTheJobEndsIt)
     EXPECT_EQ(left, std::vector<std::string> {"a.mp3"});
 }
 
+// A window during whose job the song of the given copy is changed, as that copy starts.
+class ChangingWindow : public CRecordingWindow
+{
+public:
+    ChangingWindow(std::string at, std::function<void()> change)
+        : m_at(std::move(at))
+        , m_change(std::move(change))
+    { }
+    void ShowProgress(const std::string& s) override
+    {
+        CRecordingWindow::ShowProgress(s);
+        if (s == m_at) {
+            m_change();
+        }
+    }
+
+private:
+    std::string m_at;
+    std::function<void()> m_change;
+};
+
+// A song that is no longer a regular file when its turn comes (deleted, swapped for a FIFO or for
+// a link to a device) fails alone, with its reason, and no copy of it appears.
+TEST_F(ZobrelAppTest, SongChangedAfterItWasFoundFailsAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& song) { fs::remove(song); }, "No such file or directory"},
+        {"fifo",
+            [](const std::string& song) {
+                fs::remove(song);
+                ::mkfifo(song.c_str(), 0644);
+            },
+            "Not a regular file"},
+        {"zero_device_link",
+            [](const std::string& song) {
+                fs::remove(song);
+                fs::create_symlink("/dev/zero", song);
+            },
+            "Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProfile::ResetToPlainCopies();
+        const TempFolder temp;
+        const std::string a = temp.Write("music/a.mp3", "a");
+        const std::string b = temp.Write("music/b.mp3", "b");
+        const std::string playlist = temp.Write("Road.m3u", a + "\n" + b + "\n");
+        ChangingWindow window("2", [&] { c.change(b); });
+        CZobrelApp app(window, m_questions);
+        const JobOutcome outcome = app.ProcessPlaylist(playlist);
+
+        EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+        EXPECT_EQ(outcome.copied, 1);
+        EXPECT_EQ(outcome.failed, 1);
+        EXPECT_NE(std::find(window.log.begin(), window.log.end(), "NoteCopyFailure(" + b + ": " + c.reason + ")"),
+            window.log.end());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "Road/b.mp3")));
+    }
+}
+
+// A second job on an output folder that a first one holds ends at once with the folder's name and
+// touches nothing there.
+TEST_F(ZobrelAppTest, SecondJobOnTheSameFolderTouchesNothing)
+{
+    MakeSongs({"a.mp3"});
+    const std::string old = m_temp.Write("Road/first job's copy.mp3", "first");
+    const std::string playlist = Playlist({"music/a.mp3"});
+    {
+        const platform::FolderLock firstJob(m_temp / "Road/");
+        ASSERT_TRUE(firstJob.Held());
+        EXPECT_EQ(Run(playlist).end, JobOutcome::End::kStopped);
+        EXPECT_EQ(m_window.log.back(),
+            "FailWithText(Another job is working on the target directory " + m_temp / "Road/"
+                + ", so nothing was touched. Try again when it has ended.)");
+        EXPECT_EQ(ReadWholeFile(old), "first");
+    }
+    EXPECT_EQ(Run(playlist).end, JobOutcome::End::kFinished) << "the lock goes with its job";
+}
+
 // Songs that need more room than the output's file system has left end the job before the first
 // copy, with the folder, the room needed and the room free.
 TEST_F(ZobrelAppTest, TooLittleRoomEndsTheJobBeforeCopying)
@@ -545,8 +632,30 @@ TEST_F(ZobrelAppTest, TooLittleRoomEndsTheJobBeforeCopying)
     EXPECT_EQ(m_window.log.back(),
         "FailWithText(Not enough room in " + target
             + "/out/: the songs need 184.3 kB, but only 102.4 kB is free. Nothing was copied.)");
-    EXPECT_TRUE(fs::is_empty(target + "/out"));
+    EXPECT_FALSE(fs::exists(target + "/out")) << "no empty folder is left";
     EXPECT_TRUE(LogFrom("ShowProgress").empty());
+}
+
+// The room check comes before the erase and counts what the erase gives back: an old output that
+// the new songs do not fit beside stays whole, and one whose room they fit into is renewed.
+TEST_F(ZobrelAppTest, RoomCheckComesBeforeTheEraseAndCountsWhatItFrees)
+{
+    const std::string target = m_temp.MakeFolder("small");
+    const TmpfsMount mount(target, 100 * 1024);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    ThreeSongsOf60KiBInto(target + "/out");
+    m_temp.Write("small/out/old.mp3", std::string(60 * 1024, 'o'));
+
+    EXPECT_EQ(Run(Playlist({"music/a.mp3", "music/b.mp3"})).end, JobOutcome::End::kStopped);
+    EXPECT_TRUE(m_window.log.back().starts_with("FailWithText(Not enough room in ")) << m_window.log.back();
+    EXPECT_EQ(ReadWholeFile(target + "/out/old.mp3"), std::string(60 * 1024, 'o')) << "nothing was erased";
+
+    const JobOutcome outcome = Run(Playlist({"music/a.mp3"}));
+    EXPECT_EQ(outcome.end, JobOutcome::End::kFinished) << m_window.log.back();
+    EXPECT_EQ(outcome.copied, 1);
+    EXPECT_FALSE(fs::exists(target + "/out/old.mp3"));
 }
 
 // Onto a FAT stick, thirty songs with names that FAT refuses and names that clash (renumbering
