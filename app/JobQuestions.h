@@ -17,7 +17,7 @@ class CJobQuestions
 public:
     virtual ~CJobQuestions() = default;
 
-    // Lists the songs that were not found; kCancel stops the job, anything else goes on.
+    // Lists the songs that were not found; kOk goes on, anything else stops the job.
     virtual int AskMissingFiles(const std::vector<std::string>& missing) = 0;
 
     // Asks a yes-or-no question; kYes and kNo, or anything else when it was not answered.

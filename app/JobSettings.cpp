@@ -47,19 +47,57 @@ CJobSettings::CJobSettings()
                 [&](int CJobSettings::*field) { this->*field = profile.GetInt(value.name, value.defaultValue); },
             },
             value.field);
+        m_inProfile.push_back(profile.Has(value.name));
     }
+    m_loaded = Values();
 }
 
-// Write failures are not reported: the values of this record are then simply not stored.
+// Failures are not reported here, after the record's user is done: the values are then simply not
+// stored. Front ends that store on the user's word call Save and say so.
 CJobSettings::~CJobSettings()
 {
+    Save();
+}
+
+bool CJobSettings::Save()
+{
+    const std::vector<Value> values = Values();
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i] != m_loaded[i] || !m_inProfile[i]) {
+            changed.push_back(i);
+        }
+    }
+    if (changed.empty()) {
+        return true;
+    }
     platform::ProfileStore profile;
+    for (const size_t i : changed) {
+        if (const int* number = std::get_if<int>(&values[i])) {
+            profile.WriteInt(kStoredValues[i].name, *number);
+        } else {
+            profile.WriteString(kStoredValues[i].name, std::get<std::string>(values[i]));
+        }
+    }
+    if (!profile.Sync()) {
+        return false;
+    }
+    m_loaded = values;
+    m_inProfile.assign(values.size(), true);
+    return true;
+}
+
+// The fields in the order of the table, a flag as the integer it is stored as.
+std::vector<CJobSettings::Value> CJobSettings::Values() const
+{
+    std::vector<Value> values;
     for (const StoredValue& value : kStoredValues) {
         std::visit(Overloaded {
-                       [&](std::string CJobSettings::*field) { profile.WriteString(value.name, this->*field); },
-                       [&](bool CJobSettings::*field) { profile.WriteInt(value.name, this->*field ? 1 : 0); },
-                       [&](int CJobSettings::*field) { profile.WriteInt(value.name, this->*field); },
+                       [&](std::string CJobSettings::*field) { values.emplace_back(this->*field); },
+                       [&](bool CJobSettings::*field) { values.emplace_back(this->*field ? 1 : 0); },
+                       [&](int CJobSettings::*field) { values.emplace_back(this->*field); },
                    },
             value.field);
     }
+    return values;
 }

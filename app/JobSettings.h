@@ -1,10 +1,14 @@
 #pragma once
 
 #include <string>
+#include <variant>
+#include <vector>
 
 // The stored settings that steer the copy job. A record has no life of its own: constructing it
-// loads every value from the profile, destroying it writes every value back, changed or not.
-// Every user of the settings keeps a short-lived record of its own.
+// loads every value from the profile, destroying it writes back what changed since (and what the
+// profile did not hold yet). Every user of the settings keeps a short-lived record of its own, so a
+// record that lives long, like a job's, never writes over what another one stored meanwhile, and a
+// value written by hand that cannot be read stays as it was written.
 class CJobSettings
 {
 public:
@@ -12,6 +16,10 @@ public:
     virtual ~CJobSettings();
     CJobSettings(const CJobSettings&) = delete;
     CJobSettings& operator=(const CJobSettings&) = delete;
+
+    // Stores the changed values now; false when the profile could not be written, which then keeps
+    // what it held before. Front ends that store settings on the user's word say so when it fails.
+    bool Save();
 
     int m_nSubdirCount = 12;
     int m_nRenumberMethod = 3; // 0 none, 1 add prefix, 2 replace, 3 smart add/replace
@@ -21,4 +29,11 @@ public:
     bool m_bIgnoreNonMp3 = true;
     std::string m_strTargetDir; // empty: the folder named after the playlist, beside it
     std::string m_strPathMap;   // Windows drives and shares mapped to folders, "D:\Music=/srv/music" a line
+
+private:
+    using Value = std::variant<int, std::string>;
+    std::vector<Value> Values() const;
+
+    std::vector<Value> m_loaded;   // each value as loaded, in the order of the table
+    std::vector<bool> m_inProfile; // whether the profile held it
 };

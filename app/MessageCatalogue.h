@@ -40,6 +40,7 @@ enum Entry : int {
     kNotFlushed = 32,
     kNoRoom = 33,
     kTargetBusy = 34,
+    kSettingsNotSaved = 35,
 };
 
 // The text of entry n; the empty string when there is no such entry.

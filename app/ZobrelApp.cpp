@@ -99,8 +99,8 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     const std::vector<std::string>& missing = songs.missing;
     const int missingCount = static_cast<int>(missing.size());
     m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kMissingCount), missingCount));
-    if (!settings.m_bIgnoreMissing && missingCount > 0
-        && m_pQuestions->AskMissingFiles(missing) == DialogResult::kCancel) {
+    // Only OK goes on: a question that ended without an answer (closed from outside) stops.
+    if (!settings.m_bIgnoreMissing && missingCount > 0 && m_pQuestions->AskMissingFiles(missing) != DialogResult::kOk) {
         m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedMissing);
         return outcome;
     }

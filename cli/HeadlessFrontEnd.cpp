@@ -5,6 +5,7 @@
 #include "TerminalQuestions.h"
 #include "app/Instructions.h"
 #include "app/JobSettings.h"
+#include "app/MessageCatalogue.h"
 #include "app/TextFormat.h"
 #include "app/ZobrelApp.h"
 #include "platform/FileSystem.h"
@@ -67,8 +68,9 @@ private:
     }
 };
 
-// Stores the given options as the new settings through one settings record.
-void SaveSettings(const HeadlessOptions& options)
+// Stores the given options as the new settings through one settings record; false when they
+// could not be stored.
+bool SaveSettings(const HeadlessOptions& options)
 {
     CJobSettings settings;
     settings.m_strTargetDir = options.targetDir.value_or(settings.m_strTargetDir);
@@ -81,6 +83,7 @@ void SaveSettings(const HeadlessOptions& options)
     if (options.pathMap) {
         settings.m_strPathMap = PathMapText(*options.pathMap);
     }
+    return settings.Save();
 }
 
 int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist, const Streams& streams)
@@ -167,7 +170,13 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
         options.targetDir = platform::AbsolutePath(*options.targetDir);
     }
     if (options.save) {
-        SaveSettings(options);
+        if (!SaveSettings(options)) {
+            streams.err << "zobrel: "
+                        << TextFormat::Format(MessageCatalogue::Load(MessageCatalogue::kSettingsNotSaved),
+                               platform::ProfileStore().Location())
+                        << '\n';
+            return kStoppedEarly;
+        }
         if (!options.playlist) {
             streams.out << "Settings saved to " << platform::ProfileStore().Location() << ".\n";
             return kAllCopied;

@@ -1,8 +1,11 @@
 #include "ProfileStore.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QIODevice>
@@ -115,10 +118,30 @@ void ProfileStore::ClearPins()
     Pins().clear();
 }
 
+// Saved atomically only: without it, a store that cannot make its temporary file (a full disk)
+// writes the file in place and leaves it empty or cut short.
 std::unique_ptr<QSettings> ProfileStore::OpenStore()
 {
-    return std::make_unique<QSettings>(
+    auto settings = std::make_unique<QSettings>(
         StoreFormat(), QSettings::UserScope, QString::fromLatin1(kOrganisation), KeyOf(ApplicationName()));
+    settings->setAtomicSyncRequired(true);
+    return settings;
+}
+
+// A live holder of the store's lock file holds an flock on it as well, from the moment it made it
+// (QLockFile does); a lock file that can be flocked belongs to nobody.
+bool ProfileStore::TakeOverStaleLock(const std::string& lockPath)
+{
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    bool removed = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        removed = ::unlink(lockPath.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
 }
 
 ProfileStore::ProfileStore()
@@ -148,7 +171,27 @@ void ProfileStore::BackUpBrokenFile()
     }
 }
 
-ProfileStore::~ProfileStore() = default;
+ProfileStore::~ProfileStore()
+{
+    Sync();
+}
+
+bool ProfileStore::Sync()
+{
+    if (!m_usable) {
+        return false;
+    }
+#ifndef Q_OS_WIN
+    TakeOverStaleLock(m_settings->fileName().toStdString() + ".lock");
+#endif
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+bool ProfileStore::Has(const std::string& name) const
+{
+    return m_usable && m_settings->contains(KeyOf(name));
+}
 
 int ProfileStore::GetInt(const std::string& name, int defaultValue) const
 {

@@ -40,8 +40,19 @@ public:
     int GetInt(const std::string& name, int defaultValue) const;
     std::string GetString(const std::string& name, const std::string& defaultValue) const;
 
+    // True when the store holds a value of that name (pinned values do not count).
+    bool Has(const std::string& name) const;
+
     void WriteInt(const std::string& name, int value);
     void WriteString(const std::string& name, const std::string& value);
+
+    // Stores what was written now. False when it could not be stored: the file then stays as it
+    // was, whole (a full disk never leaves it empty or cut short).
+    bool Sync();
+
+    // A lock file that no running program holds (left by a save that was killed, empty or not) is
+    // removed, so that the next save does not wait for it to grow old. True when it was.
+    static bool TakeOverStaleLock(const std::string& lockPath);
 
     // Where the values are kept, for messages and documentation.
     std::string Location() const;

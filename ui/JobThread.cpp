@@ -3,6 +3,7 @@
 #include <future>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 
 #include "platform/Interruption.h"
@@ -14,8 +15,8 @@ CJobThread::CJobThread(CJobWindow& window, CJobQuestions& questions, QObject* co
     , m_app(*this, *this)
 { }
 
-// The job's questions are answered in this thread's event loop, so it keeps turning until the job
-// has seen the request to stop and ended.
+// The job's questions are answered in this thread's event loop, so it keeps turning, asleep
+// between events, until the job has seen the request to stop and ended.
 CJobThread::~CJobThread()
 {
     if (!m_thread.joinable()) {
@@ -23,13 +24,16 @@ CJobThread::~CJobThread()
     }
     m_closing = true;
     platform::Interruption::Request();
-    while (m_thread.joinable()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    QEventLoop loop;
+    m_waitingForEnd = &loop;
+    loop.exec();
 }
 
-void CJobThread::Start(const std::string& playlistPath, std::function<void()> finished)
+bool CJobThread::Start(const std::string& playlistPath, std::function<void()> finished)
 {
+    if (m_thread.joinable()) {
+        return false;
+    }
     platform::Interruption::Clear();
     m_thread = std::thread([this, playlistPath, finished = std::move(finished)] {
         m_app.ProcessPlaylist(playlistPath);
@@ -38,12 +42,15 @@ void CJobThread::Start(const std::string& playlistPath, std::function<void()> fi
             m_context,
             [this, finished] {
                 m_thread.join();
-                if (!m_closing) {
+                if (m_waitingForEnd != nullptr) {
+                    m_waitingForEnd->quit();
+                } else if (!m_closing) {
                     finished();
                 }
             },
             Qt::QueuedConnection);
     });
+    return true;
 }
 
 void CJobThread::Post(std::function<void(CJobWindow&)> call)

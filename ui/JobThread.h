@@ -9,6 +9,7 @@
 #include "app/JobWindow.h"
 #include "app/ZobrelApp.h"
 
+class QEventLoop;
 class QObject;
 
 // Runs copy jobs on a thread of their own, so that the window stays painted and answering while a
@@ -25,8 +26,9 @@ public:
     CJobThread(const CJobThread&) = delete;
     CJobThread& operator=(const CJobThread&) = delete;
 
-    // Starts the job on a playlist; finished is called in the window's thread once it has ended.
-    void Start(const std::string& playlistPath, std::function<void()> finished);
+    // Starts the job on a playlist; finished is called in the window's thread once it has ended
+    // (its thread gone, its copies on the disk). False, and nothing started, while a job runs.
+    bool Start(const std::string& playlistPath, std::function<void()> finished);
 
     bool Running() const { return m_thread.joinable(); }
 
@@ -58,5 +60,6 @@ private:
     QObject* m_context;
     CZobrelApp m_app;
     std::thread m_thread;
-    std::atomic<bool> m_closing = false; // the window goes: no more reports, questions answered "stop"
+    std::atomic<bool> m_closing = false;   // the window goes: no more reports, questions answered "stop"
+    QEventLoop* m_waitingForEnd = nullptr; // the window's wait for the job to end, when it waits
 };

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
+#include "SettingsWarning.h"
 #include "SpinButtonCtrl.h"
 #include "app/JobSettings.h"
 
@@ -60,7 +61,8 @@ void COptionsDlg::accept()
         settings.m_bSplitIntoSubdirs = m_bSplit;
         settings.m_nRenumberMethod = m_nRenumber;
         settings.m_nSubdirCount = m_spinSubdirs->GetPos();
-    } // stored here, the output folder as it was loaded
+        SaveOrWarn(settings, this);
+    }
     CPatternDlg::accept();
 }
 

@@ -14,6 +14,7 @@
 #include "MissingFilesDlg.h"
 #include "OptionsDlg.h"
 #include "ProgramIcon.h"
+#include "SettingsWarning.h"
 #include "StaticLink.h"
 #include "StatusText.h"
 #include "YesNoDlg.h"
@@ -65,11 +66,20 @@ void CZobrelDlg::ComposeInstructions()
     UpdateStatus();
 }
 
+// The report of a job may come while its thread still waits for the disk; the acknowledge button,
+// and with it the input, comes back only once the job has ended.
 void CZobrelDlg::ProcessDroppedPlaylist(const std::string& path, std::function<void()> finished)
 {
     EnableInput(false);
-    m_job.Start(
-        path, finished ? std::move(finished) : [] {});
+    m_job.Start(path, [this, finished = std::move(finished)] {
+        if (m_acknowledgeWhenEnded) {
+            m_acknowledgeWhenEnded = false;
+            ShowAcknowledge();
+        }
+        if (finished) {
+            finished();
+        }
+    });
 }
 
 void CZobrelDlg::ProcessPlaylistWhenPainted(const std::string& path)
@@ -139,6 +149,10 @@ void CZobrelDlg::EnableInput(bool on)
 // The status text flows around the button, so that no word of the report hides behind it.
 void CZobrelDlg::ShowAcknowledge()
 {
+    if (m_job.Running()) {
+        m_acknowledgeWhenEnded = true;
+        return;
+    }
     m_btnAcknowledge->show();
     m_status->SetCovered(m_btnAcknowledge->geometry().translated(-m_status->pos()));
 }
@@ -164,6 +178,7 @@ void CZobrelDlg::OnOutputDirectory()
 {
     auto settings = std::make_unique<CJobSettings>();
     BrowseForFolder(settings->m_strTargetDir, "Zobrel: Pick target directory", this);
+    SaveOrWarn(*settings, this);
     settings.reset();
     ComposeInstructions();
 }
@@ -172,6 +187,7 @@ void CZobrelDlg::OnUsePlaylistDirectory()
 {
     auto settings = std::make_unique<CJobSettings>();
     settings->m_strTargetDir.clear();
+    SaveOrWarn(*settings, this);
     settings.reset();
     ComposeInstructions();
 }
@@ -204,7 +220,7 @@ void CZobrelDlg::dropEvent(QDropEvent* event)
         return;
     }
     const std::string path = QFile::encodeName(urls.front().toLocalFile()).toStdString();
-    if (path.empty()) {
+    if (path.empty() || m_job.Running()) {
         return; // no local file behind it: ignored, input stays on
     }
     ProcessDroppedPlaylist(path);

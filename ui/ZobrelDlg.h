@@ -34,6 +34,9 @@ public:
     // ended and its last report is shown.
     void ProcessDroppedPlaylist(const std::string& path, std::function<void()> finished = {});
 
+    // True from a drop until the job's thread has ended (its copies on the disk, its settings stored).
+    bool JobRunning() const { return m_job.Running(); }
+
     // The same, once the window has been painted in its Ready state (a playlist given at start).
     void ProcessPlaylistWhenPainted(const std::string& path);
 
@@ -66,5 +69,6 @@ private:
     CStatusText* m_status;
     QPushButton* m_btnAcknowledge;
     std::optional<std::string> m_playlistWhenPainted;
-    CJobThread m_job; // last: a job still running ends before the window's parts go
+    bool m_acknowledgeWhenEnded = false; // the job reported its end while its thread still ran
+    CJobThread m_job;                    // last: a job still running ends before the window's parts go
 };

@@ -1,12 +1,19 @@
 #include "app/JobSettings.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+
+#include <QLockFile>
+#include <QString>
 
 #include "platform/ConfFile.h"
 #include "platform/ProfileStore.h"
 #include "support/CaseName.h"
+#include "support/TempFolder.h"
 #include "support/TestProfile.h"
+#include "support/TmpfsMount.h"
 
 namespace {
 
@@ -41,7 +48,8 @@ TEST_F(JobSettingsTest, FirstStartLoadsDefaultsAndWritesAllSeven)
     EXPECT_EQ(TestProfile::Raw("number of subdirs"), "12");
 }
 
-// A flag is true only when its stored integer is exactly 1; what is saved is then 1 or 0.
+// A flag is true only when its stored integer is exactly 1; a record that does not change it leaves
+// the stored value as it stands, and one that does stores 1 or 0.
 TEST_F(JobSettingsTest, FlagIsTrueOnlyForOne)
 {
     TestProfile::StoreRawInt("split into subdirs", 2);
@@ -53,9 +61,80 @@ TEST_F(JobSettingsTest, FlagIsTrueOnlyForOne)
         EXPECT_FALSE(settings.m_bCleanTargetDir);
         EXPECT_TRUE(settings.m_bIgnoreMissing);
     }
-    EXPECT_EQ(TestProfile::Raw("split into subdirs"), "0");
-    EXPECT_EQ(TestProfile::Raw("clean target dir"), "0");
+    EXPECT_EQ(TestProfile::Raw("split into subdirs"), "2");
+    EXPECT_EQ(TestProfile::Raw("clean target dir"), "-1");
+    {
+        CJobSettings settings;
+        settings.m_bSplitIntoSubdirs = true;
+    }
+    EXPECT_EQ(TestProfile::Raw("split into subdirs"), "1");
+    EXPECT_EQ(TestProfile::Raw("clean target dir"), "-1");
     EXPECT_EQ(TestProfile::Raw("ignore missing files"), "1");
+}
+
+// A record writes back only what its user changed: a long-lived one (a job's) never writes over
+// what another stored meanwhile, and a hand-written value that cannot be read stays as written,
+// without a backup, since nothing else of the file changes.
+TEST_F(JobSettingsTest, RecordWritesOnlyWhatItsUserChanged)
+{
+    TestProfile::StoreRaw("target directory", "/media/stick");
+    const std::string file = platform::ProfileStore().Location();
+    {
+        std::ofstream append(file, std::ios::app);
+        append << "number of subdirs=5 ; for the car\n";
+    }
+    {
+        const CJobSettings job;
+        {
+            CJobSettings button;
+            button.m_strTargetDir.clear();
+        }
+        EXPECT_EQ(job.m_nSubdirCount, 12);
+    }
+    EXPECT_EQ(TestProfile::Raw("target directory"), "");
+    EXPECT_EQ(TestProfile::Raw("number of subdirs"), "5 ; for the car");
+    EXPECT_FALSE(std::filesystem::exists(file + ".bak"));
+}
+
+// A save that cannot be stored says so and leaves the old file whole: on a full disk the store
+// writes no file in place of the old one. A lock left by a killed save is taken over at once,
+// one that a live program holds is not.
+TEST_F(JobSettingsTest, FailedSaveKeepsTheOldFileAndSaysSo)
+{
+    const std::string folder = std::filesystem::path(platform::ProfileStore().Location()).parent_path();
+    TestProfile::StoreRaw("target directory", "/media/stick");
+    const std::string file = platform::ProfileStore().Location();
+    const std::string before = ReadWholeFile(file);
+    {
+        const TmpfsMount full(folder, 64 * 1024);
+        if (!full.Mounted()) {
+            GTEST_SKIP() << "mounting needs root";
+        }
+        {
+            std::ofstream copy(file, std::ios::binary);
+            copy << before;
+        }
+        std::ofstream filler(folder + "/filler", std::ios::binary);
+        while (filler << std::string(4096, 'f') << std::flush) {
+        }
+        CJobSettings settings;
+        settings.m_nSubdirCount = 7;
+        EXPECT_FALSE(settings.Save());
+        EXPECT_EQ(ReadWholeFile(file), before);
+    }
+}
+
+TEST(ProfileStore, StaleLockIsTakenOverAndALiveOneIsNot)
+{
+    TempFolder temp;
+    const std::string stale = temp.Write("killed.lock", "");
+    EXPECT_TRUE(platform::ProfileStore::TakeOverStaleLock(stale));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+
+    QLockFile live(QString::fromStdString(temp / "live.lock"));
+    ASSERT_TRUE(live.tryLock(0));
+    EXPECT_FALSE(platform::ProfileStore::TakeOverStaleLock(temp / "live.lock"));
+    EXPECT_TRUE(std::filesystem::exists(temp / "live.lock"));
 }
 
 // The two counts are kept as stored, without a range test, and written back unchanged.

@@ -131,6 +131,43 @@ TEST_F(WindowDuringJob, QuestionsHoldTheJobUntilAnswered)
     EXPECT_EQ(ReadWholeFile(m_temp / "Road/a.mp3"), "a.mp3");
 }
 
+// Keeps whether the window's job was still running each time a widget was shown.
+class ShowRecorder : public QObject
+{
+public:
+    explicit ShowRecorder(const CZobrelDlg& window)
+        : m_window(window)
+    { }
+    std::vector<bool> runningWhenShown;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            runningWhenShown.push_back(m_window.JobRunning());
+        }
+        return false;
+    }
+
+private:
+    const CZobrelDlg& m_window;
+};
+
+// The report comes while the job's thread may still have work (waiting for the disk, storing its
+// settings); the acknowledge button, and the input with it, come back only once the job has ended,
+// so that a second drop can never meet a running job.
+TEST_F(WindowDuringJob, InputComesBackOnlyWhenTheJobHasEnded)
+{
+    m_window->show();
+    ShowRecorder shows(*m_window);
+    Acknowledge()->installEventFilter(&shows);
+    ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {Playlist({"a.mp3"})}));
+    ASSERT_TRUE(WaitForReport());
+
+    EXPECT_EQ(shows.runningWhenShown, std::vector<bool> {false});
+    EXPECT_TRUE(StatusText().ends_with("We're finnish. (Suomi anyone?)"));
+}
+
 // Input during a job is refused at once and never replayed: a click on a disabled button and a drop
 // have no effect, then or after the job; the close box and Esc leave the job running and its report
 // in view.
