@@ -1,0 +1,213 @@
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+// Songs of the sizes that take every road through the copier: small copies left to the kernel,
+// and large ones written back and named once the disk has them.
+const std::map<std::string, size_t> kSongs
+    = {{"a.mp3", 3000}, {"b.mp3", 70 * 1024}, {"c.mp3", 5 << 20}, {"d.mp3", 0}, {"e.mp3", 2 << 20}};
+
+constexpr const char* kFinished = "We're finnish. (Suomi anyone?)";
+
+struct ProgramRun
+{
+    int exitStatus = -1; // -1 when killed by a signal
+    std::string out;
+};
+
+// The real program on a playlist of the songs above, with or without a fault, in a folder of its
+// own; settings come from the options, and the store lives in the folder too.
+class FaultInjection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string playlist;
+        for (const auto& [name, size] : kSongs) {
+            std::string bytes(size, '\0');
+            for (size_t i = 0; i < size; ++i) {
+                bytes[i] = static_cast<char>((i * 131 + name[0]) % 251);
+            }
+            m_temp.Write("music/" + name, bytes);
+            playlist += "music/" + name + "\n";
+        }
+        m_temp.Write("Road.m3u", playlist);
+        m_before = Snapshot(m_temp / "music");
+    }
+
+    ProgramRun RunProgram(const std::string& fault, const std::string& countFile = {}, int killAfterMicroseconds = -1)
+    {
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            environment.emplace_back(*variable);
+        }
+        environment.push_back("XDG_CONFIG_HOME=" + m_temp / "config");
+        environment.push_back("LD_PRELOAD=" ZOBREL_FAULT_LIBRARY);
+        environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+        if (!fault.empty()) {
+            environment.push_back("ZOBREL_FAULT=" + fault);
+        }
+        if (!countFile.empty()) {
+            environment.push_back("ZOBREL_FAULT_COUNT=" + countFile);
+        }
+        const std::vector<std::string> arguments = {ZOBREL_BINARY, "--headless", "--target", m_temp / "out",
+            "--no-split", "--renumber", "none", "--clean", "--yes", m_temp / "Road.m3u"};
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& variable : environment) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
+
+        const std::string outPath = m_temp / "stdout.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, ZOBREL_BINARY, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ProgramRun run;
+        if (spawned != 0) {
+            return run;
+        }
+        if (killAfterMicroseconds >= 0) {
+            ::usleep(static_cast<useconds_t>(killAfterMicroseconds));
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadWholeFile(outPath);
+        return run;
+    }
+
+    // Every file under a folder, by its path inside it, with its bytes.
+    static std::map<std::string, std::string> Snapshot(const std::string& folder)
+    {
+        std::map<std::string, std::string> files;
+        if (!fs::exists(folder)) {
+            return files;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            const std::string relative = fs::relative(entry.path(), folder).string();
+            files[relative] = entry.is_regular_file() ? ReadWholeFile(entry.path().string()) : std::string("<other>");
+        }
+        return files;
+    }
+
+    // What must hold after any end but a kill: each file in the output is a whole copy of its song,
+    // nothing else is there, nothing outside changed, and the exit status and the report agree.
+    void ExpectSound(const ProgramRun& run, bool killed = false)
+    {
+        const auto out = Snapshot(m_temp / "out");
+        for (const auto& [name, bytes] : out) {
+            const auto song = m_before.find(name);
+            if (song == m_before.end()) {
+                EXPECT_TRUE(killed) << "stray entry " << name;
+            } else {
+                EXPECT_EQ(bytes, song->second) << name << " is no whole copy";
+            }
+        }
+        EXPECT_EQ(Snapshot(m_temp / "music"), m_before) << "a song changed";
+        if (killed) {
+            return;
+        }
+        ASSERT_NE(run.exitStatus, -1) << "the program crashed";
+        if (run.exitStatus == 0) {
+            EXPECT_EQ(out.size(), kSongs.size()) << run.out;
+            EXPECT_NE(run.out.find(kFinished), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("could not"), std::string::npos) << run.out;
+        } else if (run.exitStatus == 3) {
+            EXPECT_NE(run.out.find("songs could not be copied."), std::string::npos) << run.out;
+            EXPECT_LT(out.size(), kSongs.size()) << run.out;
+        } else {
+            EXPECT_EQ(run.exitStatus, 1) << run.out;
+            EXPECT_EQ(run.out.find(kFinished), std::string::npos) << run.out;
+        }
+    }
+
+    TempFolder m_temp;
+    std::map<std::string, std::string> m_before;
+};
+
+std::map<std::string, long> ReadCounts(const std::string& path)
+{
+    std::map<std::string, long> counts;
+    std::istringstream lines(ReadWholeFile(path));
+    std::string name;
+    long count = 0;
+    while (lines >> name >> count) {
+        counts[name] = count;
+    }
+    return counts;
+}
+
+// Every call the program makes that touches the disk fails in turn (the first, one in the middle
+// and the last of each kind) with a disk's error, a full disk, a refusal and an interruption:
+// whatever happens, no damaged song stands under a final name, nothing outside the output changes,
+// and nothing that failed is reported as done.
+TEST_F(FaultInjection, EveryCallFailingKeepsEveryPromise)
+{
+    const ProgramRun clean = RunProgram("", m_temp / "counts.txt");
+    ASSERT_EQ(clean.exitStatus, 0) << clean.out;
+    ExpectSound(clean);
+    const std::map<std::string, long> counts = ReadCounts(m_temp / "counts.txt");
+    ASSERT_FALSE(counts.empty()) << "the fault library was not loaded";
+
+    int cases = 0;
+    for (const auto& [name, count] : counts) {
+        const std::set<long> positions = {1, (count + 1) / 2, count};
+        for (const long position : positions) {
+            if (position < 1 || position > count) {
+                continue;
+            }
+            for (const int error : {EIO, ENOSPC, EACCES, EINTR}) {
+                const std::string fault = name + ":" + std::to_string(position) + ":" + std::to_string(error);
+                SCOPED_TRACE(fault);
+                fs::remove_all(m_temp / "out");
+                ExpectSound(RunProgram(fault));
+                ++cases;
+            }
+        }
+    }
+    RecordProperty("cases", cases);
+}
+
+// The program killed at moments spread over a job leaves no partial song under a final name, and
+// the next run ends complete and right.
+TEST_F(FaultInjection, KilledJobLeavesNoPartialSongAndTheNextRunEndsRight)
+{
+    for (int moment = 0; moment < 12; ++moment) {
+        SCOPED_TRACE("killed after " + std::to_string(moment * 4) + " ms");
+        ExpectSound(RunProgram("", {}, moment * 4000), true);
+        const ProgramRun next = RunProgram("");
+        EXPECT_EQ(next.exitStatus, 0) << next.out;
+        ExpectSound(next);
+    }
+}
+
+} // namespace

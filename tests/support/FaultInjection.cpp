@@ -1,0 +1,258 @@
+// A library that the tests preload into the real program to fail one system call on purpose, the
+// way a failing disk, a full stick or a signal would. The product has no hooks for it.
+//
+//   ZOBREL_FAULT=NAME:N:ERRNO   the Nth call (from 1) of NAME fails with ERRNO; the others run
+//   ZOBREL_FAULT_COUNT=FILE     at exit, each NAME and how often it was called, a line each
+//
+// A failed close still closes (as the kernel does when close reports a late write error).
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kNames[] = {"open", "openat", "read", "write", "copy_file_range", "ioctl", "linkat", "rename",
+    "renameat", "close", "futimens", "fchmod", "mkdir", "unlink", "unlinkat", "rmdir", "fsync", "fdatasync",
+    "sync_file_range", "syncfs", "fstat"};
+constexpr int kCount = sizeof kNames / sizeof kNames[0];
+
+std::atomic<long> g_calls[kCount];
+int g_faultIndex = -1;
+long g_faultAt = 0;
+int g_faultErrno = 0;
+
+int IndexOf(const char* name)
+{
+    for (int i = 0; i < kCount; ++i) {
+        if (std::strcmp(kNames[i], name) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+__attribute__((constructor)) void Start()
+{
+    const char* fault = std::getenv("ZOBREL_FAULT");
+    if (fault == nullptr) {
+        return;
+    }
+    char name[64] = {};
+    long at = 0;
+    int error = 0;
+    if (std::sscanf(fault, "%63[^:]:%ld:%d", name, &at, &error) == 3) {
+        g_faultIndex = IndexOf(name);
+        g_faultAt = at;
+        g_faultErrno = error;
+    }
+}
+
+__attribute__((destructor)) void Stop()
+{
+    const char* countFile = std::getenv("ZOBREL_FAULT_COUNT");
+    if (countFile == nullptr) {
+        return;
+    }
+    if (FILE* out = std::fopen(countFile, "w")) {
+        for (int i = 0; i < kCount; ++i) {
+            std::fprintf(out, "%s %ld\n", kNames[i], g_calls[i].load());
+        }
+        std::fclose(out);
+    }
+}
+
+// True when this call of the function is the one to fail.
+bool Fails(int index)
+{
+    const long call = ++g_calls[index];
+    return index == g_faultIndex && call == g_faultAt;
+}
+
+template <typename F>
+F Next(const char* name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+#define FAULT_POINT(name, ...)                                                                                         \
+    static const int index = IndexOf(#name);                                                                           \
+    if (Fails(index)) {                                                                                                \
+        errno = g_faultErrno;                                                                                          \
+        return -1;                                                                                                     \
+    }
+
+extern "C" {
+
+int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    FAULT_POINT(open);
+    return Next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    FAULT_POINT(open);
+    return Next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+}
+
+int openat(int dirFd, const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    FAULT_POINT(openat);
+    return Next<int (*)(int, const char*, int, ...)>("openat")(dirFd, path, flags, mode);
+}
+
+ssize_t read(int fd, void* buffer, size_t size)
+{
+    FAULT_POINT(read);
+    return Next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* buffer, size_t size)
+{
+    FAULT_POINT(write);
+    return Next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buffer, size);
+}
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t size, unsigned flags)
+{
+    FAULT_POINT(copy_file_range);
+    return Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range")(
+        in, inOffset, out, outOffset, size, flags);
+}
+
+int ioctl(int fd, unsigned long request, ...)
+{
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    FAULT_POINT(ioctl);
+    return Next<int (*)(int, unsigned long, ...)>("ioctl")(fd, request, argument);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
+{
+    FAULT_POINT(linkat);
+    return Next<int (*)(int, const char*, int, const char*, int)>("linkat")(fromDir, from, toDir, to, flags);
+}
+
+int rename(const char* from, const char* to)
+{
+    FAULT_POINT(rename);
+    return Next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    FAULT_POINT(renameat);
+    return Next<int (*)(int, const char*, int, const char*)>("renameat")(fromDir, from, toDir, to);
+}
+
+int close(int fd)
+{
+    static const int index = IndexOf("close");
+    const int result = Next<int (*)(int)>("close")(fd);
+    if (Fails(index)) {
+        errno = g_faultErrno;
+        return -1;
+    }
+    return result;
+}
+
+int futimens(int fd, const struct timespec times[2])
+{
+    FAULT_POINT(futimens);
+    return Next<int (*)(int, const struct timespec*)>("futimens")(fd, times);
+}
+
+int fchmod(int fd, mode_t mode)
+{
+    FAULT_POINT(fchmod);
+    return Next<int (*)(int, mode_t)>("fchmod")(fd, mode);
+}
+
+int mkdir(const char* path, mode_t mode)
+{
+    FAULT_POINT(mkdir);
+    return Next<int (*)(const char*, mode_t)>("mkdir")(path, mode);
+}
+
+int unlink(const char* path)
+{
+    FAULT_POINT(unlink);
+    return Next<int (*)(const char*)>("unlink")(path);
+}
+
+int unlinkat(int dirFd, const char* path, int flags)
+{
+    FAULT_POINT(unlinkat);
+    return Next<int (*)(int, const char*, int)>("unlinkat")(dirFd, path, flags);
+}
+
+int rmdir(const char* path)
+{
+    FAULT_POINT(rmdir);
+    return Next<int (*)(const char*)>("rmdir")(path);
+}
+
+int fsync(int fd)
+{
+    FAULT_POINT(fsync);
+    return Next<int (*)(int)>("fsync")(fd);
+}
+
+int fdatasync(int fd)
+{
+    FAULT_POINT(fdatasync);
+    return Next<int (*)(int)>("fdatasync")(fd);
+}
+
+int sync_file_range(int fd, off64_t offset, off64_t size, unsigned flags)
+{
+    FAULT_POINT(sync_file_range);
+    return Next<int (*)(int, off64_t, off64_t, unsigned)>("sync_file_range")(fd, offset, size, flags);
+}
+
+int syncfs(int fd)
+{
+    FAULT_POINT(syncfs);
+    return Next<int (*)(int)>("syncfs")(fd);
+}
+
+int fstat(int fd, struct stat* info)
+{
+    FAULT_POINT(fstat);
+    return Next<int (*)(int, struct stat*)>("fstat")(fd, info);
+}
+
+} // extern "C"
