@@ -37,4 +37,8 @@ public:
 
     // How far the copying has come, often while it runs; a window may show it beside the status.
     virtual void NoteProgress(const CopyProgress& progress) = 0;
+
+    // A path or name as this window writes it into a text it shows: as it is, or escaped where the
+    // text goes to a terminal or a script.
+    virtual std::string Shown(const std::string& name) const { return name; }
 };

@@ -110,7 +110,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     // Held until the copies are on the disk, so that a second job cannot erase them meanwhile.
     const platform::FolderLock lock(target);
     if (!lock.Held()) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetBusy), target));
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetBusy), Shown(target)));
         return outcome;
     }
     if (!PrepareTarget(settings, target, playlistPath, songs)) {
@@ -145,12 +145,12 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     copier.OnBytesWritten({});
     copier.OnLateFailure({});
     if (const int error = flush.Flush(); error != 0) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), target, platform::ErrorText(error),
-            firstCopy.empty() ? target : firstCopy));
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), Shown(target), platform::ErrorText(error),
+            Shown(firstCopy.empty() ? target : firstCopy)));
         return outcome;
     }
     if (stop != 0) {
-        m_pMainWnd->FailWithText(Format(Load(stop), outcome.copied, target));
+        m_pMainWnd->FailWithText(Format(Load(stop), outcome.copied, Shown(target)));
         return outcome;
     }
     reader.reset();
@@ -251,6 +251,11 @@ platform::ClearReport CZobrelApp::ClearDirectory(const std::string& folder)
     return platform::DirectoryClearer::Clear(folder);
 }
 
+std::string CZobrelApp::Shown(const std::string& name) const
+{
+    return m_pMainWnd->Shown(name);
+}
+
 int CZobrelApp::FindNumber(std::string_view title, int& length)
 {
     // The scan includes the position of the terminating zero, so that a run reaching the end of
@@ -292,7 +297,8 @@ std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playli
         reader->ReadPlaylist(playlistPath);
     } catch (const platform::FileError& error) {
         reader.reset();
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kPlaylistUnreadable), playlistPath, error.Reason()));
+        m_pMainWnd->FailWithText(
+            Format(Load(MessageCatalogue::kPlaylistUnreadable), Shown(playlistPath), error.Reason()));
         return nullptr;
     }
     if (reader->GetSongs().empty()) {
@@ -356,19 +362,19 @@ bool CZobrelApp::PrepareTarget(
     const bool exists = platform::Exists(target);
     if (exists) {
         if (const int refusal = RefusalToErase(target, playlistPath, songs.present); refusal != 0) {
-            m_pMainWnd->FailWithText(Format(Load(refusal), target));
+            m_pMainWnd->FailWithText(Format(Load(refusal), Shown(target)));
             return false;
         }
     }
     // A stick too small for the playlist ends the job before anything is erased, not halfway.
     if (const RoomNeeded room = RoomFor(songs, target, settings, exists); !room.Enough()) {
-        m_pMainWnd->FailWithText(Format(
-            Load(MessageCatalogue::kNoRoom), target, TextFormat::Size(room.needed), TextFormat::Size(room.free)));
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNoRoom), Shown(target), TextFormat::Size(room.needed),
+            TextFormat::Size(room.free)));
         return false;
     }
     if (exists) {
         if (!settings.m_bCleanTargetDir) {
-            const int answer = m_pQuestions->AskYesNo(Format(Load(MessageCatalogue::kEraseQuestion), target));
+            const int answer = m_pQuestions->AskYesNo(Format(Load(MessageCatalogue::kEraseQuestion), Shown(target)));
             if (answer != DialogResult::kYes) {
                 m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedTargetExists);
                 return false;
@@ -376,13 +382,14 @@ bool CZobrelApp::PrepareTarget(
         }
         const platform::ClearReport report = ClearDirectory(target);
         if (!report.Complete()) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetNotErased), report.firstLeft,
-                report.firstReason, static_cast<int>(report.leftCount), target));
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetNotErased), Shown(report.firstLeft),
+                report.firstReason, static_cast<int>(report.leftCount), Shown(target)));
             return false;
         }
     }
     if (const int error = MakeFolder(target); error != 0) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetNotCreated), target, platform::ErrorText(error)));
+        m_pMainWnd->FailWithText(
+            Format(Load(MessageCatalogue::kTargetNotCreated), Shown(target), platform::ErrorText(error)));
         return false;
     }
     return true;

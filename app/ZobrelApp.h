@@ -94,6 +94,7 @@ private:
     int RefusalToErase(
         const std::string& target, const std::string& playlistPath, const std::vector<std::string>& songs);
     bool IsInside(const std::string& path, const std::string& canonicalFolder);
+    std::string Shown(const std::string& name) const;
 
     CJobWindow* m_pMainWnd;
     CJobQuestions* m_pQuestions;

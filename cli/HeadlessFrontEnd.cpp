@@ -2,6 +2,7 @@
 
 #include "HeadlessOptions.h"
 #include "HeadlessWindow.h"
+#include "PrintableText.h"
 #include "TerminalQuestions.h"
 #include "app/Instructions.h"
 #include "app/JobSettings.h"
@@ -96,14 +97,14 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
         return kStoppedEarly;
     }
     for (const std::string& path : missing) {
-        streams.err << "missing: " << path << '\n';
+        streams.err << "missing: " << PrintableText::Escaped(path) << '\n';
     }
     if (room.known) {
         streams.err << "size: " << TextFormat::Size(room.needed) << " to copy, " << TextFormat::Size(room.free)
                     << " free" << (room.Enough() ? "" : " (not enough)") << '\n';
     }
     for (const PlannedCopy& copy : copies) {
-        streams.out << copy.song << '\t' << copy.destination << '\n';
+        streams.out << PrintableText::Escaped(copy.song) << '\t' << PrintableText::Escaped(copy.destination) << '\n';
     }
     return kAllCopied;
 }

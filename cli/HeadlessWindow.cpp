@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "PrintableText.h"
 #include "app/TextFormat.h"
 
 namespace {
@@ -124,7 +125,12 @@ void CHeadlessWindow::ShowProgress(const std::string& s)
 void CHeadlessWindow::NoteCopyFailure(const std::string& song, const std::string& reason)
 {
     EndProgress();
-    m_progress << "Could not copy " << song << ": " << reason << '\n';
+    m_progress << "Could not copy " << PrintableText::Escaped(song) << ": " << reason << '\n';
+}
+
+std::string CHeadlessWindow::Shown(const std::string& name) const
+{
+    return PrintableText::Escaped(name);
 }
 
 void CHeadlessWindow::EndProgress()

@@ -23,6 +23,7 @@ public:
     void ShowProgress(const std::string& s) override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
     void NoteProgress(const CopyProgress& progress) override;
+    std::string Shown(const std::string& name) const override;
 
     // Writes what is pending and clears the live line, before a question or at the end.
     void EndProgress();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "PrintableText.h"
 #include "platform/TextCompare.h"
 
 CTerminalQuestions::CTerminalQuestions(std::istream& answers, std::ostream& prompts, bool answersFromTerminal,
@@ -17,7 +18,7 @@ int CTerminalQuestions::AskMissingFiles(const std::vector<std::string>& missing)
 {
     m_beforePrompt();
     for (const std::string& path : missing) {
-        m_prompts << path << '\n';
+        m_prompts << PrintableText::Escaped(path) << '\n';
     }
     switch (Ask("These songs of the playlist were not found. Go on without them?")) {
     case Answer::kYes:

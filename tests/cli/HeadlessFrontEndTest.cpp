@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/HeadlessOptions.h"
+#include "cli/PrintableText.h"
 #include "support/CaseName.h"
 #include "support/TempFolder.h"
 #include "support/TestProfile.h"
@@ -190,6 +191,33 @@ TEST_F(HeadlessRun, DryRunListsAndTouchesNothing)
     EXPECT_NE(m_err.str().find(m_temp / "music/gone.mp3"), std::string::npos);
     EXPECT_TRUE(fs::exists(m_temp / "Road/keep.mp3"));
     EXPECT_FALSE(fs::exists(m_temp / "Road/a.mp3"));
+}
+
+// A name with an escape sequence or a tab is printed escaped: the terminal gets no control
+// characters and every dry-run line keeps exactly one tab between song and destination.
+TEST_F(HeadlessRun, DryRunEscapesNamesThatCouldBreakALine)
+{
+    const std::string name = "\x1b[2Jclear\tscreen.mp3";
+    EXPECT_EQ(Run({"--dry-run", Playlist({name})}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(
+        m_out.str(), m_temp / "music/\\x1b[2Jclear\\tscreen.mp3\t" + m_temp / "Road/\\x1b[2Jclear\\tscreen.mp3\n");
+}
+
+TEST(PrintableText, EscapesWhatCouldBeTakenForSomethingElse)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain name.mp3", "plain name.mp3"},
+        {"back\\slash", "back\\\\slash"},
+        {"tab\tline\nreturn\r", "tab\\tline\\nreturn\\r"},
+        {"\x1b[31mred\x7f", "\\x1b[31mred\\x7f"},
+        {"caf\xc3\xa9 \xe2\x99\xab", "caf\xc3\xa9 \xe2\x99\xab"}, // UTF-8 stays
+        {"c1 \xc2\x9b csi", "c1 \\xc2\\x9b csi"},                 // U+009B, a terminal's CSI
+        {"latin1 caf\xe9", "latin1 caf\\xe9"},                    // no UTF-8
+        {"cut \xe2\x99", "cut \\xe2\\x99"},
+    };
+    for (const auto& [name, printed] : cases) {
+        EXPECT_EQ(PrintableText::Escaped(name), printed) << name;
+    }
 }
 
 // The dry run shows the plan with the new names and subfolders before anything is written.
