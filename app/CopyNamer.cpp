@@ -103,18 +103,24 @@ const std::string& CCopyNamer::NameNext(std::string_view song, std::string& dest
     const std::string& folder = NextFolder(newFolder);
     if (newFolder) {
         m_taken.clear(); // the folders are filled one after the other: names clash only within one
+        m_nextCopy.clear();
     }
     const platform::PathParts::View parts = platform::PathParts::SplitView(song);
     const std::string& numberText = NumberText();
     const std::string_view title = NewTitle(parts.fname, numberText);
     const size_t numberLength = m_numberStart == std::string_view::npos ? 0 : numberText.size();
+    // The search for a free " (n)" starts where the last copy of the same name left it, so that a
+    // name listed many times costs one try per copy, not one per earlier copy.
+    std::string name = m_policy.Accept(title, {}, parts.ext, m_numberStart, numberLength);
+    const auto [next, first] = m_nextCopy.try_emplace(m_policy.Key(name), 1);
     std::string suffix;
-    for (int copy = 1;; ++copy) {
+    for (int copy = next->second;; ++copy) {
         if (copy > 1) {
             suffix.assign(" (").append(std::to_string(copy)).append(")");
+            name = m_policy.Accept(title, suffix, parts.ext, m_numberStart, numberLength);
         }
-        const std::string name = m_policy.Accept(title, suffix, parts.ext, m_numberStart, numberLength);
         if (m_taken.insert(m_policy.Key(name)).second) {
+            next->second = copy + 1;
             destination.assign(folder).append(name);
             return numberText;
         }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/NamePolicy.h"
@@ -48,6 +49,7 @@ private:
     platform::NamePolicy m_policy;
     std::unordered_set<std::string>
         m_taken; // the names given in the current folder, as its file system tells them apart
+    std::unordered_map<std::string, int> m_nextCopy; // per name in the current folder, the next " (n)" to try
     bool m_split;
     int m_subdirCount;
     int m_renumberMethod;

@@ -15,12 +15,23 @@ namespace {
 constexpr std::string_view kEntryMarker = "<entry Playstring=\"file:";
 constexpr std::string_view kReferenceStart = "&#x";
 
-// Replaces every occurrence of from, left to right, without searching inserted text again.
+// Replaces every occurrence of from, left to right, without searching inserted text again; in one
+// pass into a new text.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
 {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
+    size_t at = text.find(from);
+    if (at == std::string::npos) {
+        return;
     }
+    std::string replaced;
+    replaced.reserve(text.size());
+    size_t done = 0;
+    for (; at != std::string::npos; at = text.find(from, done)) {
+        replaced.append(text, done, at - done).append(to);
+        done = at + from.size();
+    }
+    replaced.append(text, done, std::string::npos);
+    text.swap(replaced);
 }
 
 } // namespace
@@ -78,24 +89,46 @@ bool CB4sReader::ParseLine(std::string_view line, std::string& out)
     return true;
 }
 
-// A decoded character may start a new reference with the text after it; the next pass, searching
-// from the start, decodes that too. Each pass shortens the text, so the loop ends.
+// One pass from left to right: a reference is decoded once its ";" comes, and its character goes
+// through the same scan as the text, so that a decoded character may start or end a new reference
+// with the text around it (the leftmost open reference always first). Linear in the text's length.
 bool CB4sReader::DecodeReferences(std::string& text)
 {
-    for (size_t start = text.find(kReferenceStart); start != std::string::npos; start = text.find(kReferenceStart)) {
-        const size_t end = text.find(';', start + 1);
-        if (end == std::string::npos) {
-            return false;
+    std::string& out = m_decoded;
+    out.clear();
+    size_t open = std::string::npos; // where the leftmost reference not yet closed starts in out
+    std::string character;
+    const auto append = [&](char c, const auto& self) -> void {
+        out.push_back(c);
+        if (open == std::string::npos) {
+            if (out.size() >= kReferenceStart.size() && out.ends_with(kReferenceStart)) {
+                open = out.size() - kReferenceStart.size();
+            }
+            return;
         }
-        m_reference.assign(text, start, end + 1 - start);
+        if (c != ';') {
+            return;
+        }
         // The digits as strtoul reads them in base 16: blanks skipped, stopping at a non-digit.
-        const std::string digits = m_reference.substr(kReferenceStart.size(), m_reference.size() - 4);
-        const unsigned long codePoint = std::strtoul(digits.c_str(), nullptr, 16);
-        std::string character;
+        m_reference.assign(out, open + kReferenceStart.size(), out.size() - open - kReferenceStart.size() - 1);
+        const unsigned long codePoint = std::strtoul(m_reference.c_str(), nullptr, 16);
+        out.resize(open);
+        open = std::string::npos;
+        character.clear();
         if (codePoint != 0) {
             platform::AppendUtf8(character, codePoint > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(codePoint));
         }
-        ReplaceAll(text, m_reference, character);
+        const std::string decoded = character;
+        for (const char d : decoded) {
+            self(d, self);
+        }
+    };
+    for (const char c : text) {
+        append(c, append);
     }
+    if (open != std::string::npos) {
+        return false;
+    }
+    text.swap(out);
     return true;
 }

@@ -18,5 +18,6 @@ private:
     // from the start again; false when a reference has no ";" after it.
     bool DecodeReferences(std::string& text);
 
-    std::string m_reference; // reused from pass to pass
+    std::string m_reference; // the digits of a reference, reused
+    std::string m_decoded;   // the decoded text, reused from line to line
 };

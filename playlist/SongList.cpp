@@ -5,6 +5,8 @@
 
 namespace {
 
+// Blocks start small, so that a short playlist costs little, and double up to the largest size.
+constexpr size_t kFirstBlockSize = 4 << 10;
 constexpr size_t kBlockSize = 1 << 20;
 
 } // namespace
@@ -12,9 +14,11 @@ constexpr size_t kBlockSize = 1 << 20;
 void CSongList::Add(std::string_view path)
 {
     if (m_blocks.empty() || m_lastBlockCapacity - m_lastBlockUsed < path.size()) {
-        // A path longer than a block gets a block of its own size.
-        m_lastBlockCapacity = std::max(kBlockSize, path.size());
-        m_blocks.push_back(std::make_unique<char[]>(m_lastBlockCapacity));
+        // A path longer than a block gets a block of its own size. Blocks are not cleared: every
+        // byte read from them was written first.
+        const size_t next = m_blocks.empty() ? kFirstBlockSize : std::min(kBlockSize, m_lastBlockCapacity * 2);
+        m_lastBlockCapacity = std::max(next, path.size());
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_lastBlockCapacity));
         m_lastBlockUsed = 0;
     }
     if (!path.empty()) {

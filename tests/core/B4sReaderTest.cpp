@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, B4sLineRule,
         PlaylistLineCase {"reference_at_the_start", R"(<entry Playstring="file:&#x2F;a.mp3">)", "/a.mp3"},
         PlaylistLineCase {
             "decoded_ampersand_starts_a_reference", R"(<entry Playstring="file:/&#x26;#x41;.mp3">)", "/A.mp3"},
+        PlaylistLineCase {"decoded_characters_join_the_text_after_them",
+            R"(<entry Playstring="file:/&#x26;&#x23;x41;.mp3">)", "/A.mp3"},
         PlaylistLineCase {
             "decoded_ampersand_starts_an_entity", R"(<entry Playstring="file:/&#x26;apos;.mp3">)", "/'.mp3"},
         PlaylistLineCase {
