@@ -238,7 +238,13 @@ std::string CZobrelApp::GetTargetDirectory()
     const CJobSettings settings;
     std::string target = settings.m_strTargetDir;
     if (target.empty()) {
-        target = platform::PathParts {m_szDrive, m_szDir + m_szFname, {}, {}}.Join();
+        // Named after the playlist, as the file system beside it takes names (a playlist called
+        // "Road: Trip" on a FAT stick gets the folder "Road_ Trip").
+        const std::string folder = platform::PathParts {m_szDrive, m_szDir, {}, {}}.Join();
+        const std::string name = m_szFname.empty()
+            ? m_szFname
+            : platform::NamePolicy::ForFolder(folder.empty() ? "." : folder).Accept(m_szFname, {}, {});
+        target = platform::PathParts {m_szDrive, m_szDir + name, {}, {}}.Join();
     }
     if (target.empty() || target.back() != platform::kNativeSeparator) {
         target += platform::kNativeSeparator;

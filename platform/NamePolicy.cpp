@@ -49,9 +49,39 @@ void PopCharacter(std::string& text)
     }
 }
 
+// A name the stick can store: FAT keeps names in UTF-16, so bytes that are no UTF-8 are read as
+// Windows-1252 (as the song search reads them), and what even that cannot read becomes "_".
+std::string AsUtf8(std::string_view text)
+{
+    if (IsValidUtf8(text)) {
+        return std::string(text);
+    }
+    if (std::optional<std::string> converted = Windows1252ToUtf8(text)) {
+        return *converted;
+    }
+    std::string out(text);
+    for (char& c : out) {
+        c = static_cast<unsigned char>(c) >= 0x80 ? '_' : c;
+    }
+    return out;
+}
+
+// Windows takes these names, with any extension, for its devices: no file can have them.
+bool IsDeviceName(std::string_view title)
+{
+    const std::string base = FoldCase(title.substr(0, title.find('.')));
+    static constexpr std::string_view kDevices[] = {"con", "prn", "aux", "nul"};
+    for (const std::string_view device : kDevices) {
+        if (base == device) {
+            return true;
+        }
+    }
+    return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) && base[3] >= '1' && base[3] <= '9';
+}
+
 std::string Cleaned(std::string_view text)
 {
-    std::string out(text);
+    std::string out = AsUtf8(text);
     for (char& c : out) {
         if (static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != std::string_view::npos) {
             c = '_';
@@ -100,6 +130,9 @@ std::string NamePolicy::Accept(
     while (Utf16Units(before) + Utf16Units(kept) + Utf16Units(after) + Utf16Units(tail) > kMaxUtf16Units
         && !(before.empty() && after.empty())) {
         PopCharacter(after.empty() ? before : after);
+    }
+    if (IsDeviceName(before + kept + after)) {
+        after += '_';
     }
     std::string name = before + kept + after + tail;
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {

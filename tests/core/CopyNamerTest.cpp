@@ -259,7 +259,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FatNames,
             std::string(248, 'x') + "042.mp3", 300, 3},
         FatNameCase {"counted_in_utf16_units",
             std::string(200, 'x') + "\xF0\x9F\x8E\xB5\xF0\x9F\x8E\xB5" + std::string(60, 'y'), ".mp3",
-            std::string(200, 'x') + "\xF0\x9F\x8E\xB5\xF0\x9F\x8E\xB5" + std::string(47, 'y') + ".mp3"}),
+            std::string(200, 'x') + "\xF0\x9F\x8E\xB5\xF0\x9F\x8E\xB5" + std::string(47, 'y') + ".mp3"},
+        FatNameCase {"windows_1252_made_utf8", "Caf\xe9 M\xfcsik", ".mp3", "Caf\xc3\xa9 M\xc3\xbcsik.mp3"},
+        FatNameCase {"unreadable_bytes_become_underscores",
+            "a\x81"
+            "b",
+            ".mp3", "a_b.mp3"},
+        FatNameCase {"device_name", "CON", ".mp3", "CON_.mp3"},
+        FatNameCase {"device_name_in_other_case", "lpt1", ".mp3", "lpt1_.mp3"},
+        FatNameCase {"device_name_before_a_dot", "nul.live", ".mp3", "nul.live_.mp3"},
+        FatNameCase {"no_device_name", "CONSOLE", ".mp3", "CONSOLE.mp3"}),
     CaseName());
 
 } // namespace

@@ -658,6 +658,27 @@ TEST_F(ZobrelAppTest, RoomCheckComesBeforeTheEraseAndCountsWhatItFrees)
     EXPECT_FALSE(fs::exists(target + "/out/old.mp3"));
 }
 
+// A playlist on a FAT stick whose title FAT cannot take as a folder name (a trailing blank) gets an
+// output folder beside it under a name the stick takes; a song called like a Windows device gets a
+// name Windows can open; no hidden staging folder stays behind.
+TEST_F(ZobrelAppTest, PlaylistNamedAfterItOnAFatStick)
+{
+    const std::string stick = m_temp.MakeFolder("stick");
+    const FatMount mount(m_temp / "fat.img", stick);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
+    }
+    TestProfile::StoreRaw("target directory", "");
+    m_temp.Write("stick/music/CON.mp3", "con");
+    const std::string playlist = m_temp.Write("stick/Road. .m3u", "music/CON.mp3\n");
+    ASSERT_TRUE(fs::exists(playlist));
+
+    const JobOutcome outcome = Run(playlist);
+    EXPECT_EQ(outcome.end, JobOutcome::End::kFinished) << m_window.log.back();
+    EXPECT_EQ(ReadWholeFile(stick + "/Road/CON_.mp3"), "con");
+    EXPECT_FALSE(fs::exists(stick + "/Road/.zobrel-partial"));
+}
+
 // Onto a FAT stick, thirty songs with names that FAT refuses and names that clash (renumbering
 // "none") all arrive, under names the stick takes, in playlist order on the stick (the order in
 // which players play them).
