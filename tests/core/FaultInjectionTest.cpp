@@ -40,6 +40,11 @@ class FaultInjection : public ::testing::Test
 protected:
     void SetUp() override
     {
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizers' runtime takes the same calls as the preloaded library; the normal build
+        // runs these tests.
+        GTEST_SKIP() << "not with the address sanitizer";
+#endif
         std::string playlist;
         for (const auto& [name, size] : kSongs) {
             std::string bytes(size, '\0');
