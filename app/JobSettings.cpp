@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include "MessageCatalogue.h"
+#include "TextFormat.h"
 #include "platform/ProfileStore.h"
 
 namespace {
@@ -85,6 +87,12 @@ bool CJobSettings::Save()
     m_loaded = values;
     m_inProfile.assign(values.size(), true);
     return true;
+}
+
+std::string CJobSettings::NotSavedText()
+{
+    return TextFormat::Format(
+        MessageCatalogue::Load(MessageCatalogue::kSettingsNotSaved), platform::ProfileStore().Location());
 }
 
 // The fields in the order of the table, a flag as the integer it is stored as.

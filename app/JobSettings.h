@@ -21,6 +21,9 @@ public:
     // what it held before. Front ends that store settings on the user's word say so when it fails.
     bool Save();
 
+    // What a front end says when Save failed: the message with the profile's place.
+    static std::string NotSavedText();
+
     int m_nSubdirCount = 12;
     int m_nRenumberMethod = 3; // 0 none, 1 add prefix, 2 replace, 3 smart add/replace
     bool m_bSplitIntoSubdirs = true;

@@ -6,7 +6,6 @@
 #include "TerminalQuestions.h"
 #include "app/Instructions.h"
 #include "app/JobSettings.h"
-#include "app/MessageCatalogue.h"
 #include "app/TextFormat.h"
 #include "app/ZobrelApp.h"
 #include "platform/FileSystem.h"
@@ -172,10 +171,7 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
     }
     if (options.save) {
         if (!SaveSettings(options)) {
-            streams.err << "zobrel: "
-                        << TextFormat::Format(MessageCatalogue::Load(MessageCatalogue::kSettingsNotSaved),
-                               platform::ProfileStore().Location())
-                        << '\n';
+            streams.err << "zobrel: " << CJobSettings::NotSavedText() << '\n';
             return kStoppedEarly;
         }
         if (!options.playlist) {

@@ -22,6 +22,31 @@ std::string ChildPath(const std::string& folderPath, const char* name)
     return folderPath + '/' + name;
 }
 
+// Calls visit with every entry of an open folder but "." and ".."; 0, or why it cannot be listed.
+// fdopendir takes over the descriptor it is given, so it gets a copy of ours.
+template <typename Visit>
+int ForEachEntry(int folderFd, Visit visit)
+{
+    const int listFd = ::dup(folderFd);
+    DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (listing == nullptr) {
+        const int error = errno;
+        if (listFd >= 0) {
+            ::close(listFd);
+        }
+        return error;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        visit(*entry);
+    }
+    ::closedir(listing);
+    return 0;
+}
+
 } // namespace
 
 DirectoryClearer::DirectoryClearer(int rootFd, unsigned long long device)
@@ -89,28 +114,16 @@ unsigned long long DirectoryClearer::Reclaimable(const std::string& folder, unsi
 
 unsigned long long DirectoryClearer::ReclaimableIn(int folderFd, unsigned long long unit) const
 {
-    const int listFd = ::dup(folderFd);
-    DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
-    if (listing == nullptr) {
-        if (listFd >= 0) {
-            ::close(listFd);
-        }
-        return 0;
-    }
     unsigned long long bytes = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-            continue;
-        }
+    ForEachEntry(folderFd, [&](const dirent& entry) {
         struct stat info = {};
-        if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
+        if (::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return;
         }
         if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
             bytes += (static_cast<unsigned long long>(info.st_size) + unit - 1) / unit * unit;
         } else if (S_ISDIR(info.st_mode)) {
-            const int fd = ::openat(folderFd, name, kOpenFolderFlags);
+            const int fd = ::openat(folderFd, entry.d_name, kOpenFolderFlags);
             if (fd >= 0 && IsOwnMount(fd, info.st_dev)) {
                 bytes += ReclaimableIn(fd, unit) + unit;
             }
@@ -118,32 +131,17 @@ unsigned long long DirectoryClearer::ReclaimableIn(int folderFd, unsigned long l
                 ::close(fd);
             }
         }
-    }
-    ::closedir(listing);
+    });
     return bytes;
 }
 
 void DirectoryClearer::ClearContents(int folderFd, const std::string& folderPath)
 {
-    // fdopendir takes over the descriptor it is given, so it gets a copy of ours.
-    const int listFd = ::dup(folderFd);
-    DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
-    if (listing == nullptr) {
-        const int error = errno;
-        if (listFd >= 0) {
-            ::close(listFd);
-        }
+    const int error = ForEachEntry(
+        folderFd, [&](const dirent& entry) { RemoveEntry(folderFd, folderPath, entry.d_name, entry.d_type); });
+    if (error != 0) {
         Record(folderPath, ErrorText(error));
-        return;
     }
-    while (const dirent* entry = ::readdir(listing)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-            continue;
-        }
-        RemoveEntry(folderFd, folderPath, name, entry->d_type);
-    }
-    ::closedir(listing);
 }
 
 void DirectoryClearer::RemoveEntry(int folderFd, const std::string& folderPath, const char* name, unsigned char type)

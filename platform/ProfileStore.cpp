@@ -158,10 +158,10 @@ ProfileStore::ProfileStore()
 // so that a hand edit that went wrong is not lost.
 void ProfileStore::BackUpBrokenFile()
 {
-    if (m_backupChecked) {
+    if (m_written) {
         return;
     }
-    m_backupChecked = true;
+    m_written = true;
     const std::string path = m_settings->fileName().toStdString();
     std::ifstream file(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -182,7 +182,10 @@ bool ProfileStore::Sync()
         return false;
     }
 #ifndef Q_OS_WIN
-    TakeOverStaleLock(m_settings->fileName().toStdString() + ".lock");
+    // The store takes its lock only to write; a store that only read has no lock to wait for.
+    if (m_written) {
+        TakeOverStaleLock(m_settings->fileName().toStdString() + ".lock");
+    }
 #endif
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;

@@ -66,8 +66,8 @@ private:
     void BackUpBrokenFile();
 
     std::unique_ptr<QSettings> m_settings;
-    bool m_usable; // the store could be read
-    bool m_backupChecked = false;
+    bool m_usable;          // the store could be read
+    bool m_written = false; // a value was written: the next sync stores the file, under its lock
 };
 
 } // namespace platform

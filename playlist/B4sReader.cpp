@@ -1,5 +1,6 @@
 #include "B4sReader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -89,42 +90,42 @@ bool CB4sReader::ParseLine(std::string_view line, std::string& out)
     return true;
 }
 
-// One pass from left to right: a reference is decoded once its ";" comes, and its character goes
-// through the same scan as the text, so that a decoded character may start or end a new reference
-// with the text around it (the leftmost open reference always first). Linear in the text's length.
+// One pass from left to right: a reference is decoded once its ";" comes, and its character is
+// read next, before the rest of the text, so that it may start or end a new reference with the
+// text around it (the leftmost open reference always first). Linear in the text's length.
 bool CB4sReader::DecodeReferences(std::string& text)
 {
     std::string& out = m_decoded;
     out.clear();
+    std::string decoded;             // a decoded character not yet read, its last byte first
     size_t open = std::string::npos; // where the leftmost reference not yet closed starts in out
-    std::string character;
-    const auto append = [&](char c, const auto& self) -> void {
+    for (size_t next = 0; next < text.size() || !decoded.empty();) {
+        char c = 0;
+        if (!decoded.empty()) {
+            c = decoded.back();
+            decoded.pop_back();
+        } else {
+            c = text[next++];
+        }
         out.push_back(c);
         if (open == std::string::npos) {
-            if (out.size() >= kReferenceStart.size() && out.ends_with(kReferenceStart)) {
+            if (out.ends_with(kReferenceStart)) {
                 open = out.size() - kReferenceStart.size();
             }
-            return;
+            continue;
         }
         if (c != ';') {
-            return;
+            continue;
         }
         // The digits as strtoul reads them in base 16: blanks skipped, stopping at a non-digit.
         m_reference.assign(out, open + kReferenceStart.size(), out.size() - open - kReferenceStart.size() - 1);
         const unsigned long codePoint = std::strtoul(m_reference.c_str(), nullptr, 16);
         out.resize(open);
         open = std::string::npos;
-        character.clear();
         if (codePoint != 0) {
-            platform::AppendUtf8(character, codePoint > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(codePoint));
+            platform::AppendUtf8(decoded, codePoint > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(codePoint));
+            std::reverse(decoded.begin(), decoded.end());
         }
-        const std::string decoded = character;
-        for (const char d : decoded) {
-            self(d, self);
-        }
-    };
-    for (const char c : text) {
-        append(c, append);
     }
     if (open != std::string::npos) {
         return false;

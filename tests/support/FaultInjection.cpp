@@ -90,43 +90,35 @@ F Next(const char* name)
         return -1;                                                                                                     \
     }
 
+// Reads the mode argument of the open calls, which is there only when a file may be created.
+#define READ_OPEN_MODE(flags, mode)                                                                                    \
+    mode_t mode = 0;                                                                                                   \
+    if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) {                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, flags);                                                                                         \
+        mode = va_arg(args, mode_t);                                                                                   \
+        va_end(args);                                                                                                  \
+    }
+
 extern "C" {
 
 int open(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
+    READ_OPEN_MODE(flags, mode);
     FAULT_POINT(open);
     return Next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
+    READ_OPEN_MODE(flags, mode);
     FAULT_POINT(open);
     return Next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
 }
 
 int openat(int dirFd, const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
+    READ_OPEN_MODE(flags, mode);
     FAULT_POINT(openat);
     return Next<int (*)(int, const char*, int, ...)>("openat")(dirFd, path, flags, mode);
 }
