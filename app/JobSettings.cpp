@@ -26,6 +26,7 @@ const StoredValue kStoredValues[] = {
     {"renumber method", &CJobSettings::m_nRenumberMethod, 3},
     {"number of subdirs", &CJobSettings::m_nSubdirCount, 12},
     {"path map", &CJobSettings::m_strPathMap, 0},
+    {"verify copies", &CJobSettings::m_bVerifyCopies, 0},
 };
 
 template <typename... Ts>

@@ -41,6 +41,8 @@ enum Entry : int {
     kNoRoom = 33,
     kTargetBusy = 34,
     kSettingsNotSaved = 35,
+    kVerifying = 36,
+    kCopiesDiffer = 37,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -10,6 +10,7 @@
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
 #include "TextFormat.h"
+#include "platform/CopyVerifier.h"
 #include "platform/FileCopier.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
@@ -131,13 +132,19 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         progress.bytesOnDisk += bytes;
         m_pMainWnd->NoteProgress(progress);
     });
-    copier.OnLateFailure([this, &songs, &outcome](size_t index, int error) {
+    CopiesMade made;
+    if (settings.m_bVerifyCopies) {
+        made.destinations.resize(songs.present.size());
+    }
+    copier.OnLateFailure([this, &songs, &outcome, &made](size_t index, int error) {
         --outcome.copied;
         ++outcome.failed;
+        if (!made.destinations.empty()) {
+            made.destinations[index].clear();
+        }
         m_pMainWnd->NoteCopyFailure(songs.present[index], platform::ErrorText(error));
     });
-    std::string firstCopy;
-    const int stop = CopySongs(songs, target, settings, copier, progress, outcome, firstCopy);
+    const int stop = CopySongs(songs, target, settings, copier, progress, outcome, made);
 
     // "done", and "N songs were copied" after a stop, mean on the disk, also for a USB stick that
     // is pulled out right after.
@@ -146,11 +153,14 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     copier.OnLateFailure({});
     if (const int error = flush.Flush(); error != 0) {
         m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), Shown(target), platform::ErrorText(error),
-            Shown(firstCopy.empty() ? target : firstCopy)));
+            Shown(made.first.empty() ? target : made.first)));
         return outcome;
     }
     if (stop != 0) {
         m_pMainWnd->FailWithText(Format(Load(stop), outcome.copied, Shown(target)));
+        return outcome;
+    }
+    if (settings.m_bVerifyCopies && !VerifyCopies(songs, target, made, outcome)) {
         return outcome;
     }
     reader.reset();
@@ -168,7 +178,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 // turn, else the message of what ended the loop (a full disk, an interruption). A song that is gone
 // or no longer what the search found is a failed copy.
 int CZobrelApp::CopySongs(const FoundSongs& songs, const std::string& target, const CJobSettings& settings,
-    platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome, std::string& firstCopy)
+    platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome, CopiesMade& made)
 {
     CCopyNamer namer(target, static_cast<int>(songs.present.size()), settings, platform::NamePolicy::ForFolder(target));
     std::string destination;
@@ -195,8 +205,11 @@ int CZobrelApp::CopySongs(const FoundSongs& songs, const std::string& target, co
         }
         if (error == 0) {
             ++outcome.copied;
-            if (firstCopy.empty()) {
-                firstCopy = destination;
+            if (made.first.empty()) {
+                made.first = destination;
+            }
+            if (!made.destinations.empty()) {
+                made.destinations[index] = destination;
             }
         } else {
             ++outcome.failed;
@@ -207,6 +220,46 @@ int CZobrelApp::CopySongs(const FoundSongs& songs, const std::string& target, co
         namer.Advance();
     }
     return 0;
+}
+
+// Reads every copy back from the disk, after the flush, and compares it with its song. A copy that
+// differs, or that cannot be read back, is a failed copy, named with its song; any such copy ends
+// the job with the count and the first of them. False when the job ended here.
+bool CZobrelApp::VerifyCopies(
+    const FoundSongs& songs, const std::string& target, const CopiesMade& made, JobOutcome& outcome)
+{
+    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
+    m_pMainWnd->AppendMessage(MessageCatalogue::kVerifying);
+    m_pMainWnd->MarkProgressBase();
+    platform::CopyVerifier verifier;
+    int verified = 0;
+    int differing = 0;
+    std::string firstDiffering;
+    for (size_t index = 0; index < made.destinations.size(); ++index) {
+        const std::string& copy = made.destinations[index];
+        if (copy.empty()) {
+            continue;
+        }
+        m_pMainWnd->ShowProgress(std::to_string(++verified));
+        m_pMainWnd->Repaint();
+        const int error = verifier.Verify(songs.present[index], copy);
+        if (error == EINTR && platform::Interruption::Requested()) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kInterrupted), outcome.copied, Shown(target)));
+            return false;
+        }
+        if (error != 0) {
+            --outcome.copied;
+            ++outcome.failed;
+            firstDiffering = differing++ == 0 ? copy : firstDiffering;
+            m_pMainWnd->NoteCopyFailure(songs.present[index], platform::ErrorText(error));
+        }
+    }
+    if (differing > 0) {
+        m_pMainWnd->FailWithText(
+            Format(Load(MessageCatalogue::kCopiesDiffer), differing, Shown(target), Shown(firstDiffering)));
+        return false;
+    }
+    return true;
 }
 
 bool CZobrelApp::PlanCopies(const std::string& playlistPath, std::vector<PlannedCopy>& copies,

@@ -85,8 +85,16 @@ private:
     void SplitPlaylistPath(const std::string& playlistPath);
     std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath);
     FoundSongs FindSongs(const CSongList& songs, const std::string& playlistPath, const CJobSettings& settings);
+    // What the copy loop made: its first copy, from which on a failed flush leaves nothing to trust,
+    // and, when copies are verified, each song's copy (empty where there is none).
+    struct CopiesMade
+    {
+        std::string first;
+        std::vector<std::string> destinations;
+    };
     int CopySongs(const FoundSongs& songs, const std::string& target, const CJobSettings& settings,
-        platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome, std::string& firstCopy);
+        platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome, CopiesMade& made);
+    bool VerifyCopies(const FoundSongs& songs, const std::string& target, const CopiesMade& made, JobOutcome& outcome);
     bool PrepareTarget(const CJobSettings& settings, const std::string& target, const std::string& playlistPath,
         const FoundSongs& songs);
     static RoomNeeded RoomFor(

@@ -9,12 +9,14 @@ same run on the same file system:
      smart), against `cp -r` of the same files into a fresh folder: 10,000 songs of 4 KiB, 200 of
      5 MiB, 3 of 300 MiB; with a warm cache, and once more with a flush to disk at the end on both
      sides (`sync`);
+  1b. the copy job with --verify (every copy read back from the disk) against the same job without,
+     10,000 songs of 4 KiB and 200 of 5 MiB;
   2. clearing an output folder of 10,000 files in 100 subfolders, against `rm -rf`;
   3. reading a 200,000-line M3U playlist, against reading it in 100 KiB blocks cut with memchr;
      and the peak memory of a 1,000,000-line playlist's song list;
   4. the 10,000-song job through the window (offscreen) against headless.
 
-Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,clear,m3u,lookup,window] [--quick]
+Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window] [--quick]
 """
 
 import argparse
@@ -132,6 +134,28 @@ def bench_copy(work, runs, table, quick, env):
                 table.add("copy job, %s, %s%s" % (label, variant, suffix), times[variant], times["cp"],
                           "cp -r" + (" + sync" if flush else ""), goal if flush else "-")
             remove(out)
+        remove(source)
+
+
+def bench_verify(work, runs, table, quick, env):
+    # What reading every copy back from the disk costs, against the same job that trusts the disk.
+    sets = [("10,000 songs of 4 KiB", 10000, 4096), ("200 songs of 5 MiB", 200, 5 << 20)]
+    if quick:
+        sets = [("1,000 songs of 4 KiB", 1000, 4096), ("20 songs of 5 MiB", 20, 5 << 20)]
+    for label, count, size in sets:
+        source = os.path.join(work, "songs-%d-%d" % (count, size))
+        songs = make_songs(os.path.join(source, "music"), count, size)
+        playlist = os.path.join(source, "list.m3u")
+        write_playlist(playlist, songs)
+        out = os.path.join(work, "out")
+        zobrel = [ZOBREL, "--headless", "--yes", "--all-files", "--no-split", "--target", out]
+        variants = {
+            "trust": ([zobrel + ["--no-verify", playlist]], env),
+            "verify": ([zobrel + ["--verify", playlist]], env),
+        }
+        times = run_times(variants, runs, lambda: remove(out))
+        table.add("copy job with --verify, %s" % label, times["verify"], times["trust"], "the same job without", "-")
+        remove(out)
         remove(source)
 
 
@@ -257,7 +281,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
-    parser.add_argument("--only", default="copy,clear,m3u,lookup,window")
+    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window")
     parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
     args = parser.parse_args()
 
@@ -272,6 +296,8 @@ def main():
         only = args.only.split(",")
         if "copy" in only:
             bench_copy(work, args.runs, table, args.quick, env)
+        if "verify" in only:
+            bench_verify(work, args.runs, table, args.quick, env)
         if "clear" in only:
             bench_clear(work, args.runs, table, args.quick)
         if "m3u" in only:

@@ -45,6 +45,7 @@ public:
         PinFlag("clean target dir", options.cleanTargetDir);
         PinFlag("split into subdirs", options.splitIntoSubdirs);
         PinFlag("ignore non mp3", options.ignoreNonMp3);
+        PinFlag("verify copies", options.verifyCopies);
         if (options.renumberMethod) {
             ProfileStore::Pin("renumber method", *options.renumberMethod);
         }
@@ -80,6 +81,7 @@ bool SaveSettings(const HeadlessOptions& options)
     settings.m_bCleanTargetDir = options.cleanTargetDir.value_or(settings.m_bCleanTargetDir);
     settings.m_bIgnoreMissing = options.ignoreMissing.value_or(settings.m_bIgnoreMissing);
     settings.m_bIgnoreNonMp3 = options.ignoreNonMp3.value_or(settings.m_bIgnoreNonMp3);
+    settings.m_bVerifyCopies = options.verifyCopies.value_or(settings.m_bVerifyCopies);
     if (options.pathMap) {
         settings.m_strPathMap = PathMapText(*options.pathMap);
     }
@@ -131,6 +133,8 @@ std::string Usage()
            "  --ask-missing       ask before going on without missing songs\n"
            "  --mp3-only          take only songs whose names end in mp3\n"
            "  --all-files         take every song of the playlist\n"
+           "  --verify            read every copy back from the disk and compare it with its song\n"
+           "  --no-verify         trust the disk\n"
            "  --map WIN=DIR       find songs that the playlist puts on a Windows drive or share\n"
            "                      in a folder here, e.g. --map 'D:\\Music=/srv/music' (repeatable)\n"
            "  --no-map            no such mappings\n"
@@ -145,7 +149,7 @@ std::string Usage()
            "Exit status: 0 all copied, 1 stopped early, 2 usage error, 3 some copies failed.\n"
            "Settings: ~/.config/Ostrowane/zobrel.conf (target directory, ignore missing files,\n"
            "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method,\n"
-           "path map).\n"
+           "path map, verify copies).\n"
            "See zobrel(1).\n";
 }
 

@@ -38,6 +38,8 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--ask-missing", [&] { options.ignoreMissing = false; }},
         {"--mp3-only", [&] { options.ignoreNonMp3 = true; }},
         {"--all-files", [&] { options.ignoreNonMp3 = false; }},
+        {"--verify", [&] { options.verifyCopies = true; }},
+        {"--no-verify", [&] { options.verifyCopies = false; }},
         {"--no-map", [&] { options.pathMap = std::vector<std::string>(); }},
         {"--yes", [&] { options.yes = true; }},
         {"--dry-run", [&] { options.dryRun = true; }},

@@ -15,6 +15,7 @@ struct HeadlessOptions
     std::optional<bool> cleanTargetDir;
     std::optional<bool> ignoreMissing;
     std::optional<bool> ignoreNonMp3;
+    std::optional<bool> verifyCopies;
     std::optional<std::vector<std::string>> pathMap; // "D:\Music=/srv/music", one an option
 
     bool yes = false;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FdGuard.h"
 #include "FileError.h"
 #include "Interruption.h"
 
@@ -30,33 +31,6 @@ constexpr long long kWriteBehind = 32LL << 20;
 // left to the kernel and the flush at the end.
 constexpr long long kWaitedSize = 1LL << 20;
 constexpr int kTemporaryNameTries = 100;
-
-// Closes a descriptor when it leaves scope unless released.
-class FdGuard
-{
-public:
-    explicit FdGuard(int fd)
-        : m_fd(fd)
-    { }
-    ~FdGuard()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int Get() const { return m_fd; }
-    int Release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 bool IsUnsupported(int error)
 {

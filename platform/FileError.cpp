@@ -24,6 +24,9 @@ std::string ErrorText(int errorNumber)
     if (errorNumber == kChangedWhileCopied) {
         return "The file changed while it was copied";
     }
+    if (errorNumber == kCopyDiffers) {
+        return "Its copy on the disk differs from it";
+    }
     return std::generic_category().message(errorNumber);
 }
 

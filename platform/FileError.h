@@ -22,12 +22,14 @@ private:
     int m_errorNumber = 0;
 };
 
-// Why a copy failed where the system saw no error: the song was not what it was when it was found.
+// Why a copy failed where the system saw no error.
 // Negative, so that they never meet a system error number.
 inline constexpr int kNotARegularFile = -1;
 inline constexpr int kChangedWhileCopied = -2;
+// A copy read back from the disk that does not hold its song's bytes.
+inline constexpr int kCopyDiffers = -3;
 
-// The system's text for an error number, e.g. "No space left on device", and for the two above.
+// The system's text for an error number, e.g. "No space left on device", and for those above.
 std::string ErrorText(int errorNumber);
 
 } // namespace platform

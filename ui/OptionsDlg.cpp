@@ -15,6 +15,7 @@ constexpr int kClean = 1007;
 constexpr int kIgnoreMissing = 1008;
 constexpr int kSplit = 1006;
 constexpr int kIgnoreNonMp3 = 1020;
+constexpr int kVerifyCopies = 1022;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -40,6 +41,7 @@ void COptionsDlg::OnInitDialog()
     m_bClean = settings.m_bCleanTargetDir;
     m_bIgnoreMissingFiles = settings.m_bIgnoreMissing;
     m_bIgnoreNonMp3Files = settings.m_bIgnoreNonMp3;
+    m_bVerifyCopies = settings.m_bVerifyCopies;
     m_nRenumber = settings.m_nRenumberMethod;
     UpdateData(false);
 }
@@ -58,6 +60,7 @@ void COptionsDlg::accept()
         settings.m_bCleanTargetDir = m_bClean;
         settings.m_bIgnoreMissing = m_bIgnoreMissingFiles;
         settings.m_bIgnoreNonMp3 = m_bIgnoreNonMp3Files;
+        settings.m_bVerifyCopies = m_bVerifyCopies;
         settings.m_bSplitIntoSubdirs = m_bSplit;
         settings.m_nRenumberMethod = m_nRenumber;
         settings.m_nSubdirCount = m_spinSubdirs->GetPos();
@@ -69,7 +72,7 @@ void COptionsDlg::accept()
 void COptionsDlg::UpdateData(bool fromControls)
 {
     const std::pair<int, bool*> checks[] = {{kClean, &m_bClean}, {kIgnoreMissing, &m_bIgnoreMissingFiles},
-        {kSplit, &m_bSplit}, {kIgnoreNonMp3, &m_bIgnoreNonMp3Files}};
+        {kSplit, &m_bSplit}, {kIgnoreNonMp3, &m_bIgnoreNonMp3Files}, {kVerifyCopies, &m_bVerifyCopies}};
     for (const auto& [id, member] : checks) {
         auto* box = ItemAs<QCheckBox>(id);
         if (fromControls) {

@@ -4,9 +4,9 @@
 
 class CSpinButtonCtrl;
 
-// The six options of the copy job: cleaning, the missing-files question, the mp3 filter, splitting
-// with the number of subfolders (2 to 1000), and the renumber method. Loads the stored settings
-// when it opens; OK stores what it shows, Esc stores nothing. It has no close box.
+// The options of the copy job: cleaning, the missing-files question, the mp3 filter, splitting
+// with the number of subfolders (2 to 1000), the renumber method, and reading the copies back. Loads the stored
+// settings when it opens; OK stores what it shows, Esc stores nothing. It has no close box.
 class COptionsDlg : public CPatternDlg
 {
 public:
@@ -31,4 +31,5 @@ private:
     bool m_bSplit = false;
     int m_nRenumber = -1; // the checked method, -1 when none is checked
     bool m_bIgnoreNonMp3Files = false;
+    bool m_bVerifyCopies = false;
 };

@@ -57,10 +57,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeadlessUsageError,
 TEST(HeadlessOptions, ReadsEveryOption)
 {
     std::string error;
-    const auto options
-        = HeadlessOptions::Parse({"--target", "/burn", "--renumber=replace", "--split", "7", "--no-split", "--no-clean",
-                                     "--ignore-missing", "--all-files", "--yes", "--dry-run", "--", "--odd name.m3u"},
-            error);
+    const auto options = HeadlessOptions::Parse(
+        {"--target", "/burn", "--renumber=replace", "--split", "7", "--no-split", "--no-clean", "--ignore-missing",
+            "--all-files", "--verify", "--yes", "--dry-run", "--", "--odd name.m3u"},
+        error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->targetDir, "/burn");
     EXPECT_EQ(options->renumberMethod, 2);
@@ -69,6 +69,7 @@ TEST(HeadlessOptions, ReadsEveryOption)
     EXPECT_EQ(options->cleanTargetDir, false);
     EXPECT_EQ(options->ignoreMissing, true);
     EXPECT_EQ(options->ignoreNonMp3, false);
+    EXPECT_EQ(options->verifyCopies, true);
     EXPECT_TRUE(options->yes && options->dryRun && !options->save);
     EXPECT_EQ(options->playlist, "--odd name.m3u");
 }

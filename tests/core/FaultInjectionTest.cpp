@@ -74,7 +74,7 @@ protected:
             environment.push_back("ZOBREL_FAULT_COUNT=" + countFile);
         }
         const std::vector<std::string> arguments = {ZOBREL_BINARY, "--headless", "--target", m_temp / "out",
-            "--no-split", "--renumber", "none", "--clean", "--yes", m_temp / "Road.m3u"};
+            "--no-split", "--renumber", "none", "--clean", "--verify", "--yes", m_temp / "Road.m3u"};
         std::vector<char*> argv;
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));

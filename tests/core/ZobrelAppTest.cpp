@@ -597,6 +597,58 @@ TEST_F(ZobrelAppTest, SongChangedAfterItWasFoundFailsAlone)
     }
 }
 
+// With verifying on, every copy is read back from the disk after the flush and compared with its
+// song; the report says so in a line of its own.
+TEST_F(ZobrelAppTest, VerifiedCopiesAreReadBack)
+{
+    TestProfile::StoreRawInt("verify copies", 1);
+    MakeSongs({"a.mp3", "b.mp3"});
+    const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/b.mp3"}));
+
+    EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+    EXPECT_EQ(outcome.copied, 2);
+    EXPECT_TRUE(m_window.StatusText().ends_with(
+        "Copying files... done.\nVerifying copies... done.\nWe're finnish. (Suomi anyone?)"))
+        << m_window.StatusText();
+    EXPECT_EQ(LogFrom("AppendMessage(36)").size(), 7U) << "two copies verified, then done and finished";
+}
+
+// A copy that the disk gives back otherwise than it was written (here changed behind the job's
+// back, as a failing or fake-capacity stick does) is named, and the job fails with the count and
+// the first such copy; a copy the disk gives back short counts the same.
+TEST_F(ZobrelAppTest, CopiesThatDifferOnTheDiskAreNamedAndFailTheJob)
+{
+    TestProfile::StoreRawInt("verify copies", 1);
+    const std::vector<std::string> songs = MakeSongs({"a.mp3", "b.mp3", "c.mp3"});
+    const std::string out = m_temp / "Road/";
+    bool changed = false;
+    ChangingWindow window("1", [&] {
+        if (!changed && fs::exists(out + "c.mp3")) { // the copying is over: this is the read-back
+            changed = true;
+            std::ofstream(out + "b.mp3", std::ios::binary | std::ios::in) << "X";
+            fs::resize_file(out + "c.mp3", 3);
+        }
+    });
+    CZobrelApp app(window, m_questions);
+    const JobOutcome outcome = app.ProcessPlaylist(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3"}));
+
+    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+    EXPECT_EQ(outcome.copied, 1);
+    EXPECT_EQ(outcome.failed, 2);
+    const Log& log = window.log;
+    EXPECT_NE(
+        std::find(log.begin(), log.end(), "NoteCopyFailure(" + songs[1] + ": Its copy on the disk differs from it)"),
+        log.end());
+    EXPECT_NE(
+        std::find(log.begin(), log.end(), "NoteCopyFailure(" + songs[2] + ": Its copy on the disk differs from it)"),
+        log.end());
+    EXPECT_EQ(log.back(),
+        "FailWithText(2 copies in " + out
+            + " are not what was written: the disk gave other bytes back, or none (the "
+              "first: "
+            + out + "b.mp3). The disk may be failing or hold less than it claims.)");
+}
+
 // A second job on an output folder that a first one holds ends at once with the folder's name and
 // touches nothing there.
 TEST_F(ZobrelAppTest, SecondJobOnTheSameFolderTouchesNothing)

@@ -72,11 +72,13 @@ TEST_F(MainWindowSettingsTest, OptionsShowStoredValuesAndEscStoresNothing)
     TestProfile::StoreRawInt("number of subdirs", 25);
     TestProfile::StoreRawInt("renumber method", 2);
     TestProfile::StoreRawInt("ignore non mp3", 0);
+    TestProfile::StoreRawInt("verify copies", 1);
     WithOptions([](COptionsDlg& dialog) {
         EXPECT_FALSE(Checked(dialog, 1007));
         EXPECT_TRUE(Checked(dialog, 1008));
         EXPECT_FALSE(Checked(dialog, 1006));
         EXPECT_FALSE(Checked(dialog, 1020));
+        EXPECT_TRUE(Checked(dialog, 1022));
         EXPECT_EQ(Arrows(dialog)->GetPos(), 25);
         EXPECT_EQ(dialog.ItemAs<QLineEdit>(1009)->text(), QStringLiteral("25"));
         EXPECT_FALSE(Arrows(dialog)->isEnabled());
@@ -101,12 +103,14 @@ TEST_F(MainWindowSettingsTest, OptionsOkStoresWhatIsShown)
         dialog.ItemAs<QCheckBox>(1006)->click(); // splitting off
         dialog.ItemAs<QRadioButton>(1011)->click();
         dialog.ItemAs<QCheckBox>(1020)->click();
+        dialog.ItemAs<QCheckBox>(1022)->click();                         // verify on
         GuiDriver::PressKey(dialog.ItemAs<QLineEdit>(1009), Qt::Key_Up); // arrows off: no change
         Ok(dialog);
     });
     EXPECT_EQ(TestProfile::Raw("split into subdirs"), "0");
     EXPECT_EQ(TestProfile::Raw("renumber method"), "0");
     EXPECT_EQ(TestProfile::Raw("ignore non mp3"), "0");
+    EXPECT_EQ(TestProfile::Raw("verify copies"), "1");
     EXPECT_EQ(TestProfile::Raw("number of subdirs"), "12");
     EXPECT_EQ(TestProfile::Raw("clean target dir"), "1");
     EXPECT_EQ(TestProfile::Raw("target directory"), "/media/burn");
