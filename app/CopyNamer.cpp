@@ -98,7 +98,8 @@ std::string_view CCopyNamer::NewTitle(std::string_view title, const std::string&
     }
 }
 
-const std::string& CCopyNamer::NameNext(std::string_view song, std::string& destination, bool& newFolder)
+const std::string& CCopyNamer::NameNext(
+    std::string_view song, std::string& destination, bool& newFolder, std::string_view extension)
 {
     const std::string& folder = NextFolder(newFolder);
     if (newFolder) {
@@ -106,18 +107,19 @@ const std::string& CCopyNamer::NameNext(std::string_view song, std::string& dest
         m_nextCopy.clear();
     }
     const platform::PathParts::View parts = platform::PathParts::SplitView(song);
+    const std::string_view ext = extension.empty() ? parts.ext : extension;
     const std::string& numberText = NumberText();
     const std::string_view title = NewTitle(parts.fname, numberText);
     const size_t numberLength = m_numberStart == std::string_view::npos ? 0 : numberText.size();
     // The search for a free " (n)" starts where the last copy of the same name left it, so that a
     // name listed many times costs one try per copy, not one per earlier copy.
-    std::string name = m_policy.Accept(title, {}, parts.ext, m_numberStart, numberLength);
+    std::string name = m_policy.Accept(title, {}, ext, m_numberStart, numberLength);
     const auto [next, first] = m_nextCopy.try_emplace(m_policy.Key(name), 1);
     std::string suffix;
     for (int copy = next->second;; ++copy) {
         if (copy > 1) {
             suffix.assign(" (").append(std::to_string(copy)).append(")");
-            name = m_policy.Accept(title, suffix, parts.ext, m_numberStart, numberLength);
+            name = m_policy.Accept(title, suffix, ext, m_numberStart, numberLength);
         }
         if (m_taken.insert(m_policy.Key(name)).second) {
             next->second = copy + 1;

@@ -38,9 +38,10 @@ public:
     std::string_view NewTitle(std::string_view title, const std::string& numberText);
 
     // Names the next copy of a song: its destination (the folder, the new title, the song's
-    // extension, made acceptable and unique) and, as the result, its number text. newFolder as for
-    // NextFolder.
-    const std::string& NameNext(std::string_view song, std::string& destination, bool& newFolder);
+    // extension or the one given, made acceptable and unique) and, as the result, its number text.
+    // newFolder as for NextFolder.
+    const std::string& NameNext(
+        std::string_view song, std::string& destination, bool& newFolder, std::string_view extension = {});
 
     void Advance();
 

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Byte-for-byte copies; conversions will name theirs.
+// Byte-for-byte copies; conversions name theirs by their settings.
 constexpr const char* kCopyMethod = "copy";
+constexpr std::string_view kMp3Extension = ".mp3";
 
 bool SameTime(const timespec& a, const timespec& b)
 {
@@ -40,7 +41,7 @@ public:
     }
 
     // The first unused earlier copy of the song that can be kept, and where it stands; -1 if none.
-    long Take(const std::string& song, const platform::SourceFile& file, std::string& place)
+    long Take(const std::string& song, const platform::SourceFile& file, const std::string& method, std::string& place)
     {
         const auto found = m_bySong.find(song);
         if (found == m_bySong.end()) {
@@ -48,7 +49,7 @@ public:
         }
         for (const size_t index : found->second) {
             const CManifest::Copy& copy = (*m_copies)[index];
-            if (m_used[index] || copy.method != kCopyMethod || copy.songSize != file.size
+            if (m_used[index] || copy.method != method || copy.songSize != file.size
                 || !SameTime(copy.songModified, file.modified)) {
                 continue;
             }
@@ -73,6 +74,7 @@ private:
 CCopyPlan::CCopyPlan(const FoundSongs& found, const std::string& targetDir, const CJobSettings& settings,
     std::optional<CManifest> earlierManifest, const platform::NamePolicy& policy)
     : earlier(std::move(earlierManifest))
+    , mp3 {settings.m_nMp3Bitrate}
     , fatOrder(policy.IsFat())
 {
     std::optional<EarlierCopies> earlierCopies;
@@ -96,14 +98,18 @@ void CCopyPlan::NameEverySong(const FoundSongs& found, const std::string& target
     for (size_t index = 0; index < found.present.size(); ++index) {
         PlannedSong planned;
         planned.song = index;
-        planned.number = namer.NameNext(found.present[index], destination, planned.firstInFolder);
+        const bool converts = found.Converts(index);
+        planned.action = converts ? PlannedSong::Action::kConvert : PlannedSong::Action::kCopy;
+        planned.number = namer.NameNext(
+            found.present[index], destination, planned.firstInFolder, converts ? kMp3Extension : std::string_view());
         planned.name = destination.substr(targetDir.size());
         planned.folder = namer.CurrentFolder().substr(targetDir.size());
         if (planned.firstInFolder && !planned.folder.empty()) {
             folders.push_back(planned.folder);
         }
         if (earlierCopies != nullptr) {
-            const long kept = earlierCopies->Take(found.present[index], found.files[index], planned.from);
+            const long kept
+                = earlierCopies->Take(found.present[index], found.files[index], MethodOf(planned), planned.from);
             if (kept >= 0) {
                 planned.earlier = static_cast<size_t>(kept);
                 planned.action
@@ -125,7 +131,7 @@ void CCopyPlan::PlanMoves()
     std::unordered_set<std::string> plannedNames;
     std::unordered_set<std::string> changedFolders; // folders that get new entries
     for (const PlannedSong& planned : songs) {
-        if (planned.action != PlannedSong::Action::kCopy) {
+        if (!planned.Made()) {
             keptPlaces.insert(planned.from);
         }
         if (planned.action != PlannedSong::Action::kKeep) {
@@ -136,7 +142,7 @@ void CCopyPlan::PlanMoves()
     for (PlannedSong& planned : songs) {
         const bool renamed = planned.action == PlannedSong::Action::kRename;
         planned.restaged = (renamed && (keptPlaces.contains(planned.name) || plannedNames.contains(planned.from)))
-            || (fatOrder && planned.action != PlannedSong::Action::kCopy && changedFolders.contains(planned.folder));
+            || (fatOrder && !planned.Made() && changedFolders.contains(planned.folder));
     }
 }
 
@@ -146,7 +152,7 @@ void CCopyPlan::PlanRemovals(const EarlierCopies& earlierCopies)
 {
     std::unordered_set<std::string> keptPlaces;
     for (const PlannedSong& planned : songs) {
-        if (planned.action != PlannedSong::Action::kCopy) {
+        if (!planned.Made()) {
             keptPlaces.insert(planned.from);
         }
     }
@@ -184,11 +190,24 @@ unsigned long long CCopyPlan::BytesToWrite(const FoundSongs& found) const
 {
     unsigned long long bytes = 0;
     for (const PlannedSong& planned : songs) {
-        if (planned.action == PlannedSong::Action::kCopy) {
+        if (planned.action == PlannedSong::Action::kConvert) {
+            bytes += mp3.LikelyBytes(*found.conversions[planned.song]);
+        } else if (planned.action == PlannedSong::Action::kCopy) {
             bytes += found.files[planned.song].size;
         }
     }
     return bytes;
+}
+
+unsigned long long CCopyPlan::MostBytes(const PlannedSong& planned, const FoundSongs& found) const
+{
+    return planned.action == PlannedSong::Action::kConvert ? mp3.MostBytes(*found.conversions[planned.song])
+                                                           : found.files[planned.song].size;
+}
+
+std::string CCopyPlan::MethodOf(const PlannedSong& planned) const
+{
+    return planned.action == PlannedSong::Action::kConvert ? mp3.Method() : kCopyMethod;
 }
 
 std::vector<std::string> CCopyPlan::JournalFolders() const
@@ -207,11 +226,11 @@ void CCopyPlan::JournalRecord(
     size_t index, const FoundSongs& found, const std::string& staging, CManifest::Copy& record) const
 {
     const PlannedSong& planned = songs[index];
-    if (planned.action == PlannedSong::Action::kCopy) {
+    if (planned.Made()) {
         const platform::SourceFile& file = found.files[planned.song];
         record.name = planned.name;
         record.action = "planned";
-        record.method = kCopyMethod;
+        record.method = MethodOf(planned);
         record.copySize = file.size;
         record.copyModified = {};
         record.song = found.present[planned.song];

@@ -7,6 +7,7 @@
 
 #include "FoundSongs.h"
 #include "Manifest.h"
+#include "media/Mp3Settings.h"
 
 class CJobSettings;
 namespace platform {
@@ -17,9 +18,10 @@ class NamePolicy;
 struct PlannedSong
 {
     enum class Action {
-        kCopy,   // copied from the song
-        kKeep,   // an earlier copy of the unchanged song already stands under the name
-        kRename, // an earlier copy of the unchanged song is moved to the name
+        kCopy,    // copied from the song
+        kConvert, // the song's MP3, encoded from its audio
+        kKeep,    // an earlier copy of the unchanged song already stands under the name
+        kRename,  // an earlier copy of the unchanged song is moved to the name
     };
     Action action = Action::kCopy;
     size_t song = 0;    // index into the found songs
@@ -33,6 +35,9 @@ struct PlannedSong
     size_t earlier = 0;
     std::string from;
     bool restaged = false;
+
+    // True when the job writes the copy, false when it keeps an earlier one.
+    bool Made() const { return action == Action::kCopy || action == Action::kConvert; }
 };
 
 // An earlier copy that the plan does not keep.
@@ -44,8 +49,9 @@ struct PlannedRemoval
 
 // What a job will do, decided before it changes anything on the disk: for every present song, in
 // playlist order, its copy's name and folder and whether it is copied or an earlier copy is kept;
-// and, when the job updates an earlier job's folder, which earlier copies go. The dry run prints
-// it, the room check adds it up, the job carries it out and the manifest records it.
+// and, when the job updates an earlier job's folder, which earlier copies go. A song that the job
+// converts gets a copy named with ".mp3". The dry run prints it, the room check adds it up, the
+// job carries it out and the manifest records it.
 class CCopyPlan
 {
 public:
@@ -54,7 +60,8 @@ public:
 
     // targetDir ends with a separator. With an earlier manifest the plan updates that job's folder:
     // an earlier copy is kept when its song is the same file, unchanged in size and modification
-    // time, and the copy still stands as it was made. policy: that of the output's file system,
+    // time, the copy was made alike (copied, or converted with the same settings), and it still
+    // stands as it was made. policy: that of the output's file system,
     // whose names the copies take; on FAT the folders' entries must also stand in playlist order.
     CCopyPlan(const FoundSongs& songs, const std::string& targetDir, const CJobSettings& settings,
         std::optional<CManifest> earlier, const platform::NamePolicy& policy);
@@ -62,6 +69,7 @@ public:
     // The manifest of the job whose folder the plan updates, if it does.
     std::optional<CManifest> earlier;
 
+    media::Mp3Settings mp3; // how songs to convert are encoded
     std::vector<PlannedSong> songs;
     std::vector<PlannedRemoval> removals;
     std::vector<std::string> folders;        // the subfolders that hold copies, in order, each ending with "/"
@@ -70,8 +78,12 @@ public:
 
     // True when carrying the plan out leaves the folder as it is: every copy kept where it stands.
     bool ChangesNothing() const;
-    // The bytes that copies will write.
+    // About the bytes that copies and conversions will write.
     unsigned long long BytesToWrite(const FoundSongs& found) const;
+    // The most bytes that the copy of a planned song may take.
+    unsigned long long MostBytes(const PlannedSong& planned, const FoundSongs& found) const;
+    // The method that the manifest records for a planned song's copy.
+    std::string MethodOf(const PlannedSong& planned) const;
 
     // What the manifest lists while the plan is carried out: everything the job may leave behind
     // at any moment. Its folders; for the nth planned song its record, a planned copy as not yet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,4 +14,9 @@ struct FoundSongs
     std::vector<std::string> missing;
     std::vector<platform::SourceFile> files; // what the search saw of each present song
     std::vector<std::string> leftOut;        // what the mp3 filter left out
+    // Per present song when the job converts: the duration of a song whose MP3 copy is made from
+    // its audio; nothing for a song copied as it is. Empty when the job converts nothing.
+    std::vector<std::optional<double>> conversions;
+
+    bool Converts(size_t song) const { return !conversions.empty() && conversions[song].has_value(); }
 };

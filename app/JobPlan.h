@@ -7,6 +7,10 @@
 #include "CopyPlan.h"
 #include "FoundSongs.h"
 
+namespace media {
+class SongConverter;
+}
+
 // How a copy job ended, for front ends that report more than the status text (exit statuses).
 struct JobOutcome
 {
@@ -14,7 +18,8 @@ struct JobOutcome
     End end = End::kStopped;
     int copied = 0;
     int failed = 0;
-    int kept = 0; // earlier copies kept by an update
+    int kept = 0;      // earlier copies kept by an update
+    int converted = 0; // of the copies, those made as MP3 from other audio
 };
 
 // The room that the copies of a job take and the room that their file system has left.
@@ -41,4 +46,5 @@ struct JobPlan
     std::vector<std::string> earlierPlaylists; // playlists an updated job wrote for players
     std::string earlierText;                   // the updated job's manifest as it stands
     std::string staging; // where restaged copies wait, relative to the output folder, ending with "/"
+    const media::SongConverter* converter = nullptr; // when the job converts songs
 };

@@ -29,6 +29,8 @@ const StoredValue kStoredValues[] = {
     {"verify copies", &CJobSettings::m_bVerifyCopies, 0},
     {"update target", &CJobSettings::m_bUpdateTarget, 0},
     {"write playlist", &CJobSettings::m_bWritePlaylist, 0},
+    {"convert to mp3", &CJobSettings::m_bConvertToMp3, 0},
+    {"mp3 bitrate", &CJobSettings::m_nMp3Bitrate, 0},
 };
 
 template <typename... Ts>

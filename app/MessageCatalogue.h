@@ -47,6 +47,9 @@ enum Entry : int {
     kUpdated = 39,
     kPlaylistNotWritten = 40,
     kLeftOut = 41,
+    kLeftOutNoAudio = 42,
+    kCannotConvert = 43,
+    kConverted = 44,
 };
 
 // The text of entry n; the empty string when there is no such entry.

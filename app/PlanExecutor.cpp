@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
+#include "ConversionQueue.h"
 #include "DevicePlaylist.h"
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
@@ -30,7 +32,10 @@ CPlanExecutor::CPlanExecutor(const JobPlan& job, CJobWindow& window)
     : m_job(job)
     , m_window(window)
     , m_destinations(job.copies->songs.size())
+    , m_convertedBytes(job.copies->songs.size())
 { }
+
+CPlanExecutor::~CPlanExecutor() = default;
 
 int CPlanExecutor::WriteJournal() const
 {
@@ -69,7 +74,10 @@ int CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyProgress& progress
     const CCopyPlan& plan = *m_job.copies;
     RemoveEarlierCopies();
     const std::vector<int> stagingErrors = StageKeptCopies();
+    // Every conversion stops, and what it made goes, when the loop ends, however it ends.
+    std::unique_ptr<CConversionQueue> conversions = StartConversions();
     int folderError = 0; // why the current subfolder could not be made; its songs then fail
+    std::string reason;
     for (size_t index = 0; index < plan.songs.size(); ++index) {
         const PlannedSong& planned = plan.songs[index];
         const std::string& song = m_job.songs.present[planned.song];
@@ -84,7 +92,12 @@ int CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyProgress& progress
         m_reached = index + 1;
 
         std::string destination = m_job.target + planned.name;
-        const int error = folderError != 0 ? folderError : PutInPlace(index, destination, copier, stagingErrors);
+        reason.clear();
+        const int error = folderError != 0
+            ? folderError
+            : (planned.action == PlannedSong::Action::kConvert
+                    ? PutConverted(index, destination, copier, progress, *conversions, reason)
+                    : PutInPlace(index, destination, copier, stagingErrors));
         if (error == ENOSPC || error == EDQUOT) {
             return MessageCatalogue::kDiskFull;
         }
@@ -92,15 +105,17 @@ int CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyProgress& progress
             return MessageCatalogue::kInterrupted;
         }
         if (error == 0) {
-            const bool copied = planned.action == PlannedSong::Action::kCopy;
-            ++(copied ? outcome.copied : outcome.kept);
+            const bool made = planned.Made();
+            ++(made ? outcome.copied : outcome.kept);
+            outcome.converted += planned.action == PlannedSong::Action::kConvert ? 1 : 0;
             m_destinations[index] = std::move(destination);
-            if (copied && m_first.empty()) {
+            if (made && m_first.empty()) {
                 m_first = m_destinations[index];
             }
         } else {
             ++outcome.failed;
-            m_window.NoteCopyFailure(song, platform::ErrorText(error));
+            m_window.NoteCopyFailure(
+                song, reason.empty() ? platform::ErrorText(error) : platform::ErrorText(error) + ": " + reason);
         }
         ++progress.songsDone;
         m_window.NoteProgress(progress);
@@ -130,6 +145,50 @@ int CPlanExecutor::PutInPlace(
     if (planned.action == PlannedSong::Action::kRename) {
         return platform::RenameEntry(m_job.target + planned.from, destination);
     }
+    return 0;
+}
+
+// The songs to convert, in playlist order, handed to a queue that converts them on every core.
+std::unique_ptr<CConversionQueue> CPlanExecutor::StartConversions() const
+{
+    std::vector<CConversionQueue::Song> songs;
+    for (const PlannedSong& planned : m_job.copies->songs) {
+        if (planned.action == PlannedSong::Action::kConvert) {
+            songs.push_back({m_job.songs.present[planned.song], m_job.songs.files[planned.song].modified});
+        }
+    }
+    if (songs.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<CConversionQueue>(
+        *m_job.converter, m_job.copies->mp3, m_job.target, std::move(songs), std::thread::hardware_concurrency());
+}
+
+// The song's MP3, converted ahead, named in its turn; its bytes count as written from then on,
+// instead of the guess that the progress started with. 0, or the error number and the
+// converter's reason.
+int CPlanExecutor::PutConverted(size_t index, const std::string& destination, platform::FileCopier& copier,
+    CopyProgress& progress, CConversionQueue& conversions, std::string& reason)
+{
+    const PlannedSong& planned = m_job.copies->songs[index];
+    CConversionQueue::Result result = conversions.TakeNext();
+    if (result.error != 0) {
+        reason = std::move(result.reason);
+        return result.error;
+    }
+    // A copy that the copier still holds back is named first, so that the entries stay in
+    // playlist order.
+    if (m_job.copies->fatOrder) {
+        copier.Settle();
+    }
+    if (const int error = platform::RenameEntry(result.converted, destination); error != 0) {
+        platform::RemoveFile(result.converted);
+        return error;
+    }
+    m_convertedBytes[index] = result.bytes;
+    progress.bytesTotal
+        = progress.bytesTotal - m_job.copies->mp3.LikelyBytes(*m_job.songs.conversions[planned.song]) + result.bytes;
+    progress.bytesOnDisk += result.bytes;
     return 0;
 }
 
@@ -220,9 +279,9 @@ std::string CPlanExecutor::ManifestText() const
     }
     CManifest::Copy record;
     for (size_t index = 0; index < plan.songs.size(); ++index) {
-        const bool copied = plan.songs[index].action == PlannedSong::Action::kCopy;
+        const bool made = plan.songs[index].Made();
         if (index >= m_reached) {
-            if (!copied) {
+            if (!made) {
                 plan.JournalRecord(index, m_job.songs, m_job.staging, record);
                 text.AddCopy(record); // a kept copy, wherever it waits
             }
@@ -233,9 +292,12 @@ std::string CPlanExecutor::ManifestText() const
         }
         plan.JournalRecord(index, m_job.songs, m_job.staging, record);
         record.formerPlaces.clear();
-        if (copied) {
-            // The copier gave the copy its song's bytes and modification time.
-            record.action = "copied";
+        if (made) {
+            // The copier gave the copy its song's bytes and modification time; a conversion, its
+            // own bytes and the song's time.
+            const bool converted = plan.songs[index].action == PlannedSong::Action::kConvert;
+            record.action = converted ? "converted" : "copied";
+            record.copySize = converted ? m_convertedBytes[index] : record.copySize;
             record.copyModified = record.songModified;
         }
         text.AddCopy(record);
@@ -283,8 +345,7 @@ int CPlanExecutor::WritePlaylist()
 }
 
 // A copy that differs, or that cannot be read back, is a failed copy, named with its song; any
-// such copy ends the job with the count and the first of them. Kept copies were read back by the
-// job that made them.
+// such copy ends the job with the count and the first of them.
 bool CPlanExecutor::VerifyCopies(JobOutcome& outcome)
 {
     const std::string& target = m_job.target;
@@ -298,6 +359,7 @@ bool CPlanExecutor::VerifyCopies(JobOutcome& outcome)
     for (size_t index = 0; index < m_destinations.size(); ++index) {
         const std::string& copy = m_destinations[index];
         const PlannedSong& planned = m_job.copies->songs[index];
+        // Kept copies were read back by the job that made them; an MP3 has no song to compare with.
         if (copy.empty() || planned.action != PlannedSong::Action::kCopy) {
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,17 +11,19 @@ namespace platform {
 class FileCopier;
 }
 
+class CConversionQueue;
 class CJobWindow;
 struct CopyProgress;
 
 // Carries out a job's plan in its prepared output folder, reporting to the job's window: lists
 // first what the job may leave there, removes the earlier copies that go, moves the kept ones,
-// copies the rest in playlist order, tidies up, and records what it made (the manifest, the
-// playlist for players). One executor serves one job.
+// copies or converts the rest in playlist order (conversions run ahead on every core), tidies up,
+// and records what it made (the manifest, the playlist for players). One executor serves one job.
 class CPlanExecutor
 {
 public:
     CPlanExecutor(const JobPlan& job, CJobWindow& window);
+    ~CPlanExecutor();
 
     // Writes the manifest of everything the job may leave behind, also when it is killed: 0, or
     // why it could not. An update that keeps everything as it stands writes nothing.
@@ -57,11 +60,15 @@ private:
     std::vector<int> StageKeptCopies() const;
     int PutInPlace(size_t index, const std::string& destination, platform::FileCopier& copier,
         const std::vector<int>& stagingErrors);
+    int PutConverted(size_t index, const std::string& destination, platform::FileCopier& copier, CopyProgress& progress,
+        CConversionQueue& conversions, std::string& reason);
+    std::unique_ptr<CConversionQueue> StartConversions() const;
 
     const JobPlan& m_job;
     CJobWindow& m_window;
     std::string m_first;
-    std::vector<std::string> m_destinations; // each planned song's copy; empty where there is none
-    size_t m_reached = 0;                    // the planned songs that had their turn
+    std::vector<std::string> m_destinations;          // each planned song's copy; empty where there is none
+    std::vector<unsigned long long> m_convertedBytes; // each planned song's MP3, when it was converted
+    size_t m_reached = 0;                             // the planned songs that had their turn
     bool m_playlistWritten = false;
 };

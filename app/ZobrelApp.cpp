@@ -12,6 +12,8 @@
 #include "MessageCatalogue.h"
 #include "PlanExecutor.h"
 #include "TextFormat.h"
+#include "media/ConverterModule.h"
+#include "media/SongConverter.h"
 #include "platform/FileCopier.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
@@ -88,16 +90,18 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         return outcome;
     }
     m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kFoundSongs), static_cast<int>(reader->GetSongs().size())));
-    if (const std::vector<std::string>& leftOut = reader->GetLeftOut(); !leftOut.empty()) {
-        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kLeftOut), static_cast<int>(leftOut.size())) + '\n');
-        m_pMainWnd->NoteLeftOut(leftOut);
-    }
+    ShowLeftOut(settings, reader->GetLeftOut());
     m_pMainWnd->AppendMessage(MessageCatalogue::kCheckingPresence);
 
     FoundSongs songs = FindSongs(reader->GetSongs(), playlistPath, settings);
+    const media::SongConverter* converter = nullptr;
+    if (!SortByContent(settings, songs, converter)) {
+        return outcome;
+    }
     const std::vector<std::string>& missing = songs.missing;
     const int missingCount = static_cast<int>(missing.size());
     m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kMissingCount), missingCount));
+    ShowLeftOut(settings, songs.leftOut);
     // Only OK goes on: a question that ended without an answer (closed from outside) stops.
     if (!settings.m_bIgnoreMissing && missingCount > 0 && m_pQuestions->AskMissingFiles(missing) != DialogResult::kOk) {
         m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedMissing);
@@ -108,6 +112,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     JobPlan job;
     job.target = GetTargetDirectory();
     job.songs = std::move(songs);
+    job.converter = converter;
     const std::string& target = job.target;
     // Held until the copies are on the disk, so that a second job cannot erase them meanwhile.
     const platform::FolderLock lock(target);
@@ -184,6 +189,9 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     if (job.updates) {
         m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kUpdated), outcome.copied, outcome.kept));
     }
+    if (outcome.converted > 0) {
+        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kConverted), outcome.converted));
+    }
     m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
     m_pMainWnd->FinishJob();
     outcome.end = JobOutcome::End::kFinished;
@@ -199,7 +207,11 @@ bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job)
         return false;
     }
     job.songs = FindSongs(reader->GetSongs(), playlistPath, settings);
-    job.songs.leftOut = reader->GetLeftOut();
+    const std::vector<std::string>& leftOut = reader->GetLeftOut();
+    job.songs.leftOut.insert(job.songs.leftOut.begin(), leftOut.begin(), leftOut.end());
+    if (!SortByContent(settings, job.songs, job.converter)) {
+        return false;
+    }
     job.target = GetTargetDirectory();
     Decide(settings, job);
     return true;
@@ -316,6 +328,60 @@ FoundSongs CZobrelApp::FindSongs(const CSongList& songs, const std::string& play
     return found;
 }
 
+// With conversion on, every song whose name does not end in "mp3" is probed: audio in another
+// format becomes an MP3 copy, MP3 audio is copied as it is, and a file that holds no audio follows
+// the mp3 filter (left out, or copied as it is). The audio module is loaded only for such a song.
+// False when it cannot be loaded, with the message shown.
+bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, const media::SongConverter*& converter)
+{
+    converter = nullptr;
+    if (!settings.m_bConvertToMp3) {
+        return true;
+    }
+    FoundSongs sorted;
+    sorted.missing = std::move(songs.missing);
+    sorted.leftOut = std::move(songs.leftOut);
+    sorted.conversions.reserve(songs.present.size());
+    for (size_t index = 0; index < songs.present.size(); ++index) {
+        std::string& song = songs.present[index];
+        std::optional<double> conversion;
+        if (!CPlaylistReader::PassesMp3Filter(song)) {
+            if (converter == nullptr) {
+                std::string why;
+                converter = media::ConverterModule::Get(why);
+                if (converter == nullptr) {
+                    m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kCannotConvert), why));
+                    return false;
+                }
+            }
+            const media::SongContent content = converter->Probe(song);
+            if (content.content == media::Content::kNotAudio && settings.m_bIgnoreNonMp3) {
+                sorted.leftOut.push_back(std::move(song));
+                continue;
+            }
+            if (content.content == media::Content::kOtherAudio) {
+                conversion = content.seconds;
+            }
+        }
+        sorted.present.push_back(std::move(song));
+        sorted.files.push_back(songs.files[index]);
+        sorted.conversions.push_back(conversion);
+    }
+    songs = std::move(sorted);
+    return true;
+}
+
+// Names what the mp3 filter left out, and says why: the name, or with conversion on, the content.
+void CZobrelApp::ShowLeftOut(const CJobSettings& settings, const std::vector<std::string>& leftOut)
+{
+    if (leftOut.empty()) {
+        return;
+    }
+    const int message = settings.m_bConvertToMp3 ? MessageCatalogue::kLeftOutNoAudio : MessageCatalogue::kLeftOut;
+    m_pMainWnd->AppendText(Format(Load(message), static_cast<int>(leftOut.size())) + '\n');
+    m_pMainWnd->NoteLeftOut(leftOut);
+}
+
 // Decides what becomes of the output folder and of each song: an update of an earlier job's folder
 // when that is asked for and the folder has a manifest, unless a copy would land on something that
 // no job made; otherwise a full run, which erases an existing folder first, asking unless cleaning
@@ -389,7 +455,8 @@ bool CZobrelApp::Clashes(
     return !playlist.empty() && foreign("", playlist);
 }
 
-// Every copy, and every new folder, takes whole blocks of its file system; an output folder that
+// Every copy (an MP3 as much as its duration can take), and every new folder, takes whole blocks
+// of its file system; an output folder that
 // will be erased first gives back what its own files take, an update what the copies it removes
 // take.
 RoomNeeded CZobrelApp::RoomFor(const JobPlan& job)
@@ -403,8 +470,8 @@ RoomNeeded CZobrelApp::RoomFor(const JobPlan& job)
     auto blocksOf = [block](unsigned long long bytes) { return (bytes + block - 1) / block * block; };
     const CCopyPlan& plan = *job.copies;
     for (const PlannedSong& planned : plan.songs) {
-        if (planned.action == PlannedSong::Action::kCopy) {
-            room.needed += blocksOf(job.songs.files[planned.song].size);
+        if (planned.Made()) {
+            room.needed += blocksOf(plan.MostBytes(planned, job.songs));
         }
     }
     for (const std::string& folder : plan.folders) {

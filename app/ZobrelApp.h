@@ -22,6 +22,9 @@ class CJobWindow;
 struct CopyProgress;
 class CPlaylistReader;
 class CSongList;
+namespace media {
+class SongConverter;
+}
 
 // The application object: runs the copy job for one playlist at a time, reporting every step to
 // its window and asking its questions through the front end that owns it.
@@ -52,6 +55,8 @@ private:
     void SplitPlaylistPath(const std::string& playlistPath);
     std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath);
     FoundSongs FindSongs(const CSongList& songs, const std::string& playlistPath, const CJobSettings& settings);
+    bool SortByContent(const CJobSettings& settings, FoundSongs& songs, const media::SongConverter*& converter);
+    void ShowLeftOut(const CJobSettings& settings, const std::vector<std::string>& leftOut);
     void Decide(const CJobSettings& settings, JobPlan& job);
     bool PrepareTarget(const CJobSettings& settings, const std::string& playlistPath, JobPlan& job);
     static RoomNeeded RoomFor(const JobPlan& job);

@@ -48,6 +48,10 @@ public:
         PinFlag("verify copies", options.verifyCopies);
         PinFlag("update target", options.updateTarget);
         PinFlag("write playlist", options.writePlaylist);
+        PinFlag("convert to mp3", options.convertToMp3);
+        if (options.mp3Bitrate) {
+            ProfileStore::Pin("mp3 bitrate", *options.mp3Bitrate);
+        }
         if (options.renumberMethod) {
             ProfileStore::Pin("renumber method", *options.renumberMethod);
         }
@@ -86,6 +90,8 @@ bool SaveSettings(const HeadlessOptions& options)
     settings.m_bVerifyCopies = options.verifyCopies.value_or(settings.m_bVerifyCopies);
     settings.m_bUpdateTarget = options.updateTarget.value_or(settings.m_bUpdateTarget);
     settings.m_bWritePlaylist = options.writePlaylist.value_or(settings.m_bWritePlaylist);
+    settings.m_bConvertToMp3 = options.convertToMp3.value_or(settings.m_bConvertToMp3);
+    settings.m_nMp3Bitrate = options.mp3Bitrate.value_or(settings.m_nMp3Bitrate);
     if (options.pathMap) {
         settings.m_strPathMap = PathMapText(*options.pathMap);
     }
@@ -99,6 +105,8 @@ const char* ActionName(PlannedSong::Action action)
         return "keep";
     case PlannedSong::Action::kRename:
         return "rename";
+    case PlannedSong::Action::kConvert:
+        return "convert";
     default:
         return "copy";
     }
@@ -114,7 +122,7 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
         return kStoppedEarly;
     }
     for (const std::string& path : job.songs.leftOut) {
-        streams.err << "left out, no '.mp3': " << PrintableText::Escaped(path) << '\n';
+        streams.err << "left out: " << PrintableText::Escaped(path) << '\n';
     }
     for (const std::string& path : job.songs.missing) {
         streams.err << "missing: " << PrintableText::Escaped(path) << '\n';
@@ -166,8 +174,14 @@ std::string Usage()
            "  --no-write-playlist write none\n"
            "  --ignore-missing    go on without asking when songs are missing\n"
            "  --ask-missing       ask before going on without missing songs\n"
-           "  --mp3-only          take only songs whose names end in mp3\n"
+           "  --mp3-only          take only songs whose names end in mp3 (with --convert: only\n"
+           "                      audio)\n"
            "  --all-files         take every song of the playlist\n"
+           "  --convert           make MP3 copies of songs in other audio formats (FLAC, Ogg,\n"
+           "                      Opus, AAC, WAV, ...); MP3 songs are copied as they are\n"
+           "  --no-convert        copy every song as it is\n"
+           "  --bitrate KBPS      convert at a constant bitrate (e.g. 192) for old players;\n"
+           "                      'vbr' for variable bitrate of quality 2 (about 190 kbps)\n"
            "  --verify            read every copy back from the disk and compare it with its song\n"
            "  --no-verify         trust the disk\n"
            "  --map WIN=DIR       find songs that the playlist puts on a Windows drive or share\n"
@@ -176,8 +190,8 @@ std::string Usage()
            "\n"
            "Other options:\n"
            "  --yes               answer yes to every question\n"
-           "  --dry-run           print what becomes of each song (copy, keep, rename or remove,\n"
-           "                      tab, the song's file, tab, its copy); change nothing\n"
+           "  --dry-run           print what becomes of each song (copy, convert, keep, rename or\n"
+           "                      remove, tab, the song's file, tab, its copy); change nothing\n"
            "  --save              store the given settings; with no playlist, only that\n"
            "  --help              show this text\n"
            "  --version           show the version\n"
@@ -185,7 +199,7 @@ std::string Usage()
            "Exit status: 0 all copied, 1 stopped early, 2 usage error, 3 some copies failed.\n"
            "Settings: ~/.config/Ostrowane/zobrel.conf (target directory, ignore missing files,\n"
            "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method,\n"
-           "path map, verify copies, update target, write playlist).\n"
+           "path map, verify copies, update target, write playlist, convert to mp3, mp3 bitrate).\n"
            "See zobrel(1).\n";
 }
 

@@ -1,5 +1,6 @@
 #include "HeadlessOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -18,6 +19,22 @@ std::optional<int> ParseSubdirCount(const std::string& text)
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < kMinSubdirs || value > kMaxSubdirs) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "vbr" (0), or one of the bitrates that MPEG-1 layer III frames can have.
+std::optional<int> ParseBitrate(const std::string& text)
+{
+    if (text == "vbr") {
+        return 0;
+    }
+    constexpr int kBitrates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()
+        || std::ranges::find(kBitrates, value) == std::end(kBitrates)) {
         return std::nullopt;
     }
     return value;
@@ -44,6 +61,8 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--no-update", [&] { options.updateTarget = false; }},
         {"--write-playlist", [&] { options.writePlaylist = true; }},
         {"--no-write-playlist", [&] { options.writePlaylist = false; }},
+        {"--convert", [&] { options.convertToMp3 = true; }},
+        {"--no-convert", [&] { options.convertToMp3 = false; }},
         {"--no-map", [&] { options.pathMap = std::vector<std::string>(); }},
         {"--yes", [&] { options.yes = true; }},
         {"--dry-run", [&] { options.dryRun = true; }},
@@ -76,6 +95,11 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
                 options.pathMap->push_back(value);
                 return CPathMap::ParseMapping(value).has_value();
             }},
+        {"--bitrate",
+            [&](const std::string& value) {
+                options.mp3Bitrate = ParseBitrate(value);
+                return options.mp3Bitrate.has_value();
+            }},
         {"--split",
             [&](const std::string& value) {
                 options.subdirCount = ParseSubdirCount(value);
@@ -87,6 +111,7 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--target", "a folder"},
         {"--renumber", "none, prefix, replace or smart"},
         {"--split", "a number of subfolders from 1 to 1000"},
+        {"--bitrate", "vbr or an MP3 bitrate in kbps: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 or 320"},
         {"--map", "a Windows drive or share, '=' and an absolute folder, e.g. 'D:\\Music=/srv/music'"},
     };
 

@@ -18,6 +18,8 @@ struct HeadlessOptions
     std::optional<bool> verifyCopies;
     std::optional<bool> updateTarget;
     std::optional<bool> writePlaylist;
+    std::optional<bool> convertToMp3;
+    std::optional<int> mp3Bitrate;                   // 0: VBR
     std::optional<std::vector<std::string>> pathMap; // "D:\Music=/srv/music", one an option
 
     bool yes = false;

@@ -132,7 +132,7 @@ void CHeadlessWindow::NoteLeftOut(const std::vector<std::string>& songs)
 {
     EndProgress();
     for (const std::string& song : songs) {
-        m_progress << "Left out, no '.mp3': " << PrintableText::Escaped(song) << '\n';
+        m_progress << "Left out: " << PrintableText::Escaped(song) << '\n';
     }
 }
 

@@ -11,10 +11,6 @@ namespace media {
 
 namespace {
 
-constexpr int kVbrQuality = 2;
-constexpr int kHighestBitrateKbps = 320; // what VBR may reach on the loudest frames
-constexpr unsigned long long kTagRoom = 128 * 1024;
-
 // The sample rate of the copy: MP3 goes to 48 kHz; higher rates fall to the rate they are a
 // multiple of.
 int RateFor(int rate)
@@ -160,7 +156,7 @@ private:
             context->bit_rate = static_cast<int64_t>(m_settings.bitrateKbps) * 1000;
         } else {
             context->flags |= AV_CODEC_FLAG_QSCALE;
-            context->global_quality = FF_QP2LAMBDA * kVbrQuality;
+            context->global_quality = FF_QP2LAMBDA * Mp3Settings::kVbrQuality;
         }
         if (const int error = avcodec_open2(context, encoder, nullptr); error < 0) {
             return Fail("encoding", error, reason);
@@ -346,26 +342,13 @@ void QuietLog()
 
 } // namespace
 
-unsigned long long Mp3Settings::MostBytes(double seconds) const
-{
-    const int kbps = bitrateKbps > 0 ? bitrateKbps : kHighestBitrateKbps;
-    return static_cast<unsigned long long>(seconds * kbps * 1000 / 8) + kTagRoom;
-}
-
-std::string Mp3Settings::Method() const
-{
-    return bitrateKbps > 0 ? "mp3 cbr " + std::to_string(bitrateKbps) : "mp3 vbr " + std::to_string(kVbrQuality);
-}
-
-Mp3Converter::Mp3Converter(Mp3Settings settings)
-    : m_settings(settings)
+Mp3Converter::Mp3Converter()
 {
     QuietLog();
 }
 
-SongContent Mp3Converter::Probe(const std::string& path)
+SongContent Mp3Converter::Probe(const std::string& path) const
 {
-    QuietLog();
     SongContent content;
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) {
@@ -388,10 +371,10 @@ SongContent Mp3Converter::Probe(const std::string& path)
     return content;
 }
 
-int Mp3Converter::Convert(const std::string& song, const std::string& destination, const std::function<bool()>& stop,
-    std::string& reason) const
+int Mp3Converter::Convert(const std::string& song, const std::string& destination, const Mp3Settings& settings,
+    const std::function<bool()>& stop, std::string& reason) const
 {
-    Conversion conversion(m_settings, stop);
+    Conversion conversion(settings, stop);
     return conversion.Run(song, destination, reason);
 }
 

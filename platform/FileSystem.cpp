@@ -158,6 +158,12 @@ int RenameEntry(const std::string& from, const std::string& to)
     return ResultOf(::rename(from.c_str(), to.c_str()));
 }
 
+int SetModified(const std::string& path, const timespec& modified)
+{
+    const timespec times[2] = {modified, modified};
+    return ResultOf(::utimensat(AT_FDCWD, path.c_str(), times, 0));
+}
+
 // The kernel marks the root of a mount; where it does not, a folder on another device than its
 // parent is one.
 bool IsMountPoint(const std::string& folder)

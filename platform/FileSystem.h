@@ -73,6 +73,8 @@ int MakeFolderIfMissing(const std::string& path);
 int RemoveDirectory(const std::string& path);
 int RemoveFile(const std::string& path);
 int RenameEntry(const std::string& from, const std::string& to);
+// Gives the file the modification time (its access time too).
+int SetModified(const std::string& path, const timespec& modified);
 
 // True when the folder is the root of a mount: it cannot be removed, only emptied.
 bool IsMountPoint(const std::string& folder);

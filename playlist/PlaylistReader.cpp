@@ -12,15 +12,6 @@
 
 namespace {
 
-// With the filter on, only paths whose last three bytes are "mp3", in any letter case, pass:
-// "01 TRACK.MP3" is an mp3 file on every system that playlists come from. Blanks after the name
-// do not count, since the search for the song passes over them too.
-bool PassesMp3Filter(std::string_view path)
-{
-    path = path.substr(0, path.find_last_not_of(" \t") + 1);
-    return path.size() >= 3 && platform::EqualsNoCase(path.substr(path.size() - 3), "mp3");
-}
-
 // The line end of the whole file, chosen from its first block: a line feed, or a carriage return
 // for files that hold no line feed at all (old Mac exports).
 char ChooseLineEnd(const char* block, size_t size)
@@ -33,12 +24,22 @@ char ChooseLineEnd(const char* block, size_t size)
 
 } // namespace
 
+// Only paths whose last three bytes are "mp3", in any letter case, pass: "01 TRACK.MP3" is an mp3
+// file on every system that playlists come from. Blanks after the name do not count, since the
+// search for the song passes over them too.
+bool CPlaylistReader::PassesMp3Filter(std::string_view path)
+{
+    path = path.substr(0, path.find_last_not_of(" \t") + 1);
+    return path.size() >= 3 && platform::EqualsNoCase(path.substr(path.size() - 3), "mp3");
+}
+
 void CPlaylistReader::ReadPlaylist(const std::string& path)
 {
     m_strPlaylistPath = path;
     {
         const CJobSettings settings;
-        m_bIgnoreNonMp3 = settings.m_bIgnoreNonMp3;
+        // Songs to convert are told apart by their content once they are found.
+        m_bIgnoreNonMp3 = settings.m_bIgnoreNonMp3 && !settings.m_bConvertToMp3;
     }
     m_songs.clear();
     m_leftOut.clear();

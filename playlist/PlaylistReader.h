@@ -14,8 +14,9 @@ class ReadOnlyFile;
 
 // Turns one playlist file into the song list: reads the file in fixed blocks, cuts them into
 // lines, lets the format's ParseLine cut the entry out of each line, turns each entry into the
-// path it names (PlaylistEntry), filters the paths by the "ignore non mp3" setting and keeps those
-// that pass, in file order. One subclass per format.
+// path it names (PlaylistEntry), filters the paths by the "ignore non mp3" setting (unless songs
+// are converted, which the job then sorts by content) and keeps those that pass, in file order.
+// One subclass per format.
 class CPlaylistReader
 {
 public:
@@ -32,6 +33,9 @@ public:
     void ReadPlaylist(const std::string& path);
 
     const CSongList& GetSongs() const { return m_songs; }
+
+    // True when the path's name ends in "mp3": what the "ignore non mp3" filter lets through.
+    static bool PassesMp3Filter(std::string_view path);
 
     // The paths that the "ignore non mp3" filter left out, in file order, so that the job can
     // name them.

@@ -193,7 +193,7 @@ TEST_F(HeadlessRun, DryRunListsAndTouchesNothing)
             + m_temp / "Road/b.mp3\n");
     EXPECT_NE(m_err.str().find(m_temp / "music/gone.mp3"), std::string::npos);
     EXPECT_NE(m_err.str().find("erase: " + m_temp / "Road/ (after asking"), std::string::npos) << m_err.str();
-    EXPECT_NE(m_err.str().find("left out, no '.mp3': " + m_temp / "music/c.flac\n"), std::string::npos);
+    EXPECT_NE(m_err.str().find("left out: " + m_temp / "music/c.flac\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(m_temp / "Road/keep.mp3"));
     EXPECT_FALSE(fs::exists(m_temp / "Road/a.mp3"));
 }

@@ -134,14 +134,14 @@ TEST_P(Mp3Rates, ConvertsToWhatPlayersTake)
     const RateCase& c = GetParam();
     const std::string song = temp.Write("song.wav", Wav(c.rate, c.channels, 1.5));
     std::string reason;
-    ASSERT_EQ(media::Mp3Converter({}).Convert(song, temp / "song.mp3", {}, reason), 0) << reason;
+    ASSERT_EQ(media::Mp3Converter().Convert(song, temp / "song.mp3", {}, {}, reason), 0) << reason;
     const Converted mp3 = ReadBack(temp / "song.mp3");
     EXPECT_EQ(mp3.format, "mp3");
     EXPECT_EQ(mp3.codec, AV_CODEC_ID_MP3);
     EXPECT_EQ(mp3.rate, c.expectedRate);
     EXPECT_EQ(mp3.channels, c.expectedChannels);
     EXPECT_NEAR(mp3.seconds, 1.5, 0.1);
-    EXPECT_EQ(media::Mp3Converter::Probe(temp / "song.mp3").content, media::Content::kMp3);
+    EXPECT_EQ(media::Mp3Converter().Probe(temp / "song.mp3").content, media::Content::kMp3);
     // The VBR header with the encoder's delay and padding, which gapless players read.
     const std::string bytes = ReadWholeFile(temp / "song.mp3");
     EXPECT_NE(bytes.find("Xing"), std::string::npos);
@@ -160,7 +160,7 @@ TEST(Mp3Converter, TagsAndConstantBitrate)
     TempFolder temp;
     const std::string song = temp.Write("tagged.wav", Wav(44100, 2, 2, "Road Song", "The Band"));
     std::string reason;
-    ASSERT_EQ(media::Mp3Converter({192}).Convert(song, temp / "tagged.mp3", {}, reason), 0) << reason;
+    ASSERT_EQ(media::Mp3Converter().Convert(song, temp / "tagged.mp3", {192}, {}, reason), 0) << reason;
     const std::string bytes = ReadWholeFile(temp / "tagged.mp3");
     EXPECT_EQ(bytes.substr(0, 4), std::string("ID3\x03", 4));
     ASSERT_GT(bytes.size(), 128U);
@@ -182,17 +182,17 @@ TEST(Mp3Converter, ProbesByContentAndFailsCleanly)
     TempFolder temp;
     const std::string wav = temp.Write("named.flac", Wav(44100, 2, 0.5));
     const std::string text = temp.Write("notes.mp3", "not audio at all, only words\n");
-    EXPECT_EQ(media::Mp3Converter::Probe(wav).content, media::Content::kOtherAudio);
-    EXPECT_NEAR(media::Mp3Converter::Probe(wav).seconds, 0.5, 0.05);
-    EXPECT_EQ(media::Mp3Converter::Probe(text).content, media::Content::kNotAudio);
+    EXPECT_EQ(media::Mp3Converter().Probe(wav).content, media::Content::kOtherAudio);
+    EXPECT_NEAR(media::Mp3Converter().Probe(wav).seconds, 0.5, 0.05);
+    EXPECT_EQ(media::Mp3Converter().Probe(text).content, media::Content::kNotAudio);
 
     std::string reason;
-    EXPECT_EQ(media::Mp3Converter({}).Convert(text, temp / "out1.mp3", {}, reason), platform::kConversionFailed);
+    EXPECT_EQ(media::Mp3Converter().Convert(text, temp / "out1.mp3", {}, {}, reason), platform::kConversionFailed);
     EXPECT_FALSE(reason.empty());
     EXPECT_FALSE(fs::exists(temp / "out1.mp3"));
 
-    EXPECT_EQ(media::Mp3Converter({}).Convert(
-                  wav, temp / "out2.mp3", [] { return true; }, reason),
+    EXPECT_EQ(media::Mp3Converter().Convert(
+                  wav, temp / "out2.mp3", {}, [] { return true; }, reason),
         EINTR);
     EXPECT_FALSE(fs::exists(temp / "out2.mp3"));
 }

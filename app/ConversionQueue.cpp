@@ -1,0 +1,106 @@
+#include "ConversionQueue.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "media/SongConverter.h"
+#include "platform/DirectoryClearer.h"
+#include "platform/FileSystem.h"
+#include "platform/Interruption.h"
+
+CConversionQueue::CConversionQueue(const media::SongConverter& converter, media::Mp3Settings settings,
+    const std::string& targetDir, std::vector<Song> songs, unsigned workers)
+    : m_converter(converter)
+    , m_settings(settings)
+    , m_folder(targetDir + std::string(kFolderName) + '/')
+    , m_ahead(2 * std::max(1U, workers))
+{
+    m_tasks.reserve(songs.size());
+    for (Song& song : songs) {
+        m_tasks.push_back({std::move(song), State::kWaiting, {}});
+    }
+    m_folderError = platform::MakeFolderIfMissing(m_folder);
+    const size_t threads = std::min<size_t>(std::max(1U, workers), m_tasks.size());
+    for (size_t i = 0; i < threads && m_folderError == 0; ++i) {
+        m_workers.emplace_back([this] { Work(); });
+    }
+}
+
+CConversionQueue::~CConversionQueue()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_workers.clear(); // joins
+    for (size_t index = m_nextToTake; index < m_tasks.size(); ++index) {
+        if (!m_tasks[index].result.converted.empty()) {
+            platform::RemoveFile(m_tasks[index].result.converted);
+        }
+    }
+    platform::RemoveDirectory(m_folder);
+}
+
+CConversionQueue::Result CConversionQueue::TakeNext()
+{
+    if (m_folderError != 0) {
+        return {m_folderError, {}, {}, 0};
+    }
+    std::unique_lock lock(m_mutex);
+    const size_t index = m_nextToTake;
+    m_changed.wait(lock, [&] { return m_tasks[index].state == State::kDone; });
+    ++m_nextToTake;
+    Result result = std::move(m_tasks[index].result);
+    m_tasks[index].result = {};
+    lock.unlock();
+    m_changed.notify_all(); // a worker may start one more
+    return result;
+}
+
+// Each worker takes the next song not yet started, as long as it is not too far ahead of the job.
+void CConversionQueue::Work()
+{
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_changed.wait(lock,
+            [&] { return m_stopping || m_nextToStart >= m_tasks.size() || m_nextToStart < m_nextToTake + m_ahead; });
+        if (m_stopping || m_nextToStart >= m_tasks.size()) {
+            return;
+        }
+        const size_t index = m_nextToStart++;
+        Task& task = m_tasks[index];
+        task.state = State::kConverting;
+        lock.unlock();
+        Result result = Convert(task, index);
+        lock.lock();
+        task.result = std::move(result);
+        task.state = State::kDone;
+        m_changed.notify_all();
+    }
+}
+
+CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t index) const
+{
+    Result result;
+    const std::string temporary = TemporaryFor(index);
+    const auto stop = [this] { return m_stopping.load() || platform::Interruption::Requested(); };
+    result.error = m_converter.Convert(task.song.path, temporary, m_settings, stop, result.reason);
+    if (result.error != 0) {
+        return result;
+    }
+    const std::optional<platform::SourceFile> made = platform::RegularFile(temporary);
+    result.error = made ? platform::SetModified(temporary, task.song.modified) : ENOENT;
+    if (result.error != 0) {
+        platform::RemoveFile(temporary);
+        return result;
+    }
+    result.converted = temporary;
+    result.bytes = made->size;
+    return result;
+}
+
+std::string CConversionQueue::TemporaryFor(size_t index) const
+{
+    return m_folder + std::to_string(index) + ".mp3";
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "media/Mp3Settings.h"
+
+namespace media {
+class SongConverter;
+}
+
+// Converts the songs of a job that become MP3 copies, on every core and ahead of the copy loop,
+// each into a temporary file in a hidden folder of the output folder. The job takes each result in
+// its turn and names it, so that copies still appear in playlist order (on FAT, the order of the
+// folder's entries). Workers stay at most a few songs ahead of the job, which bounds the room the
+// temporaries take. Destroying the queue stops every conversion and removes what was not taken.
+class CConversionQueue
+{
+public:
+    // The hidden folder of the output folder in which conversions wait for their turn.
+    static constexpr std::string_view kFolderName = ".zobrel-converting";
+
+    struct Song
+    {
+        std::string path;
+        timespec modified = {}; // the copy gets the song's modification time, as a copy does
+    };
+
+    struct Result
+    {
+        int error = 0;         // 0, EINTR, ENOSPC, kConversionFailed or another error number
+        std::string reason;    // what the converter said, when it failed
+        std::string converted; // the finished MP3, when error is 0
+        unsigned long long bytes = 0;
+    };
+
+    // targetDir ends with a separator. Starts converting at once.
+    CConversionQueue(const media::SongConverter& converter, media::Mp3Settings settings, const std::string& targetDir,
+        std::vector<Song> songs, unsigned workers);
+    ~CConversionQueue();
+    CConversionQueue(const CConversionQueue&) = delete;
+    CConversionQueue& operator=(const CConversionQueue&) = delete;
+
+    // The result of the next song, in the order given; waits for it. The converted file is the
+    // caller's to move.
+    Result TakeNext();
+
+private:
+    enum class State { kWaiting, kConverting, kDone };
+    struct Task
+    {
+        Song song;
+        State state = State::kWaiting;
+        Result result;
+    };
+
+    void Work();
+    Result Convert(const Task& task, size_t index) const;
+    std::string TemporaryFor(size_t index) const;
+
+    const media::SongConverter& m_converter;
+    const media::Mp3Settings m_settings;
+    const std::string m_folder;
+    int m_folderError = 0;
+    size_t m_ahead; // how far beyond the next song to take workers may start
+    std::vector<Task> m_tasks;
+    size_t m_nextToStart = 0;
+    size_t m_nextToTake = 0;
+    std::atomic<bool> m_stopping = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::jthread> m_workers; // last: they end before the members they use go
+};

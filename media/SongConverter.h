@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Mp3Settings.h"
+
+namespace media {
+
+// What a song's file holds, as the conversion sees it: found by its content, not its name.
+enum class Content {
+    kMp3,        // MPEG audio layer III: copied as it is, never decoded and encoded again
+    kOtherAudio, // FLAC, Ogg Vorbis, Opus, AAC or ALAC in MP4, WAV, ...: converted
+    kNotAudio,   // no audio stream, or nothing the decoders can read
+};
+
+struct SongContent
+{
+    Content content = Content::kNotAudio;
+    double seconds = 0; // the duration, where the file tells it
+};
+
+// What the copy job asks of the audio code, which lives in a module of its own (ConverterModule.h).
+// Both calls may run on several threads at once.
+class SongConverter
+{
+public:
+    virtual ~SongConverter() = default;
+
+    virtual SongContent Probe(const std::string& path) const = 0;
+
+    // Writes the MP3 of the song to destination (a new file). 0, EINTR when stop said so, or
+    // kConversionFailed (FileError.h) with the decoder's or encoder's reason in reason. A failed
+    // conversion leaves no file.
+    virtual int Convert(const std::string& song, const std::string& destination, const Mp3Settings& settings,
+        const std::function<bool()>& stop, std::string& reason) const = 0;
+};
+
+} // namespace media
