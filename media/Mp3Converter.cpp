@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "AvObjects.h"
+#include "CoverArt.h"
 #include "platform/FileError.h"
 
 namespace media {
@@ -103,9 +104,13 @@ public:
     }
 
 private:
+    // A full disk ends the job as it does for copies; anything else fails the song alone.
     int Fail(const std::string& what, int error, std::string& reason)
     {
         reason = what + ": " + ErrorText(error);
+        if (error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT)) {
+            return AVUNERROR(error);
+        }
         return platform::kConversionFailed;
     }
 
@@ -170,6 +175,10 @@ private:
         // Tags of the container first, then those of the audio stream (where Ogg keeps them).
         av_dict_copy(&m_output.Get()->metadata, m_input->metadata, 0);
         av_dict_copy(&m_output.Get()->metadata, m_input->streams[m_stream]->metadata, AV_DICT_DONT_OVERWRITE);
+        const std::optional<CoverArt> cover = CoverArt::Of(*m_input);
+        if (cover && !AddCover(*cover)) {
+            return Fail("adding the cover", AVERROR(ENOMEM), reason);
+        }
         AVDictionary* options = nullptr;
         av_dict_set(&options, "id3v2_version", "3", 0);
         av_dict_set(&options, "write_id3v1", "1", 0);
@@ -177,6 +186,12 @@ private:
         av_dict_free(&options);
         if (error < 0) {
             return Fail("writing the MP3", error, reason);
+        }
+        // The muxer holds the audio back until the picture has come.
+        if (cover) {
+            if (const int written = WriteCover(*cover); written < 0) {
+                return Fail("writing the cover", written, reason);
+            }
         }
         SwrContext* resampler = nullptr;
         if (const int made = swr_alloc_set_opts2(&resampler, &context->ch_layout, context->sample_fmt,
@@ -190,6 +205,36 @@ private:
         }
         m_fifo.reset(av_audio_fifo_alloc(context->sample_fmt, context->ch_layout.nb_channels, 4096));
         return m_fifo ? 0 : Fail("encoding", AVERROR(ENOMEM), reason);
+    }
+
+    // The cover as a second stream, an attached picture, which the muxer writes as the front
+    // cover's APIC frame.
+    bool AddCover(const CoverArt& cover)
+    {
+        AVStream* stream = avformat_new_stream(m_output.Get(), nullptr);
+        if (stream == nullptr) {
+            return false;
+        }
+        stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
+        stream->time_base = {1, 90000};
+        stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        stream->codecpar->codec_id = AV_CODEC_ID_MJPEG;
+        stream->codecpar->width = cover.width;
+        stream->codecpar->height = cover.height;
+        return av_dict_set(&stream->metadata, "comment", "Cover (front)", 0) >= 0;
+    }
+
+    int WriteCover(const CoverArt& cover)
+    {
+        const PacketUPtr packet(av_packet_alloc());
+        if (!packet || av_new_packet(packet.get(), static_cast<int>(cover.jpeg.size())) < 0) {
+            return AVERROR(ENOMEM);
+        }
+        std::copy(cover.jpeg.begin(), cover.jpeg.end(), packet->data);
+        packet->stream_index = 1;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        packet->pts = packet->dts = 0;
+        return av_write_frame(m_output.Get(), packet.get());
     }
 
     // The send and receive loops of the codec API: every packet of the audio stream decoded,

@@ -1,0 +1,135 @@
+#include "CoverArt.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "AvObjects.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace media {
+
+namespace {
+
+constexpr int kJpegQuality = 3; // the encoder's scale: 2 is best, 31 worst
+
+// The attached picture of the front cover, else the first attached picture.
+const AVStream* CoverStream(const AVFormatContext& song)
+{
+    const AVStream* first = nullptr;
+    for (unsigned i = 0; i < song.nb_streams; ++i) {
+        const AVStream* stream = song.streams[i];
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0 || stream->attached_pic.size <= 0) {
+            continue;
+        }
+        const AVDictionaryEntry* type = av_dict_get(stream->metadata, "comment", nullptr, 0);
+        if (type != nullptr && std::string_view(type->value) == "Cover (front)") {
+            return stream;
+        }
+        first = first != nullptr ? first : stream;
+    }
+    return first;
+}
+
+// A JPEG whose frame header is baseline (SOF0) rather than progressive (SOF2) or anything else.
+bool IsBaselineJpeg(std::string_view bytes)
+{
+    for (size_t i = 2; i + 3 < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) != 0xff) {
+            return false;
+        }
+        const auto marker = static_cast<unsigned char>(bytes[i + 1]);
+        if (marker == 0xc0) {
+            return true;
+        }
+        if ((marker >= 0xc1 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
+            || marker == 0xda) {
+            return false; // another frame type, or the scan before any frame header
+        }
+        const auto length = static_cast<size_t>(
+            static_cast<unsigned char>(bytes[i + 2]) << 8 | static_cast<unsigned char>(bytes[i + 3]));
+        i += 2 + length;
+    }
+    return false;
+}
+
+FrameUPtr Decode(const AVStream& stream)
+{
+    const AVCodec* decoder = avcodec_find_decoder(stream.codecpar->codec_id);
+    const CodecUPtr context(decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr);
+    if (!context || avcodec_parameters_to_context(context.get(), stream.codecpar) < 0
+        || avcodec_open2(context.get(), decoder, nullptr) < 0
+        || avcodec_send_packet(context.get(), &stream.attached_pic) < 0) {
+        return nullptr;
+    }
+    avcodec_send_packet(context.get(), nullptr);
+    FrameUPtr frame(av_frame_alloc());
+    return frame && avcodec_receive_frame(context.get(), frame.get()) == 0 ? std::move(frame) : nullptr;
+}
+
+std::optional<CoverArt> Encode(const AVFrame& picture)
+{
+    const double scale
+        = std::min(1.0, static_cast<double>(CoverArt::kMostPixels) / std::max(picture.width, picture.height));
+    CoverArt cover;
+    cover.width = std::max(1, static_cast<int>(picture.width * scale + 0.5));
+    cover.height = std::max(1, static_cast<int>(picture.height * scale + 0.5));
+
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    const CodecUPtr context(encoder != nullptr ? avcodec_alloc_context3(encoder) : nullptr);
+    if (!context) {
+        return std::nullopt;
+    }
+    context->width = cover.width;
+    context->height = cover.height;
+    context->pix_fmt = AV_PIX_FMT_YUVJ420P;
+    context->time_base = {1, 25};
+    context->flags |= AV_CODEC_FLAG_QSCALE;
+    context->global_quality = FF_QP2LAMBDA * kJpegQuality;
+    if (avcodec_open2(context.get(), encoder, nullptr) < 0) {
+        return std::nullopt;
+    }
+    const FrameUPtr scaled(av_frame_alloc());
+    scaled->width = cover.width;
+    scaled->height = cover.height;
+    scaled->format = AV_PIX_FMT_YUVJ420P;
+    SwsContext* scaler = sws_getContext(picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
+        cover.width, cover.height, AV_PIX_FMT_YUVJ420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (scaler == nullptr || av_frame_get_buffer(scaled.get(), 0) < 0) {
+        sws_freeContext(scaler);
+        return std::nullopt;
+    }
+    sws_scale(scaler, picture.data, picture.linesize, 0, picture.height, scaled->data, scaled->linesize);
+    sws_freeContext(scaler);
+
+    const PacketUPtr packet(av_packet_alloc());
+    if (avcodec_send_frame(context.get(), scaled.get()) < 0 || avcodec_send_frame(context.get(), nullptr) < 0
+        || avcodec_receive_packet(context.get(), packet.get()) < 0) {
+        return std::nullopt;
+    }
+    cover.jpeg.assign(reinterpret_cast<const char*>(packet->data), static_cast<size_t>(packet->size));
+    return cover;
+}
+
+} // namespace
+
+std::optional<CoverArt> CoverArt::Of(const AVFormatContext& song)
+{
+    const AVStream* stream = CoverStream(song);
+    if (stream == nullptr) {
+        return std::nullopt;
+    }
+    const AVCodecParameters& picture = *stream->codecpar;
+    const std::string_view bytes(
+        reinterpret_cast<const char*>(stream->attached_pic.data), static_cast<size_t>(stream->attached_pic.size));
+    if (picture.codec_id == AV_CODEC_ID_MJPEG && picture.width > 0 && picture.width <= kMostPixels && picture.height > 0
+        && picture.height <= kMostPixels && IsBaselineJpeg(bytes)) {
+        return CoverArt {std::string(bytes), picture.width, picture.height};
+    }
+    const FrameUPtr frame = Decode(*stream);
+    return frame ? Encode(*frame) : std::nullopt;
+}
+
+} // namespace media

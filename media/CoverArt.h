@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct AVFormatContext;
+
+namespace media {
+
+// The front cover of a song, as old players show it: a baseline JPEG of at most 500 x 500.
+struct CoverArt
+{
+    static constexpr int kMostPixels = 500;
+
+    std::string jpeg;
+    int width = 0;
+    int height = 0;
+
+    // The song's front cover (or its first picture), made into such a JPEG: a baseline JPEG that
+    // fits is taken as it is, anything else (PNG, progressive JPEG, larger) is decoded, scaled
+    // down and encoded. Nothing when the song has no picture that can be decoded.
+    static std::optional<CoverArt> Of(const AVFormatContext& song);
+};
+
+} // namespace media
