@@ -1,17 +1,12 @@
 #include "media/Mp3Converter.h"
 
 #include <cerrno>
-#include <cmath>
-#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include "platform/FileError.h"
+#include "support/AudioMaker.h"
 #include "support/CaseName.h"
 #include "support/TempFolder.h"
 
@@ -19,181 +14,114 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void PutLittleEndian(std::string& bytes, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i) {
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-    }
-}
+const std::map<std::string, std::string> kTags = {{"title", "Road Song"}, {"artist", "The Band"},
+    {"album", "Long Roads"}, {"album_artist", "Various"}, {"track", "3/12"}, {"disc", "1/2"}, {"date", "1999"},
+    {"genre", "Rock"}, {"comment", "Live take"}};
 
-// A WAV file of 16-bit samples: a tone on every channel, and, when given, a title and an artist
-// in its LIST INFO chunk.
-std::string Wav(int rate, int channels, double seconds, const std::string& title = {}, const std::string& artist = {})
-{
-    const auto frames = static_cast<uint32_t>(rate * seconds);
-    std::string samples;
-    for (uint32_t frame = 0; frame < frames; ++frame) {
-        const double value = std::sin(2 * M_PI * 440.0 * frame / rate) * 12000;
-        for (int channel = 0; channel < channels; ++channel) {
-            PutLittleEndian(samples, static_cast<uint32_t>(static_cast<int16_t>(value)), 2);
-        }
-    }
-    std::string info;
-    for (const auto& [id, text] : {std::pair {"INAM", title}, std::pair {"IART", artist}}) {
-        if (text.empty()) {
-            continue;
-        }
-        std::string value = text + '\0';
-        if (value.size() % 2 != 0) {
-            value.push_back('\0');
-        }
-        info.append(id);
-        PutLittleEndian(info, static_cast<uint32_t>(value.size()), 4);
-        info.append(value);
-    }
-    std::string list;
-    if (!info.empty()) {
-        list = "LIST";
-        PutLittleEndian(list, static_cast<uint32_t>(info.size() + 4), 4);
-        list += "INFO" + info;
-    }
-    std::string format = "fmt ";
-    PutLittleEndian(format, 16, 4);
-    PutLittleEndian(format, 1, 2); // PCM
-    PutLittleEndian(format, static_cast<uint32_t>(channels), 2);
-    PutLittleEndian(format, static_cast<uint32_t>(rate), 4);
-    PutLittleEndian(format, static_cast<uint32_t>(rate * channels * 2), 4);
-    PutLittleEndian(format, static_cast<uint32_t>(channels * 2), 2);
-    PutLittleEndian(format, 16, 2);
-    std::string data = "data";
-    PutLittleEndian(data, static_cast<uint32_t>(samples.size()), 4);
-    data += samples;
-    std::string body = "WAVE" + format + list + data;
-    std::string file = "RIFF";
-    PutLittleEndian(file, static_cast<uint32_t>(body.size()), 4);
-    return file + body;
-}
-
-// What FFmpeg reads back of a converted file.
-struct Converted
-{
-    std::string format;
-    AVCodecID codec = AV_CODEC_ID_NONE;
-    int rate = 0;
-    int channels = 0;
-    double seconds = 0;
-    int64_t bitRate = 0;
-    std::string title;
-    std::string artist;
-};
-
-Converted ReadBack(const std::string& path)
-{
-    Converted result;
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) {
-        return result;
-    }
-    avformat_find_stream_info(input, nullptr);
-    result.format = input->iformat->name;
-    if (input->nb_streams > 0) {
-        const AVCodecParameters* audio = input->streams[0]->codecpar;
-        result.codec = audio->codec_id;
-        result.rate = audio->sample_rate;
-        result.channels = audio->ch_layout.nb_channels;
-        result.bitRate = audio->bit_rate;
-    }
-    result.seconds = static_cast<double>(input->duration) / AV_TIME_BASE;
-    for (const auto& [key, field] : {std::pair {"title", &result.title}, std::pair {"artist", &result.artist}}) {
-        if (const AVDictionaryEntry* entry = av_dict_get(input->metadata, key, nullptr, 0)) {
-            *field = entry->value;
-        }
-    }
-    avformat_close_input(&input);
-    return result;
-}
-
-struct RateCase
+struct SongCase
 {
     const char* name;
-    int rate;
-    int channels;
+    SongSpec spec;
     int expectedRate;
     int expectedChannels;
 };
 
-class Mp3Rates : public ::testing::TestWithParam<RateCase>
+class Mp3Conversion : public ::testing::TestWithParam<SongCase>
 {
 };
 
-// At most 48 kHz and two channels: higher rates fall to the rate they are a multiple of, more
-// channels are mixed down; the length stays.
-TEST_P(Mp3Rates, ConvertsToWhatPlayersTake)
+// Every kind of song becomes an MP3 that players take: at most 48 kHz (higher rates fall to the
+// rate they are a multiple of) and two channels, as long as the song to 30 ms, with an ID3v2.3 tag
+// first, an ID3v1 tag last and the LAME header that gapless players read; the tags of the
+// container (MP4 atoms, FLAC's Vorbis comments) and of the stream (Ogg's) go over.
+TEST_P(Mp3Conversion, MakesAnMp3ThatPlayersTake)
 {
     TempFolder temp;
-    const RateCase& c = GetParam();
-    const std::string song = temp.Write("song.wav", Wav(c.rate, c.channels, 1.5));
+    const SongCase& c = GetParam();
+    const std::string song = temp / (std::string("song.") + c.spec.container);
+    ASSERT_EQ(MakeSong(song, c.spec), "");
+    const media::Mp3Converter converter;
+    EXPECT_EQ(converter.Probe(song).content, media::Content::kOtherAudio);
+    EXPECT_NEAR(converter.Probe(song).seconds, c.spec.seconds, 0.05);
+
     std::string reason;
-    ASSERT_EQ(media::Mp3Converter().Convert(song, temp / "song.mp3", {}, {}, reason), 0) << reason;
-    const Converted mp3 = ReadBack(temp / "song.mp3");
-    EXPECT_EQ(mp3.format, "mp3");
+    ASSERT_EQ(converter.Convert(song, temp / "song.mp3", {}, {}, reason), 0) << reason;
+    const ReadBackSong mp3 = ReadSong(temp / "song.mp3");
+    EXPECT_EQ(mp3.container, "mp3");
     EXPECT_EQ(mp3.codec, AV_CODEC_ID_MP3);
     EXPECT_EQ(mp3.rate, c.expectedRate);
     EXPECT_EQ(mp3.channels, c.expectedChannels);
-    EXPECT_NEAR(mp3.seconds, 1.5, 0.1);
-    EXPECT_EQ(media::Mp3Converter().Probe(temp / "song.mp3").content, media::Content::kMp3);
-    // The VBR header with the encoder's delay and padding, which gapless players read.
+    EXPECT_NEAR(mp3.decodedSeconds, c.spec.seconds, 0.030);
+    for (const auto& [key, value] : c.spec.tags) {
+        EXPECT_EQ(mp3.tags.count(key) != 0 ? mp3.tags.at(key) : "", value) << key;
+    }
     const std::string bytes = ReadWholeFile(temp / "song.mp3");
-    EXPECT_NE(bytes.find("Xing"), std::string::npos);
-    EXPECT_NE(bytes.find("LAME"), std::string::npos);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Mp3Rates,
-    ::testing::Values(RateCase {"cd", 44100, 2, 44100, 2}, RateCase {"hires_96k_surround", 96000, 6, 48000, 2},
-        RateCase {"hires_88k_mono", 88200, 1, 44100, 1}, RateCase {"hires_192k", 192000, 2, 48000, 2},
-        RateCase {"low_rate", 22050, 1, 22050, 1}),
-    CaseName());
-
-// Tags go over as ID3v2.3 at the start and ID3v1 at the end; a constant bitrate is kept.
-TEST(Mp3Converter, TagsAndConstantBitrate)
-{
-    TempFolder temp;
-    const std::string song = temp.Write("tagged.wav", Wav(44100, 2, 2, "Road Song", "The Band"));
-    std::string reason;
-    ASSERT_EQ(media::Mp3Converter().Convert(song, temp / "tagged.mp3", {192}, {}, reason), 0) << reason;
-    const std::string bytes = ReadWholeFile(temp / "tagged.mp3");
     EXPECT_EQ(bytes.substr(0, 4), std::string("ID3\x03", 4));
     ASSERT_GT(bytes.size(), 128U);
-    EXPECT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");
-    EXPECT_NE(bytes.find("Road Song", bytes.size() - 128), std::string::npos);
-    const Converted mp3 = ReadBack(temp / "tagged.mp3");
-    EXPECT_EQ(mp3.title, "Road Song");
-    EXPECT_EQ(mp3.artist, "The Band");
-    EXPECT_EQ(mp3.bitRate, 192000);
-    EXPECT_EQ(media::Mp3Settings {192}.Method(), "mp3 cbr 192");
-    EXPECT_EQ(media::Mp3Settings {}.Method(), "mp3 vbr 2");
-    EXPECT_GE(media::Mp3Settings {}.MostBytes(2), fs::file_size(temp / "tagged.mp3"));
+    EXPECT_EQ(bytes.substr(bytes.size() - 128, 3) == "TAG", !c.spec.tags.empty()); // a song without tags gets none
+    EXPECT_NE(bytes.find("LAME"), std::string::npos);
+    EXPECT_EQ(converter.Probe(temp / "song.mp3").content, media::Content::kMp3);
+    EXPECT_GE(media::Mp3Settings {}.MostBytes(c.spec.seconds), fs::file_size(temp / "song.mp3"));
 }
 
-// The content decides, not the name; a song that cannot be decoded fails alone, with the
-// decoder's reason, and a stopped conversion leaves no file either.
+INSTANTIATE_TEST_SUITE_P(Songs, Mp3Conversion,
+    ::testing::Values(SongCase {"flac_with_tags", {"flac", AV_CODEC_ID_FLAC, 44100, 2, 3.0, kTags}, 44100, 2},
+        SongCase {"ogg_vorbis_96k", {"ogg", AV_CODEC_ID_VORBIS, 96000, 2, 2.0, {{"title", "Night"}}}, 48000, 2},
+        SongCase {"aac_in_mp4", {"mp4", AV_CODEC_ID_AAC, 48000, 2, 2.0, kTags}, 48000, 2},
+        SongCase {"wav_5_1", {"wav", AV_CODEC_ID_PCM_S16LE, 48000, 6, 1.5, {}}, 48000, 2},
+        SongCase {"flac_88k_mono", {"flac", AV_CODEC_ID_FLAC, 88200, 1, 1.0, {}}, 44100, 1},
+        SongCase {"flac_192k", {"flac", AV_CODEC_ID_FLAC, 192000, 2, 1.0, {}}, 48000, 2},
+        SongCase {"wav_22k_mono", {"wav", AV_CODEC_ID_PCM_S16LE, 22050, 1, 1.0, {}}, 22050, 1}),
+    CaseName());
+
+// The front cover becomes a baseline JPEG of at most 500 x 500, its shape kept.
+TEST(Mp3Converter, ScalesTheCoverDown)
+{
+    TempFolder temp;
+    SongSpec spec {"flac", AV_CODEC_ID_FLAC, 44100, 2, 1.0, {{"title", "Cover"}}, 1600, 1200};
+    ASSERT_EQ(MakeSong(temp / "cover.flac", spec), "");
+    std::string reason;
+    ASSERT_EQ(media::Mp3Converter().Convert(temp / "cover.flac", temp / "cover.mp3", {}, {}, reason), 0) << reason;
+    const ReadBackSong mp3 = ReadSong(temp / "cover.mp3");
+    EXPECT_EQ(mp3.coverCodec, AV_CODEC_ID_MJPEG);
+    EXPECT_EQ(mp3.coverWidth, 500);
+    EXPECT_EQ(mp3.coverHeight, 375);
+    ASSERT_GT(mp3.coverBytes.size(), 4U);
+    EXPECT_EQ(mp3.coverBytes.substr(0, 2), "\xff\xd8");
+    EXPECT_NE(mp3.coverBytes.find("\xff\xc0"), std::string::npos); // baseline frame
+    EXPECT_EQ(mp3.coverBytes.find("\xff\xc2"), std::string::npos); // no progressive one
+}
+
+// A constant bitrate is kept; the manifest tells the settings apart.
+TEST(Mp3Converter, ConstantBitrate)
+{
+    TempFolder temp;
+    ASSERT_EQ(MakeSong(temp / "song.wav", {"wav", AV_CODEC_ID_PCM_S16LE, 44100, 2, 2.0, {}}), "");
+    std::string reason;
+    ASSERT_EQ(media::Mp3Converter().Convert(temp / "song.wav", temp / "song.mp3", {192}, {}, reason), 0) << reason;
+    EXPECT_EQ(ReadSong(temp / "song.mp3").bitRate, 192000);
+    EXPECT_EQ(media::Mp3Settings {192}.Method(), "mp3 cbr 192");
+    EXPECT_EQ(media::Mp3Settings {}.Method(), "mp3 vbr 2");
+}
+
+// The content decides, not the name; a song that cannot be decoded fails with the decoder's
+// reason, and a stopped conversion leaves no file either.
 TEST(Mp3Converter, ProbesByContentAndFailsCleanly)
 {
     TempFolder temp;
-    const std::string wav = temp.Write("named.flac", Wav(44100, 2, 0.5));
-    const std::string text = temp.Write("notes.mp3", "not audio at all, only words\n");
-    EXPECT_EQ(media::Mp3Converter().Probe(wav).content, media::Content::kOtherAudio);
-    EXPECT_NEAR(media::Mp3Converter().Probe(wav).seconds, 0.5, 0.05);
-    EXPECT_EQ(media::Mp3Converter().Probe(text).content, media::Content::kNotAudio);
+    const std::string named = temp / "named.mp3";
+    ASSERT_EQ(MakeSong(named, {"flac", AV_CODEC_ID_FLAC, 44100, 2, 0.5, {}}), "");
+    const std::string text = temp.Write("notes.flac", "not audio at all, only words\n");
+    const media::Mp3Converter converter;
+    EXPECT_EQ(converter.Probe(named).content, media::Content::kOtherAudio);
+    EXPECT_EQ(converter.Probe(text).content, media::Content::kNotAudio);
 
     std::string reason;
-    EXPECT_EQ(media::Mp3Converter().Convert(text, temp / "out1.mp3", {}, {}, reason), platform::kConversionFailed);
+    EXPECT_EQ(converter.Convert(text, temp / "out1.mp3", {}, {}, reason), platform::kConversionFailed);
     EXPECT_FALSE(reason.empty());
     EXPECT_FALSE(fs::exists(temp / "out1.mp3"));
 
-    EXPECT_EQ(media::Mp3Converter().Convert(
-                  wav, temp / "out2.mp3", {}, [] { return true; }, reason),
-        EINTR);
+    EXPECT_EQ(converter.Convert(named, temp / "out2.mp3", {}, [] { return true; }, reason), EINTR);
     EXPECT_FALSE(fs::exists(temp / "out2.mp3"));
 }
 
