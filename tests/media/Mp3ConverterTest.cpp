@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::map<std::string, std::string> kTags = {{"title", "Road Song"}, {"artist", "The Band"},
-    {"album", "Long Roads"}, {"album_artist", "Various"}, {"track", "3/12"}, {"disc", "1/2"}, {"date", "1999"},
-    {"genre", "Rock"}, {"comment", "Live take"}};
+const std::map<std::string, std::string> kTags
+    = {{"title", "Road Song"}, {"artist", "The Band"}, {"album", "Long Roads"}, {"album_artist", "Various"},
+        {"track", "3/12"}, {"disc", "1/2"}, {"date", "1999"}, {"genre", "Rock"}, {"comment", "Live take"}};
 
 struct SongCase
 {
@@ -121,7 +121,9 @@ TEST(Mp3Converter, ProbesByContentAndFailsCleanly)
     EXPECT_FALSE(reason.empty());
     EXPECT_FALSE(fs::exists(temp / "out1.mp3"));
 
-    EXPECT_EQ(converter.Convert(named, temp / "out2.mp3", {}, [] { return true; }, reason), EINTR);
+    EXPECT_EQ(converter.Convert(
+                  named, temp / "out2.mp3", {}, [] { return true; }, reason),
+        EINTR);
     EXPECT_FALSE(fs::exists(temp / "out2.mp3"));
 }
 

@@ -51,8 +51,9 @@ void PutSample(AVFrame& frame, int channel, int index, double value)
     const auto format = static_cast<AVSampleFormat>(frame.format);
     const bool planar = av_sample_fmt_is_planar(format) != 0;
     const int size = av_get_bytes_per_sample(format);
-    uint8_t* at = planar ? frame.extended_data[channel] + static_cast<ptrdiff_t>(index) * size
-                         : frame.extended_data[0] + static_cast<ptrdiff_t>(index * frame.ch_layout.nb_channels + channel) * size;
+    uint8_t* at = planar
+        ? frame.extended_data[channel] + static_cast<ptrdiff_t>(index) * size
+        : frame.extended_data[0] + static_cast<ptrdiff_t>(index * frame.ch_layout.nb_channels + channel) * size;
     switch (av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_S16: {
         const auto sample = static_cast<int16_t>(value * 12000);
@@ -167,7 +168,7 @@ double DecodedSeconds(AVFormatContext* input)
 
 std::string MakeSong(const std::string& path, const SongSpec& spec)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(AV_LOG_QUIET); // the damaged songs of the tests would fill the output
     AVFormatContext* made = nullptr;
     if (const int error = avformat_alloc_output_context2(&made, nullptr, spec.container.c_str(), path.c_str());
         error < 0) {

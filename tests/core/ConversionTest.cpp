@@ -1,0 +1,182 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "app/ConversionQueue.h"
+#include "app/ZobrelApp.h"
+#include "platform/Interruption.h"
+#include "support/AudioMaker.h"
+#include "support/FatMount.h"
+#include "support/RecordingWindow.h"
+#include "support/TempFolder.h"
+#include "support/TestProfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Logged(const CRecordingWindow& window)
+{
+    std::string text;
+    for (const std::string& line : window.log) {
+        text += line + '\n';
+    }
+    return text;
+}
+
+// Jobs that convert: a playlist of every kind of song, made with the FFmpeg libraries, copied into
+// one folder with conversion on.
+class ConversionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestProfile::ResetToPlainCopies();
+        TestProfile::StoreRawInt("convert to mp3", 1);
+        TestProfile::StoreRawInt("ignore missing files", 1);
+        const std::map<std::string, std::string> tags = {{"title", "First"}, {"artist", "Band"}, {"track", "1"}};
+        const std::vector<std::pair<std::string, SongSpec>> songs = {
+            {"a.flac", {"flac", AV_CODEC_ID_FLAC, 44100, 2, 2.0, tags, 900, 900}},
+            {"b.mp3", {"mp3", AV_CODEC_ID_MP3, 44100, 2, 1.0, {{"title", "Second"}}}},
+            {"c.flac", {"flac", AV_CODEC_ID_FLAC, 44100, 2, 3.0, {}}},
+            {"d.ogg", {"ogg", AV_CODEC_ID_VORBIS, 96000, 2, 1.0, {}}},
+            {"e.m4a", {"mp4", AV_CODEC_ID_AAC, 44100, 2, 1.0, {}}},
+            {"f.wav", {"wav", AV_CODEC_ID_PCM_S16LE, 48000, 6, 1.0, {}}},
+        };
+        m_temp.MakeFolder("music");
+        for (const auto& [name, spec] : songs) {
+            ASSERT_EQ(MakeSong(m_temp / ("music/" + name), spec), "") << name;
+        }
+        // A song whose frames were damaged after its first third: the decoder gives up on it.
+        std::string broken = ReadWholeFile(m_temp / "music/c.flac");
+        for (size_t i = broken.size() / 3; i < broken.size(); ++i) {
+            broken[i] = static_cast<char>((i * 7919) & 0xff);
+        }
+        m_temp.Write("music/c.flac", broken);
+        m_temp.Write("music/notes.txt", "not a song\n");
+    }
+    void TearDown() override { TestProfile::Reset(); }
+
+    JobOutcome Job(const std::string& target)
+    {
+        TestProfile::StoreRaw("target directory", target);
+        m_window.log.clear();
+        return m_app.ProcessPlaylist(m_temp.Write("Road.m3u",
+            "music/a.flac\nmusic/b.mp3\nmusic/c.flac\nmusic/notes.txt\nmusic/d.ogg\nmusic/e.m4a\nmusic/f.wav\n"));
+    }
+
+    // Every song but the broken one has a copy, named with ".mp3", in playlist order; the MP3 song
+    // is copied byte for byte, the others decode as long as their songs; nothing else stands.
+    void ChecksTheCopies(const std::string& target)
+    {
+        const JobOutcome outcome = Job(target);
+        EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+        EXPECT_EQ(outcome.copied, 5);
+        EXPECT_EQ(outcome.converted, 4);
+        EXPECT_EQ(outcome.failed, 1);
+        EXPECT_EQ(TreeOf(target), (std::vector<std::string> {"a.mp3", "b.mp3", "d.mp3", "e.mp3", "f.mp3"}));
+        EXPECT_EQ(ReadWholeFile(target + "/b.mp3"), ReadWholeFile(m_temp / "music/b.mp3"));
+        for (const auto& [name, seconds] : {std::pair {"a.mp3", 2.0}, {"d.mp3", 1.0}, {"e.mp3", 1.0}, {"f.mp3", 1.0}}) {
+            const ReadBackSong mp3 = ReadSong(target + "/" + name);
+            EXPECT_EQ(mp3.codec, AV_CODEC_ID_MP3) << name;
+            EXPECT_NEAR(mp3.decodedSeconds, seconds, 0.030) << name;
+            EXPECT_LE(mp3.rate, 48000) << name;
+            EXPECT_LE(mp3.channels, 2) << name;
+        }
+        const ReadBackSong first = ReadSong(target + "/a.mp3");
+        EXPECT_EQ(first.tags.at("title"), "First");
+        EXPECT_EQ(first.coverWidth, 500);
+        // The broken song fails alone, with the decoder's reason.
+        const std::string log = Logged(m_window);
+        EXPECT_NE(log.find("NoteCopyFailure(" + m_temp / "music/c.flac: It could not be converted to MP3: decoding"),
+            std::string::npos)
+            << log;
+        EXPECT_NE(log.find("1 files were left out: they hold no audio."), std::string::npos);
+        EXPECT_NE(log.find("NoteLeftOut(" + m_temp / "music/notes.txt)"), std::string::npos);
+        EXPECT_FALSE(fs::exists(target + "/" + std::string(CConversionQueue::kFolderName)));
+    }
+
+    TempFolder m_temp;
+    CRecordingWindow m_window;
+    CScriptedQuestions m_questions;
+    CZobrelApp m_app {m_window, m_questions};
+};
+
+TEST_F(ConversionTest, ConvertsEveryKindOfSongAndCopiesMp3AsItIs)
+{
+    ChecksTheCopies(m_temp / "out");
+}
+
+// On FAT, the conversions that run ahead are named in their turn: the folder's entries stand in
+// playlist order, which is the order players play them in.
+TEST_F(ConversionTest, OnAFatStickTheCopiesStandInPlaylistOrder)
+{
+    const std::string stick = m_temp.MakeFolder("stick");
+    const FatMount mount(m_temp / "fat.img", stick);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
+    }
+    ChecksTheCopies(stick + "/out");
+    std::vector<std::string> order;
+    for (const auto& entry : fs::directory_iterator(stick + "/out")) {
+        if (!entry.path().filename().string().starts_with('.')) {
+            order.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string> {"a.mp3", "b.mp3", "d.mp3", "e.mp3", "f.mp3"}));
+}
+
+// An update keeps a converted copy while its song and the conversion's settings are unchanged;
+// another bitrate converts again, and leaves the MP3 song's copy as it is.
+TEST_F(ConversionTest, UpdateKeepsConversionsMadeAlike)
+{
+    const std::string target = m_temp / "out";
+    TestProfile::StoreRawInt("update target", 1);
+    ASSERT_EQ(Job(target).converted, 4);
+    const JobOutcome same = Job(target);
+    EXPECT_EQ(same.copied, 0);
+    EXPECT_EQ(same.kept, 5);
+    EXPECT_EQ(same.failed, 1); // the broken song is tried again
+
+    TestProfile::StoreRawInt("mp3 bitrate", 128);
+    const JobOutcome other = Job(target);
+    EXPECT_EQ(other.converted, 4);
+    EXPECT_EQ(other.kept, 1);
+    EXPECT_EQ(ReadSong(target + "/a.mp3").bitRate, 128000);
+}
+
+// A window that asks the job to stop when the second song's turn comes, as Ctrl+C does.
+class StoppingWindow : public CRecordingWindow
+{
+public:
+    void ShowProgress(const std::string& s) override
+    {
+        CRecordingWindow::ShowProgress(s);
+        if (++m_turns == 2) {
+            platform::Interruption::Request();
+        }
+    }
+
+private:
+    int m_turns = 0;
+};
+
+// Stopped while songs convert on every core: the conversions end, no partial or waiting file
+// stays, and the copies that stand are whole.
+TEST_F(ConversionTest, StopLeavesNoPartialFile)
+{
+    StoppingWindow window;
+    CZobrelApp app(window, m_questions);
+    const std::string target = m_temp / "out";
+    TestProfile::StoreRaw("target directory", target);
+    const JobOutcome outcome
+        = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.flac\nmusic/d.ogg\nmusic/e.m4a\nmusic/f.wav\n"));
+    platform::Interruption::Clear();
+    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+    EXPECT_NE(Logged(window).find("Stopped by an interruption."), std::string::npos);
+    // The song whose turn had come when the stop came is named; none after it.
+    EXPECT_EQ(TreeOf(target), (std::vector<std::string> {"a.mp3", "d.mp3"}));
+    EXPECT_NEAR(ReadSong(target + "/a.mp3").decodedSeconds, 2.0, 0.030);
+    EXPECT_NEAR(ReadSong(target + "/d.mp3").decodedSeconds, 1.0, 0.030);
+}
+
+} // namespace
