@@ -18,6 +18,7 @@ constexpr int kIgnoreNonMp3 = 1020;
 constexpr int kVerifyCopies = 1022;
 constexpr int kUpdateTarget = 1023;
 constexpr int kWritePlaylist = 1024;
+constexpr int kConvertToMp3 = 1025;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -46,6 +47,7 @@ void COptionsDlg::OnInitDialog()
     m_bVerifyCopies = settings.m_bVerifyCopies;
     m_bUpdateTarget = settings.m_bUpdateTarget;
     m_bWritePlaylist = settings.m_bWritePlaylist;
+    m_bConvertToMp3 = settings.m_bConvertToMp3;
     m_nRenumber = settings.m_nRenumberMethod;
     UpdateData(false);
 }
@@ -67,6 +69,7 @@ void COptionsDlg::accept()
         settings.m_bVerifyCopies = m_bVerifyCopies;
         settings.m_bUpdateTarget = m_bUpdateTarget;
         settings.m_bWritePlaylist = m_bWritePlaylist;
+        settings.m_bConvertToMp3 = m_bConvertToMp3;
         settings.m_bSplitIntoSubdirs = m_bSplit;
         settings.m_nRenumberMethod = m_nRenumber;
         settings.m_nSubdirCount = m_spinSubdirs->GetPos();
@@ -79,7 +82,7 @@ void COptionsDlg::UpdateData(bool fromControls)
 {
     const std::pair<int, bool*> checks[] = {{kClean, &m_bClean}, {kIgnoreMissing, &m_bIgnoreMissingFiles},
         {kSplit, &m_bSplit}, {kIgnoreNonMp3, &m_bIgnoreNonMp3Files}, {kVerifyCopies, &m_bVerifyCopies},
-        {kUpdateTarget, &m_bUpdateTarget}, {kWritePlaylist, &m_bWritePlaylist}};
+        {kUpdateTarget, &m_bUpdateTarget}, {kWritePlaylist, &m_bWritePlaylist}, {kConvertToMp3, &m_bConvertToMp3}};
     for (const auto& [id, member] : checks) {
         auto* box = ItemAs<QCheckBox>(id);
         if (fromControls) {

@@ -35,4 +35,5 @@ private:
     bool m_bVerifyCopies = false;
     bool m_bUpdateTarget = false;
     bool m_bWritePlaylist = false;
+    bool m_bConvertToMp3 = false;
 };

@@ -74,6 +74,7 @@ TEST_F(MainWindowSettingsTest, OptionsShowStoredValuesAndEscStoresNothing)
     TestProfile::StoreRawInt("ignore non mp3", 0);
     TestProfile::StoreRawInt("verify copies", 1);
     TestProfile::StoreRawInt("update target", 1);
+    TestProfile::StoreRawInt("convert to mp3", 1);
     WithOptions([](COptionsDlg& dialog) {
         EXPECT_FALSE(Checked(dialog, 1007));
         EXPECT_TRUE(Checked(dialog, 1008));
@@ -82,6 +83,7 @@ TEST_F(MainWindowSettingsTest, OptionsShowStoredValuesAndEscStoresNothing)
         EXPECT_TRUE(Checked(dialog, 1022));
         EXPECT_TRUE(Checked(dialog, 1023));
         EXPECT_FALSE(Checked(dialog, 1024));
+        EXPECT_TRUE(Checked(dialog, 1025));
         EXPECT_EQ(Arrows(dialog)->GetPos(), 25);
         EXPECT_EQ(dialog.ItemAs<QLineEdit>(1009)->text(), QStringLiteral("25"));
         EXPECT_FALSE(Arrows(dialog)->isEnabled());
@@ -108,6 +110,7 @@ TEST_F(MainWindowSettingsTest, OptionsOkStoresWhatIsShown)
         dialog.ItemAs<QCheckBox>(1020)->click();
         dialog.ItemAs<QCheckBox>(1022)->click();                         // verify on
         dialog.ItemAs<QCheckBox>(1024)->click();                         // playlist for players on
+        dialog.ItemAs<QCheckBox>(1025)->click();                         // conversion on
         GuiDriver::PressKey(dialog.ItemAs<QLineEdit>(1009), Qt::Key_Up); // arrows off: no change
         Ok(dialog);
     });
@@ -116,6 +119,7 @@ TEST_F(MainWindowSettingsTest, OptionsOkStoresWhatIsShown)
     EXPECT_EQ(TestProfile::Raw("ignore non mp3"), "0");
     EXPECT_EQ(TestProfile::Raw("verify copies"), "1");
     EXPECT_EQ(TestProfile::Raw("write playlist"), "1");
+    EXPECT_EQ(TestProfile::Raw("convert to mp3"), "1");
     EXPECT_EQ(TestProfile::Raw("update target"), "0");
     EXPECT_EQ(TestProfile::Raw("number of subdirs"), "12");
     EXPECT_EQ(TestProfile::Raw("clean target dir"), "1");
