@@ -6,6 +6,7 @@
 
 #include "cli/HeadlessOptions.h"
 #include "cli/PrintableText.h"
+#include "support/AudioMaker.h"
 #include "support/CaseName.h"
 #include "support/TempFolder.h"
 #include "support/TestProfile.h"
@@ -44,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeadlessUsageError,
         UsageErrorCase {"split_not_a_number", {"--split", "12x"},
             "bad value '12x' for '--split': it takes a number of subfolders from 1 to 1000"},
         UsageErrorCase {"empty_target", {"--target="}, "bad value '' for '--target': it takes a folder"},
+        UsageErrorCase {"odd_bitrate", {"--bitrate", "100"},
+            "bad value '100' for '--bitrate': it takes vbr or an MP3 bitrate in kbps: 32, 40, 48, 56, 64, 80, 96, "
+            "112, 128, 160, 192, 224, 256 or 320"},
         UsageErrorCase {"map_without_folder", {"--map", "D:\\Music"},
             "bad value 'D:\\Music' for '--map': it takes a Windows drive or share, '=' and an absolute folder, e.g. "
             "'D:\\Music=/srv/music'"},
@@ -59,7 +63,7 @@ TEST(HeadlessOptions, ReadsEveryOption)
     std::string error;
     const auto options = HeadlessOptions::Parse(
         {"--target", "/burn", "--renumber=replace", "--split", "7", "--no-split", "--no-clean", "--ignore-missing",
-            "--all-files", "--verify", "--yes", "--dry-run", "--", "--odd name.m3u"},
+            "--all-files", "--verify", "--convert", "--bitrate=192", "--yes", "--dry-run", "--", "--odd name.m3u"},
         error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->targetDir, "/burn");
@@ -70,6 +74,9 @@ TEST(HeadlessOptions, ReadsEveryOption)
     EXPECT_EQ(options->ignoreMissing, true);
     EXPECT_EQ(options->ignoreNonMp3, false);
     EXPECT_EQ(options->verifyCopies, true);
+    EXPECT_EQ(options->convertToMp3, true);
+    EXPECT_EQ(options->mp3Bitrate, 192);
+    EXPECT_EQ(HeadlessOptions::Parse({"--bitrate", "vbr"}, error)->mp3Bitrate, 0);
     EXPECT_TRUE(options->yes && options->dryRun && !options->save);
     EXPECT_EQ(options->playlist, "--odd name.m3u");
 }
@@ -196,6 +203,19 @@ TEST_F(HeadlessRun, DryRunListsAndTouchesNothing)
     EXPECT_NE(m_err.str().find("left out: " + m_temp / "music/c.flac\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(m_temp / "Road/keep.mp3"));
     EXPECT_FALSE(fs::exists(m_temp / "Road/a.mp3"));
+}
+
+// With --convert the dry run tells songs by their content: audio in another format is converted to
+// a copy named ".mp3", an MP3 copied, and a file with no audio left out by the mp3 filter.
+TEST_F(HeadlessRun, ConvertingDryRunSortsSongsByContent)
+{
+    const std::string playlist = Playlist({"a.flac", "b.mp3", "c.flac"}); // songs of words, at first
+    ASSERT_EQ(MakeSong(m_temp / "music/a.flac", {"flac", AV_CODEC_ID_FLAC, 44100, 2, 0.5, {}}), "");
+    EXPECT_EQ(Run({"--dry-run", "--convert", "--mp3-only", playlist}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(m_out.str(),
+        "convert\t" + m_temp / "music/a.flac\t" + m_temp / "Road/a.mp3\ncopy\t" + m_temp / "music/b.mp3\t"
+            + m_temp / "Road/b.mp3\n");
+    EXPECT_NE(m_err.str().find("left out: " + m_temp / "music/c.flac\n"), std::string::npos);
 }
 
 // A name with an escape sequence or a tab is printed escaped: the terminal gets no control

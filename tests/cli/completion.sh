@@ -26,7 +26,8 @@ expect()
 }
 expect "smart " zobrel --headless --renumber s
 expect "--dry-run " zobrel --headless --dry
-expect "--no-clean --no-map --no-split --no-update --no-verify --no-write-playlist " zobrel --headless --no-
+expect "--no-clean --no-convert --no-map --no-split --no-update --no-verify --no-write-playlist " zobrel --headless --no-
+expect "192 " zobrel --headless --bitrate 19
 expect "a.m3u b.PLS c.m3u8 d.B4s music " zobrel --headless ''
 expect "music " zobrel --headless --target ''
 echo "completion: passed"

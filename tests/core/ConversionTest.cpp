@@ -42,7 +42,6 @@ protected:
             {"e.m4a", {"mp4", AV_CODEC_ID_AAC, 44100, 2, 1.0, {}}},
             {"f.wav", {"wav", AV_CODEC_ID_PCM_S16LE, 48000, 6, 1.0, {}}},
         };
-        m_temp.MakeFolder("music");
         for (const auto& [name, spec] : songs) {
             ASSERT_EQ(MakeSong(m_temp / ("music/" + name), spec), "") << name;
         }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 extern "C" {
@@ -169,6 +170,7 @@ double DecodedSeconds(AVFormatContext* input)
 std::string MakeSong(const std::string& path, const SongSpec& spec)
 {
     av_log_set_level(AV_LOG_QUIET); // the damaged songs of the tests would fill the output
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     AVFormatContext* made = nullptr;
     if (const int error = avformat_alloc_output_context2(&made, nullptr, spec.container.c_str(), path.c_str());
         error < 0) {

@@ -21,7 +21,7 @@ struct SongSpec
     int coverHeight = 0;
 };
 
-// Writes the song to path; an empty string, or why it could not.
+// Writes the song to path, making its folders; an empty string, or why it could not.
 std::string MakeSong(const std::string& path, const SongSpec& spec);
 
 // What the FFmpeg libraries read back of a file.
