@@ -18,9 +18,13 @@ same run on the same file system:
   5. updating an output folder in place (--update): 1,000 songs of 1 MiB over 12 subfolders, after
      1% of the playlist changed (six songs replaced, three inserted near the start, three removed)
      and with nothing changed, against the full run that makes the same folder afresh; the
-     updated folder is compared with the full run's, file by file.
+     updated folder is compared with the full run's, file by file;
+  6. converting 24 FLAC songs of 40 s (tags, a 1000 x 1000 PNG cover) to MP3 (--convert), against
+     the `ffmpeg` program run once per song on every core (`xargs -P`, `-c:a libmp3lame -q:a 2
+     -id3v2_version 3`), both followed by `sync`. Needs the `ffmpeg` program, which also makes the
+     songs.
 
-Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update] [--quick]
+Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,convert] [--quick]
 """
 
 import argparse
@@ -332,6 +336,53 @@ def bench_update(work, runs, table, quick, env):
     remove(source)
 
 
+def make_flac_songs(folder, count, seconds):
+    """count FLAC songs of pink noise and a tone, each with tags and a 1000 x 1000 PNG front cover."""
+    os.makedirs(folder, exist_ok=True)
+    cover = os.path.join(folder, "cover.png")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1000x1000:duration=1",
+                    "-frames:v", "1", cover], check=True)
+    songs = []
+    for i in range(count):
+        song = os.path.join(folder, "%02d - Song %d.flac" % (i + 1, i + 1))
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y",
+                        "-f", "lavfi", "-i", "anoisesrc=color=pink:amplitude=0.15:duration=%d:seed=%d" % (seconds, i),
+                        "-f", "lavfi", "-i", "sine=frequency=%d:duration=%d" % (220 + 20 * i, seconds),
+                        "-i", cover, "-filter_complex", "[0:a][1:a]amix=inputs=2,aformat=channel_layouts=stereo[a]",
+                        "-map", "[a]", "-map", "2:v", "-c:v", "png", "-disposition:v", "attached_pic",
+                        "-metadata", "title=Song %d" % (i + 1), "-metadata", "artist=The Band",
+                        "-metadata", "album=Long Roads", "-metadata", "track=%d" % (i + 1),
+                        "-ar", "44100", song], check=True)
+        songs.append(song)
+    os.remove(cover)
+    return songs
+
+
+def bench_convert(work, runs, table, quick, env):
+    if shutil.which("ffmpeg") is None:
+        print("  convert: skipped, the ffmpeg program is missing (apt-get install ffmpeg)", flush=True)
+        return
+    count, seconds = (8, 20) if quick else (24, 40)
+    source = os.path.join(work, "convert")
+    songs = make_flac_songs(os.path.join(source, "music"), count, seconds)
+    playlist = os.path.join(source, "list.m3u")
+    write_playlist(playlist, songs)
+    out = os.path.join(work, "out")
+    reference = ("find %s -name '*.flac' -print0 | xargs -0 -P %d -I{} sh -c "
+                 "'ffmpeg -loglevel error -y -i \"$1\" -c:a libmp3lame -q:a 2 -id3v2_version 3 "
+                 "\"%s/$(basename \"$1\" .flac).mp3\"' _ {}") % (os.path.join(source, "music"), os.cpu_count(), out)
+    variants = {
+        "ffmpeg": ([["mkdir", "-p", out], ["sh", "-c", reference], ["sync"]], None),
+        "zobrel": ([[ZOBREL, "--headless", "--yes", "--convert", "--no-split", "--renumber", "none", "--target", out,
+                     playlist], ["sync"]], env),
+    }
+    times = run_times(variants, runs, lambda: remove(out))
+    table.add("convert %d FLAC songs of %d s to MP3, then sync" % (count, seconds), times["zobrel"], times["ffmpeg"],
+              "ffmpeg per song, xargs -P %d, + sync" % os.cpu_count(), "0.95")
+    remove(out)
+    remove(source)
+
+
 def describe_machine(work):
     cpu = "unknown processor"
     try:
@@ -350,7 +401,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
-    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window,update")
+    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window,update,convert")
     parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
     args = parser.parse_args()
 
@@ -377,6 +428,8 @@ def main():
             bench_window(work, args.runs, table, args.quick, env)
         if "update" in only:
             bench_update(work, args.runs, table, args.quick, env)
+        if "convert" in only:
+            bench_convert(work, args.runs, table, args.quick, env)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     table.print()
