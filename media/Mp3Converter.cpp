@@ -375,6 +375,19 @@ private:
     OutputFile m_output; // last: the file is closed (and removed when unfinished) first
 };
 
+// The audio stream whose codec and duration the container's header named, or -1.
+int HeaderAudioStream(const AVFormatContext& song)
+{
+    for (unsigned i = 0; i < song.nb_streams; ++i) {
+        const AVStream& stream = *song.streams[i];
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO && stream.codecpar->codec_id != AV_CODEC_ID_NONE
+            && stream.duration > 0 && stream.duration != AV_NOPTS_VALUE) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 // FFmpeg's own log would write over the program's output; failures come back as reasons.
 void QuietLog()
 {
@@ -400,19 +413,26 @@ SongContent Mp3Converter::Probe(const std::string& path) const
         return content;
     }
     const InputUPtr input(opened);
-    if (avformat_find_stream_info(opened, nullptr) < 0) {
-        return content;
-    }
-    const int stream = av_find_best_stream(opened, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (stream < 0) {
-        return content;
+    // Most containers name the codec and the duration in their header (FLAC, WAV, MP4, Ogg); only
+    // the others are read further, which decodes some of their frames and their pictures (a large
+    // PNG cover costs more than all the rest).
+    int stream = HeaderAudioStream(*opened);
+    if (stream >= 0) {
+        const AVStream& audio = *opened->streams[stream];
+        content.seconds = static_cast<double>(audio.duration) * av_q2d(audio.time_base);
+    } else {
+        if (avformat_find_stream_info(opened, nullptr) < 0) {
+            return content;
+        }
+        stream = av_find_best_stream(opened, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (stream < 0) {
+            return content;
+        }
+        content.seconds = opened->duration > 0 ? static_cast<double>(opened->duration) / AV_TIME_BASE : 0;
     }
     const bool mp3 = opened->streams[stream]->codecpar->codec_id == AV_CODEC_ID_MP3
         && std::string_view(opened->iformat->name) == "mp3";
     content.content = mp3 ? Content::kMp3 : Content::kOtherAudio;
-    if (opened->duration > 0) {
-        content.seconds = static_cast<double>(opened->duration) / AV_TIME_BASE;
-    }
     return content;
 }
 
