@@ -9,6 +9,7 @@
 #include "support/RecordingWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestProfile.h"
+#include "support/TmpfsMount.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +142,25 @@ TEST_F(ConversionTest, UpdateKeepsConversionsMadeAlike)
     EXPECT_EQ(other.converted, 4);
     EXPECT_EQ(other.kept, 1);
     EXPECT_EQ(ReadSong(target + "/a.mp3").bitRate, 128000);
+}
+
+// The room check counts the largest MP3 that a song's duration can give (320 kbps, and room for
+// its tags), before anything is written: 30 s need 1.5 MB.
+TEST_F(ConversionTest, RoomCheckCountsTheLargestMp3)
+{
+    const std::string small = m_temp.MakeFolder("small");
+    const TmpfsMount mount(small, 1024 * 1024);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    ASSERT_EQ(MakeSong(m_temp / "music/long.flac", {"flac", AV_CODEC_ID_FLAC, 8000, 1, 30.0, {}}), "");
+    TestProfile::StoreRaw("target directory", small + "/out");
+    const JobOutcome outcome = m_app.ProcessPlaylist(m_temp.Write("Long.m3u", "music/long.flac\n"));
+    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+    EXPECT_TRUE(m_window.log.back().starts_with(
+        "FailWithText(Not enough room in " + small + "/out/: the songs need 1.5 MB, but only 1.0 MB is free."))
+        << m_window.log.back();
+    EXPECT_FALSE(fs::exists(small + "/out"));
 }
 
 // A window that asks the job to stop when the second song's turn comes, as Ctrl+C does.
