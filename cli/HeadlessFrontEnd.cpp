@@ -1,5 +1,7 @@
 #include "HeadlessFrontEnd.h"
 
+#include <map>
+
 #include "HeadlessOptions.h"
 #include "HeadlessWindow.h"
 #include "PrintableText.h"
@@ -10,6 +12,8 @@
 #include "app/ZobrelApp.h"
 #include "platform/FileSystem.h"
 #include "platform/Interruption.h"
+#include "platform/NamePolicy.h"
+#include "platform/PathParts.h"
 #include "platform/ProfileStore.h"
 
 #ifndef ZOBREL_VERSION
@@ -147,16 +151,73 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
     return kAllCopied;
 }
 
+// One playlist's job, or its dry run.
+int RunOne(const std::string& playlist, const HeadlessOptions& options, const Streams& streams)
+{
+    CHeadlessWindow window(streams.err, streams.errTerminalWidth);
+    CTerminalQuestions questions(
+        streams.in, streams.err, streams.inIsTerminal, options.yes, [&window] { window.EndProgress(); });
+    CZobrelApp app(window, questions);
+    if (options.dryRun) {
+        return DryRun(app, window, playlist, streams);
+    }
+    platform::Interruption::Clear();
+    platform::Interruption::CatchSignals();
+    const JobOutcome outcome = app.ProcessPlaylist(playlist);
+    platform::Interruption::ReleaseSignals();
+    window.EndProgress();
+    streams.out << window.StatusText() << '\n';
+    if (outcome.end != JobOutcome::End::kFinished) {
+        return kStoppedEarly;
+    }
+    return outcome.failed > 0 ? kSomeFailed : kAllCopied;
+}
+
+// The worse of two exit statuses: a job that stopped early is worse than one with failed copies.
+int Worse(int a, int b)
+{
+    const auto rank = [](int status) { return status == kStoppedEarly ? 2 : (status == kSomeFailed ? 1 : 0); };
+    return rank(b) > rank(a) ? b : a;
+}
+
+// Where each playlist's copies go: with the folder beside each playlist, nothing to pin. A fixed
+// output folder given several playlists holds a folder for each, named after its playlist as the
+// folder beside it would be, so that no job erases another's copies; two playlists of the same
+// name would share one, which is a usage error.
+bool TargetsFor(const std::vector<std::string>& playlists, const std::string& fixed, std::vector<std::string>& targets,
+    std::string& error)
+{
+    targets.assign(playlists.size(), std::string());
+    if (playlists.size() < 2 || fixed.empty()) {
+        return true;
+    }
+    const platform::NamePolicy policy = platform::NamePolicy::ForFolder(fixed);
+    std::map<std::string, std::string> byName;
+    for (size_t i = 0; i < playlists.size(); ++i) {
+        const std::string title = platform::PathParts::Split(playlists[i]).fname;
+        const std::string name = policy.Accept(title.empty() ? "playlist" : title, {}, {});
+        const auto [other, added] = byName.emplace(policy.Key(name), playlists[i]);
+        if (!added) {
+            error = "'" + other->second + "' and '" + playlists[i] + "' would share the folder '" + name + "' in "
+                + fixed + "; give them one at a time";
+            return false;
+        }
+        targets[i] = (fixed.back() == '/' ? fixed : fixed + '/') + name;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string Usage()
 {
     return "Usage: zobrel [PLAYLIST]\n"
-           "       zobrel --headless [OPTIONS] PLAYLIST\n"
+           "       zobrel --headless [OPTIONS] PLAYLIST...\n"
            "Copies the songs of a playlist (.m3u, .m3u8, .pls, .b4s) into a folder, ready to burn or copy\n"
            "to a player. Without --headless it opens its window (drop a playlist on it); with a playlist\n"
-           "it starts on it at once. With --headless it runs without a window; without a playlist it\n"
-           "prints what a run would do with the current settings.\n"
+           "it starts on it at once. With --headless it runs without a window, one playlist after the\n"
+           "other, each into its own folder (with --target, a folder in DIR named after the playlist);\n"
+           "without a playlist it prints what a run would do with the current settings.\n"
            "\n"
            "Settings for this run only (--save stores them):\n"
            "  --target DIR        copy into DIR\n"
@@ -196,7 +257,8 @@ std::string Usage()
            "  --help              show this text\n"
            "  --version           show the version\n"
            "\n"
-           "Exit status: 0 all copied, 1 stopped early, 2 usage error, 3 some copies failed.\n"
+           "Exit status: 0 all copied, 1 stopped early, 2 usage error, 3 some copies failed (of several\n"
+           "playlists, the worst).\n"
            "Settings: ~/.config/Ostrowane/zobrel.conf (target directory, ignore missing files,\n"
            "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method,\n"
            "path map, verify copies, update target, write playlist, convert to mp3, mp3 bitrate).\n"
@@ -228,35 +290,41 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
             streams.err << "zobrel: " << CJobSettings::NotSavedText() << '\n';
             return kStoppedEarly;
         }
-        if (!options.playlist) {
+        if (options.playlists.empty()) {
             streams.out << "Settings saved to " << platform::ProfileStore().Location() << ".\n";
             return kAllCopied;
         }
     }
 
     const RunSettings runSettings(options);
-    if (!options.playlist) {
+    if (options.playlists.empty()) {
         streams.out << Instructions::Compose() << '\n';
         return kAllCopied;
     }
-    const std::string playlist = platform::AbsolutePath(*options.playlist);
-    CHeadlessWindow window(streams.err, streams.errTerminalWidth);
-    CTerminalQuestions questions(
-        streams.in, streams.err, streams.inIsTerminal, options.yes, [&window] { window.EndProgress(); });
-    CZobrelApp app(window, questions);
-    if (options.dryRun) {
-        return DryRun(app, window, playlist, streams);
+    const std::string fixed = CJobSettings().m_strTargetDir;
+    std::vector<std::string> targets;
+    if (!TargetsFor(options.playlists, fixed, targets, error)) {
+        streams.err << "zobrel: " << error << "\nTry 'zobrel --headless --help'.\n";
+        return kUsageError;
     }
-    platform::Interruption::Clear();
-    platform::Interruption::CatchSignals();
-    const JobOutcome outcome = app.ProcessPlaylist(playlist);
-    platform::Interruption::ReleaseSignals();
-    window.EndProgress();
-    streams.out << window.StatusText() << '\n';
-    if (outcome.end != JobOutcome::End::kFinished) {
-        return kStoppedEarly;
+    int worst = kAllCopied;
+    for (size_t i = 0; i < options.playlists.size(); ++i) {
+        if (options.playlists.size() > 1) {
+            streams.err << "Playlist " << i + 1 << " of " << options.playlists.size() << ": "
+                        << PrintableText::Escaped(options.playlists[i]) << '\n';
+        }
+        if (!targets[i].empty()) {
+            // The fixed output folder holds the playlists' folders; a job makes only its own.
+            platform::MakeFolderIfMissing(fixed);
+            platform::ProfileStore::Pin("target directory", targets[i]);
+        }
+        const int status = RunOne(platform::AbsolutePath(options.playlists[i]), options, streams);
+        worst = Worse(worst, status);
+        if (platform::Interruption::Requested()) {
+            break; // Ctrl+C stops the playlists that wait too
+        }
     }
-    return outcome.failed > 0 ? kSomeFailed : kAllCopied;
+    return worst;
 }
 
 } // namespace HeadlessFrontEnd

@@ -119,11 +119,7 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            if (options.playlist) {
-                error = "only one playlist at a time, got '" + *options.playlist + "' and '" + argument + "'";
-                return std::nullopt;
-            }
-            options.playlist = argument;
+            options.playlists.push_back(argument);
             continue;
         }
         if (argument == "--") {

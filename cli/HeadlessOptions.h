@@ -27,7 +27,7 @@ struct HeadlessOptions
     bool save = false;
     bool help = false;
     bool version = false;
-    std::optional<std::string> playlist;
+    std::vector<std::string> playlists; // run one after the other
 
     // Parses the arguments after the program name and "--headless". On a usage error, returns
     // nothing and sets error to a message that names the bad option or value.

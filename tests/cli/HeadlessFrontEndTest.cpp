@@ -53,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeadlessUsageError,
             "'D:\\Music=/srv/music'"},
         UsageErrorCase {"map_to_relative_folder", {"--map=D:=music"},
             "bad value 'D:=music' for '--map': it takes a Windows drive or share, '=' and an absolute folder, e.g. "
-            "'D:\\Music=/srv/music'"},
-        UsageErrorCase {"two_playlists", {"a.m3u", "b.m3u"}, "only one playlist at a time, got 'a.m3u' and 'b.m3u'"}),
+            "'D:\\Music=/srv/music'"}),
     CaseName());
 
 // Options are read in both spellings, the last of two opposites wins, and "--" ends the options.
@@ -78,7 +77,7 @@ TEST(HeadlessOptions, ReadsEveryOption)
     EXPECT_EQ(options->mp3Bitrate, 192);
     EXPECT_EQ(HeadlessOptions::Parse({"--bitrate", "vbr"}, error)->mp3Bitrate, 0);
     EXPECT_TRUE(options->yes && options->dryRun && !options->save);
-    EXPECT_EQ(options->playlist, "--odd name.m3u");
+    EXPECT_EQ(options->playlists, std::vector<std::string> {"--odd name.m3u"});
 }
 
 class HeadlessRun : public ::testing::Test
@@ -203,6 +202,30 @@ TEST_F(HeadlessRun, DryRunListsAndTouchesNothing)
     EXPECT_NE(m_err.str().find("left out: " + m_temp / "music/c.flac\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(m_temp / "Road/keep.mp3"));
     EXPECT_FALSE(fs::exists(m_temp / "Road/a.mp3"));
+}
+
+// Several playlists run one after the other, each into its own folder as if it were given alone;
+// a fixed output folder gets a folder for each. The exit status is the worst of them.
+TEST_F(HeadlessRun, SeveralPlaylistsRunInTurn)
+{
+    m_temp.Write("music/a.mp3", "a");
+    m_temp.Write("music/b.mp3", "b");
+    const std::string first = m_temp.Write("First.m3u", "music/a.mp3\n");
+    const std::string second = m_temp.Write("Second.pls", "[playlist]\nFile1=music/b.mp3\nFile2=music/gone.mp3\n");
+    const std::string third = m_temp.Write("Third.b4s",
+        "<?xml version=\"1.0\"?><WinampXML><playlist><entry Playstring=\"file:music/b.mp3\"/></playlist></WinampXML>");
+    EXPECT_EQ(Run({first, second, third}), HeadlessFrontEnd::kStoppedEarly); // the missing song is not answered
+    EXPECT_EQ(ReadWholeFile(m_temp / "First/a.mp3"), "a");
+    EXPECT_FALSE(fs::exists(m_temp / "Second"));
+    EXPECT_EQ(ReadWholeFile(m_temp / "Third/b.mp3"), "b");
+    EXPECT_NE(m_err.str().find("Playlist 2 of 3: " + second + "\n"), std::string::npos);
+
+    EXPECT_EQ(Run({"--ignore-missing", "--target", m_temp / "burn", first, second}), HeadlessFrontEnd::kAllCopied)
+        << m_err.str();
+    EXPECT_EQ(TreeOf(m_temp / "burn"), (std::vector<std::string> {"First/a.mp3", "Second/b.mp3"}));
+    EXPECT_EQ(
+        Run({"--target", m_temp / "burn", first, m_temp.Write("other/First.pls", "")}), HeadlessFrontEnd::kUsageError);
+    EXPECT_NE(m_err.str().find("would share the folder 'First' in " + m_temp / "burn"), std::string::npos);
 }
 
 // With --convert the dry run tells songs by their content: audio in another format is converted to
