@@ -50,6 +50,7 @@ enum Entry : int {
     kLeftOutNoAudio = 42,
     kCannotConvert = 43,
     kConverted = 44,
+    kStreamManifest = 45,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -291,6 +291,10 @@ std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playli
             Format(Load(MessageCatalogue::kPlaylistUnreadable), Shown(playlistPath), error.Reason()));
         return nullptr;
     }
+    if (reader->IsStream()) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kStreamManifest), Shown(playlistPath)));
+        return nullptr;
+    }
     if (reader->GetSongs().empty()) {
         // A playlist of songs that the filter all left out says so, and which they were.
         if (const std::vector<std::string>& leftOut = reader->GetLeftOut(); !leftOut.empty()) {

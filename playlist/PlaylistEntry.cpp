@@ -82,8 +82,10 @@ bool ToPath(std::string_view entry, std::string_view folder, std::string& out)
     const size_t scheme = SchemeLength(trimmed);
     if (scheme == 4 && platform::StartsWithNoCase(trimmed, "file:")) {
         std::string local;
-        if (LocalPathOfFileAddress(trimmed, local)) {
+        if (LocalPathOfFileAddress(trimmed, local) && local != "/") {
             Complete(local, folder, out);
+        } else if (trimmed.find_first_not_of('/', std::strlen("file:")) == std::string_view::npos) {
+            return false; // "file:" or "file:///" and nothing after: no song
         } else {
             out.assign(trimmed);
         }

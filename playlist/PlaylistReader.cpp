@@ -43,15 +43,20 @@ void CPlaylistReader::ReadPlaylist(const std::string& path)
     }
     m_songs.clear();
     m_leftOut.clear();
+    m_stream = false;
     m_folder = PlaylistEntry::FolderOf(platform::AbsolutePath(path));
 
     platform::ReadOnlyFile file(path);
-    if (ReadDocument(file)) {
-        return;
+    if (!ReadDocument(file)) {
+        file.Rewind();
+        CPlaylistText text(file);
+        ReadLines(text);
     }
-    file.Rewind();
-    CPlaylistText text(file);
-    ReadLines(text);
+    if (m_stream) {
+        // Its entries are pieces of a broadcast, or other lists of them: no songs, none missing.
+        m_songs.clear();
+        m_leftOut.clear();
+    }
 }
 
 bool CPlaylistReader::ReadDocument(platform::ReadOnlyFile& /*file*/)

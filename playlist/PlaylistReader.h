@@ -34,6 +34,9 @@ public:
 
     const CSongList& GetSongs() const { return m_songs; }
 
+    // True when the file is a stream's manifest rather than a list of songs: it then has none.
+    bool IsStream() const { return m_stream; }
+
     // True when the path's name ends in "mp3": what the "ignore non mp3" filter lets through.
     static bool PassesMp3Filter(std::string_view path);
 
@@ -54,6 +57,9 @@ protected:
     // Turns one entry into the path it names and keeps it when it passes the filter.
     void AddEntry(std::string_view entry);
 
+    // Says that the file turned out to be a stream's manifest.
+    void MarkStream() { m_stream = true; }
+
     std::string m_strPlaylistPath;
 
 private:
@@ -64,5 +70,6 @@ private:
     std::vector<std::string> m_leftOut;
     std::string m_folder; // the playlist's folder, for relative entries
     bool m_bIgnoreNonMp3 = true;
+    bool m_stream = false;
     std::string m_path; // reused from entry to entry
 };

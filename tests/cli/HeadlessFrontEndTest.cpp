@@ -228,6 +228,18 @@ TEST_F(HeadlessRun, SeveralPlaylistsRunInTurn)
     EXPECT_NE(m_err.str().find("would share the folder 'First' in " + m_temp / "burn"), std::string::npos);
 }
 
+// A stream's manifest ends the job with what it is; no segment is called a missing song.
+TEST_F(HeadlessRun, HlsManifestIsNoPlaylistOfSongs)
+{
+    const std::string manifest
+        = m_temp.Write("live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg0.ts\n#EXTINF:10,\nseg1.ts\n");
+    EXPECT_EQ(Run({manifest}), HeadlessFrontEnd::kStoppedEarly);
+    EXPECT_NE(m_out.str().find("The playlist " + manifest + " is the manifest of a stream (HLS), not a list of songs"),
+        std::string::npos)
+        << m_out.str();
+    EXPECT_EQ(m_err.str().find("seg0.ts"), std::string::npos);
+}
+
 // With --convert the dry run tells songs by their content: audio in another format is converted to
 // a copy named ".mp3", an MP3 copied, and a file with no audio left out by the mp3 filter.
 TEST_F(HeadlessRun, ConvertingDryRunSortsSongsByContent)

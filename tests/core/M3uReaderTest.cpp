@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, M3uLineRule,
         LineCase {"file_url_one_slash", "file:/srv/a%20b.mp3", "/srv/a b.mp3"},
         LineCase {"file_url_of_another_host_kept", "file://nas/share/x.mp3", "file://nas/share/x.mp3"},
         LineCase {"file_url_escaped_zero_kept", "file:///a%00b.mp3", "file:///a%00b.mp3"},
+        LineCase {"empty_file_address", "file:", std::nullopt},
+        LineCase {"empty_file_address_with_slashes", "file:///", std::nullopt},
         LineCase {"zero_byte_ends_the_line", std::string("A.mp3\0B.mp3", 11), "{dir}A.mp3"}),
     CaseName());
 
@@ -155,6 +157,25 @@ TEST_F(M3uReaderTest, EmptyAndCommentOnlyFiles)
 {
     EXPECT_TRUE(Read("").empty());
     EXPECT_TRUE(Read("#EXTM3U\r\n#EXTINF:1,x\r\n").empty());
+}
+
+// An HLS manifest, a media playlist of segments or a master playlist of other playlists, is a
+// stream: it names no songs, so nothing is missing either.
+TEST_F(M3uReaderTest, HlsManifestIsAStream)
+{
+    for (const std::string& manifest : {
+             std::string("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:9.97,\nseg0.ts\n"
+                         "#EXTINF:9.97,\nseg1.ts\n#EXT-X-ENDLIST\n"),
+             std::string("#EXTM3U\r\n#EXT-X-STREAM-INF:BANDWIDTH=128000\r\nlow/index.m3u8\r\n"),
+         }) {
+        CM3uReader reader;
+        reader.ReadPlaylist(m_folder.Write("live.m3u8", manifest));
+        EXPECT_TRUE(reader.IsStream());
+        EXPECT_TRUE(reader.GetSongs().empty());
+    }
+    CM3uReader plain;
+    plain.ReadPlaylist(m_folder.Write("plain.m3u", "#EXTM3U\n#EXTINF:1,x\na.mp3\n"));
+    EXPECT_FALSE(plain.IsStream());
 }
 
 // With the filter on only paths ending in "mp3", in any letter case, pass; with it off every path does.
