@@ -22,12 +22,16 @@
 #include "platform/NamePolicy.h"
 #include "platform/PathParts.h"
 #include "platform/TextCompare.h"
+#include "playlist/AsxReader.h"
 #include "playlist/B4sReader.h"
+#include "playlist/CueReader.h"
 #include "playlist/M3uReader.h"
 #include "playlist/PathMap.h"
 #include "playlist/PlaylistEntry.h"
 #include "playlist/PlsReader.h"
 #include "playlist/SongLocator.h"
+#include "playlist/WplReader.h"
+#include "playlist/XspfReader.h"
 
 namespace {
 
@@ -45,6 +49,19 @@ std::unique_ptr<CPlaylistReader> CreateReader(const std::string& extension)
     }
     if (platform::EqualsNoCase(extension, ".b4s")) {
         return std::make_unique<CB4sReader>();
+    }
+    if (platform::EqualsNoCase(extension, ".xspf")) {
+        return std::make_unique<CXspfReader>();
+    }
+    if (platform::EqualsNoCase(extension, ".wpl") || platform::EqualsNoCase(extension, ".zpl")) {
+        return std::make_unique<CWplReader>();
+    }
+    if (platform::EqualsNoCase(extension, ".asx") || platform::EqualsNoCase(extension, ".wax")
+        || platform::EqualsNoCase(extension, ".wvx")) {
+        return std::make_unique<CAsxReader>();
+    }
+    if (platform::EqualsNoCase(extension, ".cue")) {
+        return std::make_unique<CCueReader>();
     }
     return nullptr;
 }

@@ -213,7 +213,8 @@ std::string Usage()
 {
     return "Usage: zobrel [PLAYLIST]\n"
            "       zobrel --headless [OPTIONS] PLAYLIST...\n"
-           "Copies the songs of a playlist (.m3u, .m3u8, .pls, .b4s) into a folder, ready to burn or copy\n"
+           "Copies the songs of a playlist (.m3u, .m3u8, .pls, .b4s, .xspf, .wpl, .zpl, .asx, .wax, .wvx,\n"
+           ".cue) into a folder, ready to burn or copy\n"
            "to a player. Without --headless it opens its window (drop a playlist on it); with a playlist\n"
            "it starts on it at once. With --headless it runs without a window, several playlists one after\n"
            "the other, each as if given alone (with --target, each into a folder in DIR named after it);\n"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "PlaylistEntry.h"
 #include "PlaylistText.h"
@@ -129,12 +130,40 @@ void CPlaylistReader::HandleLine(std::string_view line, std::string& out, bool m
 
 void CPlaylistReader::AddEntry(std::string_view entry)
 {
-    if (!PlaylistEntry::ToPath(entry, m_folder, m_path)) {
+    if (PlaylistEntry::ToPath(entry, m_folder, m_path)) {
+        AddPath(m_path);
+    }
+}
+
+void CPlaylistReader::AddFirstFile(const std::vector<std::string>& candidates)
+{
+    if (candidates.size() == 1) {
+        AddEntry(candidates.front());
         return;
     }
-    if (!m_bIgnoreNonMp3 || PassesMp3Filter(m_path)) {
-        m_songs.Add(m_path);
+    std::optional<std::string> first;
+    for (const std::string& candidate : candidates) {
+        if (!PlaylistEntry::ToPath(candidate, m_folder, m_path)) {
+            continue;
+        }
+        if (platform::RegularFile(m_path)) {
+            AddPath(m_path);
+            return;
+        }
+        if (!first) {
+            first = m_path;
+        }
+    }
+    if (first) {
+        AddPath(*first);
+    }
+}
+
+void CPlaylistReader::AddPath(const std::string& path)
+{
+    if (!m_bIgnoreNonMp3 || PassesMp3Filter(path)) {
+        m_songs.Add(path);
     } else {
-        m_leftOut.push_back(m_path);
+        m_leftOut.push_back(path);
     }
 }

@@ -57,6 +57,13 @@ protected:
     // Turns one entry into the path it names and keeps it when it passes the filter.
     void AddEntry(std::string_view entry);
 
+    // One song named by several entries, best first (a track's locations): the first that names a
+    // file, else the first that names a path at all.
+    void AddFirstFile(const std::vector<std::string>& candidates);
+
+    // The playlist's folder, ending with a separator, against which relative entries are read.
+    const std::string& Folder() const { return m_folder; }
+
     // Says that the file turned out to be a stream's manifest.
     void MarkStream() { m_stream = true; }
 
@@ -65,6 +72,7 @@ protected:
 private:
     void ReadLines(CPlaylistText& text);
     void HandleLine(std::string_view line, std::string& out, bool mayHoldZero);
+    void AddPath(const std::string& path);
 
     CSongList m_songs;
     std::vector<std::string> m_leftOut;

@@ -6,7 +6,7 @@ source "$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-touch a.m3u b.PLS c.m3u8 d.B4s notes.txt
+touch a.m3u b.PLS c.m3u8 d.B4s e.xspf f.WPL g.asx h.cue notes.txt
 mkdir music
 
 # The completions of a command line whose last word is being completed, sorted, on one line.
@@ -28,6 +28,6 @@ expect "smart " zobrel --headless --renumber s
 expect "--dry-run " zobrel --headless --dry
 expect "--no-clean --no-convert --no-map --no-split --no-update --no-verify --no-write-playlist " zobrel --headless --no-
 expect "192 " zobrel --headless --bitrate 19
-expect "a.m3u b.PLS c.m3u8 d.B4s music " zobrel --headless ''
+expect "a.m3u b.PLS c.m3u8 d.B4s e.xspf f.WPL g.asx h.cue music " zobrel --headless ''
 expect "music " zobrel --headless --target ''
 echo "completion: passed"

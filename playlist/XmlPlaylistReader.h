@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "PlaylistReader.h"
+#include "XmlHandler.h"
+
+// The playlists that are XML documents (XSPF, Windows Media, ASX): read with a real XML reader,
+// which decodes the file's encoding, references and CDATA; a file that is not well-formed (a raw
+// "&", end tags in another letter case, a line before the XML declaration) is read again by the
+// lenient scanner, as players read it. The format's subclass sees the elements and collects each
+// song's candidates: its locations, of which the first that names a file is the song.
+class CXmlPlaylistReader : public CPlaylistReader, protected CXmlHandler
+{
+protected:
+    bool ReadDocument(platform::ReadOnlyFile& file) override;
+    bool ParseLine(std::string_view line, std::string& out) override;
+
+    // A song with its candidate entries, best first.
+    void AddSong(std::vector<std::string> candidates);
+
+    // Reads another playlist of the same format in place (ASX's references to other playlists);
+    // false when it cannot be read, or when it is one of those being read (a loop) or they are
+    // nested too deep already.
+    bool ReadNested(const std::string& path);
+
+    // Forgets what the handler collected of a document, before it is read again.
+    virtual void Restart() { }
+
+private:
+    static bool ReadStrictly(const std::string& document, CXmlHandler& handler);
+    void Parse(const std::string& document);
+
+    std::vector<std::vector<std::string>> m_collected;
+    std::vector<std::string> m_reading; // the playlists being read, the first outermost, as found on disk
+};
