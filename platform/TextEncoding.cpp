@@ -1,5 +1,6 @@
 #include "TextEncoding.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iconv.h>
 
@@ -101,6 +102,47 @@ std::optional<std::string> Windows1252ToUtf8(std::string_view text)
 {
     thread_local Windows1252Converter converter;
     return converter.Convert(text);
+}
+
+const std::vector<const char*>& OtherCodePages()
+{
+    static const std::vector<const char*> codePages = {"CP1250", "CP1251", "CP1253", "CP1254", "CP1257", "CP1255",
+        "CP1256", "CP1258", "CP874", "KOI8-R", "KOI8-U", "ISO-8859-2", "ISO-8859-15"};
+    return codePages;
+}
+
+std::optional<std::string> CodePageToUtf8(std::string_view text, const char* codePage)
+{
+    const iconv_t converter = ::iconv_open("UTF-8", codePage);
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    std::string out(text.size() * 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* outAt = out.data();
+    size_t outLeft = out.size();
+    const size_t converted = ::iconv(converter, &in, &inLeft, &outAt, &outLeft);
+    ::iconv_close(converter);
+    if (converted == static_cast<size_t>(-1) || inLeft != 0) {
+        return std::nullopt;
+    }
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string LookupKey(std::string_view name)
+{
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii || !IsValidUtf8(name)) {
+        return FoldCase(name);
+    }
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
+        .normalized(QString::NormalizationForm_C)
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_C)
+        .toUtf8()
+        .toStdString();
 }
 
 std::string FoldCase(std::string_view name)

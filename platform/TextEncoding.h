@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text conversions for names that come from other systems: playlists written on Windows hold
 // names in its code page, and its file systems ignore letter case.
@@ -14,9 +15,22 @@ bool IsValidUtf8(std::string_view text);
 // nothing when it holds a byte that the code page leaves undefined.
 std::optional<std::string> Windows1252ToUtf8(std::string_view text);
 
+// The single-byte code pages other than Windows-1252 in which playlists were written, most used
+// first: central European, Cyrillic, Greek, Turkish, Baltic, Hebrew, Arabic, Vietnamese, Thai, and
+// the Cyrillic and Latin ones of other systems.
+const std::vector<const char*>& OtherCodePages();
+
+// The text read in that code page (an iconv name), as UTF-8; nothing when it holds a byte that the
+// code page leaves undefined, or the system has no converter for it.
+std::optional<std::string> CodePageToUtf8(std::string_view text, const char* codePage);
+
 // A form of the name in which letters that differ only in case are equal: full Unicode case
 // folding for UTF-8, ASCII letters only for names that are no valid UTF-8.
 std::string FoldCase(std::string_view name);
+
+// The form in which the song search compares names: case folded, and composed (NFC), so that a
+// name stored decomposed (as macOS writes it) equals its composed spelling.
+std::string LookupKey(std::string_view name);
 
 // out := the text with its "%XX" escapes decoded; false when one decodes to a zero byte, which no
 // name may hold.

@@ -49,18 +49,74 @@ bool CSongLocator::Locate(const std::string& entry, std::string& found, platform
     if (IsAbsolute(entry) && FindIgnoringCase(entry, found, file)) {
         return true;
     }
-    return std::any_of(spellings.begin(), spellings.end(),
-        [&](const std::string& spelling) { return IsAbsolute(spelling) && FindIgnoringCase(spelling, found, file); });
+    if (std::any_of(spellings.begin(), spellings.end(), [&](const std::string& spelling) {
+            return IsAbsolute(spelling) && FindIgnoringCase(spelling, found, file);
+        })) {
+        return true;
+    }
+    return FindFromAbove(entry, found, file);
 }
 
-// The entry's other spellings, full paths, in the order they are tried; the entry is none of them.
-std::vector<std::string> CSongLocator::OtherSpellings(const std::string& entry) const
+// A playlist carried from another machine or device names its songs from a folder that is now
+// above it: a music server writes paths relative to its music folder (often the playlist folder's
+// parent), a phone writes "/Music/Artist/Song.flac" from its storage's root, which is mounted
+// somewhere here. So each folder above the playlist's, nearest first, up to the root of the file
+// system the playlist lies on, is tried as the start of the relative entry, or of the absolute one
+// without its leading separator, in each of the entry's spellings.
+bool CSongLocator::FindFromAbove(const std::string& entry, std::string& found, platform::SourceFile& file)
 {
-    // Only what the playlist wrote is spelled anew, never the playlist's own folder before it.
     const bool completed = entry.size() > m_playlistFolder.size() && entry.starts_with(m_playlistFolder);
-    const std::string_view folder = completed ? std::string_view(m_playlistFolder) : std::string_view();
-    const std::string_view written = std::string_view(entry).substr(folder.size());
+    std::string_view written = std::string_view(entry).substr(completed ? m_playlistFolder.size() : 0);
+    if (!completed && !IsAbsolute(entry)) {
+        return false; // a Windows drive or share: the path map's matter
+    }
+    while (!written.empty() && written.front() == '/') {
+        written.remove_prefix(1);
+    }
+    if (written.empty()) {
+        return false;
+    }
+    const std::vector<std::string> forms = FormsOf(written);
+    for (const std::string& folder : FoldersAbove()) {
+        for (const std::string& form : forms) {
+            std::string path;
+            PlaylistEntry::Complete(form, {}, path);
+            path.insert(0, folder);
+            if (const auto regular = platform::RegularFile(path)) {
+                found = std::move(path);
+                file = *regular;
+                return true;
+            }
+            if (FindIgnoringCase(path, found, file)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
+// The folders above the playlist's, nearest first, each ending with "/", up to the root of the
+// playlist's file system.
+const std::vector<std::string>& CSongLocator::FoldersAbove()
+{
+    if (m_foldersAbove) {
+        return *m_foldersAbove;
+    }
+    m_foldersAbove.emplace();
+    std::string folder = m_playlistFolder;
+    while (folder.size() > 1 && !platform::IsMountPoint(folder)) {
+        folder.pop_back(); // its separator
+        folder.resize(folder.rfind('/') + 1);
+        m_foldersAbove->push_back(folder);
+    }
+    return *m_foldersAbove;
+}
+
+// What the playlist wrote, in every spelling the search tries, in that order: as written, without
+// surrounding blanks, with its percent escapes decoded, and (for what is no UTF-8) read in
+// Windows-1252, then in the other code pages.
+std::vector<std::string> CSongLocator::FormsOf(std::string_view written)
+{
     std::vector<std::string> forms {std::string(written)};
     AddOnce(forms, std::string(PlaylistEntry::TrimBlanks(written)));
     for (size_t i = 0, count = forms.size(); i < count; ++i) {
@@ -69,13 +125,34 @@ std::vector<std::string> CSongLocator::OtherSpellings(const std::string& entry) 
             AddOnce(forms, std::move(decoded));
         }
     }
-    for (size_t i = 0, count = forms.size(); i < count; ++i) {
-        if (!platform::IsValidUtf8(forms[i])) {
-            if (auto converted = platform::Windows1252ToUtf8(forms[i])) {
+    std::vector<std::string> foreign;
+    for (const std::string& form : forms) {
+        if (!platform::IsValidUtf8(form)) {
+            foreign.push_back(form);
+        }
+    }
+    for (const std::string& form : foreign) {
+        if (auto converted = platform::Windows1252ToUtf8(form)) {
+            AddOnce(forms, std::move(*converted));
+        }
+    }
+    for (const char* codePage : platform::OtherCodePages()) {
+        for (const std::string& form : foreign) {
+            if (auto converted = platform::CodePageToUtf8(form, codePage)) {
                 AddOnce(forms, std::move(*converted));
             }
         }
     }
+    return forms;
+}
+
+// The entry's other spellings, full paths, in the order they are tried; the entry is none of them.
+std::vector<std::string> CSongLocator::OtherSpellings(const std::string& entry) const
+{
+    // Only what the playlist wrote is spelled anew, never the playlist's own folder before it.
+    const bool completed = entry.size() > m_playlistFolder.size() && entry.starts_with(m_playlistFolder);
+    const std::string_view folder = completed ? std::string_view(m_playlistFolder) : std::string_view();
+    const std::vector<std::string> forms = FormsOf(std::string_view(entry).substr(folder.size()));
 
     std::vector<std::string> spellings;
     for (const std::string& form : forms) {
@@ -159,9 +236,9 @@ const std::string* CSongLocator::FolderNames::Find(const std::string& name)
     }
     if (byFoldedName.empty()) {
         for (const std::string& each : sorted) {
-            byFoldedName.emplace(platform::FoldCase(each), &each);
+            byFoldedName.emplace(platform::LookupKey(each), &each);
         }
     }
-    const auto folded = byFoldedName.find(platform::FoldCase(name));
+    const auto folded = byFoldedName.find(platform::LookupKey(name));
     return folded == byFoldedName.end() ? nullptr : folded->second;
 }

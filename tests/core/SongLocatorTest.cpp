@@ -35,6 +35,10 @@ const char* const kFiles[] = {
     "music/dup/A.mp3",
     "music/dup/a.mp3",
     "music/Live/Folder.mp3/keep.txt",
+    "music/Ame\xCC\x81lie.mp3", // stored decomposed, as macOS writes it
+    "music/\xC5\x81\xC3\xB3"
+    "d\xC5\xBA.mp3",                                                                               // central European
+    "music/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE/\xD0\x93\xD1\x80\xD1\x83\xD0\xBF\xD0\xBF\xD0\xB0.mp3", // Cyrillic
     "lists/Near.mp3",
 };
 
@@ -99,6 +103,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, SongLookup,
         LookupCase {"exact_name_before_other_case", "a.m3u", "../music/dup/a.mp3", "music/dup/a.mp3"},
         LookupCase {"folder_is_no_song", "a.m3u", "../music/Live/Folder.mp3", std::nullopt},
         LookupCase {"relative_to_the_playlist", "a.pls", "File1=Near.mp3", "lists/Near.mp3"},
+        LookupCase {
+            "composed_name_finds_decomposed_file", "a.m3u", "../music/Am\xC3\xA9lie.mp3", "music/Ame\xCC\x81lie.mp3"},
+        LookupCase {"decomposed_name_finds_composed_file", "a.m3u", "../music/Cafe\xCC\x81/Cre\xCC\x80me.mp3",
+            "music/Caf\xC3\xA9/Cr\xC3\xA8me.mp3"},
+        LookupCase {"windows_1250_name", "a.m3u",
+            "..\\music\\\xA3\xF3"
+            "d\x9F.mp3",
+            "music/\xC5\x81\xC3\xB3"
+            "d\xC5\xBA.mp3"},
+        LookupCase {"windows_1251_names", "a.m3u", "..\\music\\\xCA\xE8\xED\xEE\\\xC3\xF0\xF3\xEF\xEF\xE0.mp3",
+            "music/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE/\xD0\x93\xD1\x80\xD1\x83\xD0\xBF\xD0\xBF\xD0\xB0.mp3"},
+        LookupCase {"carried_relative_to_a_folder_above", "a.m3u", "music/ABBA/Gold/01 Waterloo.mp3",
+            "music/ABBA/Gold/01 Waterloo.mp3"},
+        LookupCase {"carried_from_a_device_root", "a.m3u", "/music/ABBA/Gold/01 Waterloo.mp3",
+            "music/ABBA/Gold/01 Waterloo.mp3"},
+        LookupCase {"carried_with_other_letter_case", "a.pls", "File1=\\MUSIC\\abba\\gold\\01 waterloo.mp3",
+            "music/ABBA/Gold/01 Waterloo.mp3"},
         LookupCase {"drive_without_map", "a.m3u", R"(C:\Music\Song.mp3)", std::nullopt},
         LookupCase {"drive_mapped", "a.m3u", R"(c:\Music\ABBA\gold\01 Waterloo.mp3)", "music/ABBA/Gold/01 Waterloo.mp3",
             "C:/MUSIC={root}/music"},
