@@ -112,7 +112,8 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--renumber", "none, prefix, replace or smart"},
         {"--split", "a number of subfolders from 1 to 1000"},
         {"--bitrate", "vbr or an MP3 bitrate in kbps: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 or 320"},
-        {"--map", "a Windows drive or share, '=' and an absolute folder, e.g. 'D:\\Music=/srv/music'"},
+        {"--map", "a folder that playlists name (a Windows drive or share, or another system's absolute "
+                  "folder), '=' and an absolute folder here, e.g. 'D:\\Music=/srv/music'"},
     };
 
     bool optionsEnded = false;

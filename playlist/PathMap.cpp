@@ -19,25 +19,29 @@ std::string ComparableForm(std::string_view windowsPath)
     return form;
 }
 
-// A drive ("D:", "D:\Music") or a network path ("\\NAS\music").
-bool IsWindowsStart(std::string_view text)
+// A drive ("D:", "D:\Music"), a network path ("\\NAS\music") or an absolute folder of another
+// system ("/storage/emulated/0").
+bool IsFolderStart(std::string_view text)
 {
     const bool bareDrive = text.size() == 2 && text[1] == ':' && platform::LowerAscii(text[0]) >= 'a'
         && platform::LowerAscii(text[0]) <= 'z';
-    return bareDrive || PlaylistEntry::IsWindowsDrivePath(text) || PlaylistEntry::IsNetworkPath(text);
+    const bool absolute = text.size() > 1 && text[0] == '/' && text[1] != '/';
+    return bareDrive || absolute || PlaylistEntry::IsWindowsDrivePath(text) || PlaylistEntry::IsNetworkPath(text);
 }
 
 } // namespace
 
 std::optional<CPathMap::Mapping> CPathMap::ParseMapping(std::string_view text)
 {
-    const size_t equals = text.find('=');
+    // The folder of this system starts with "/", so the first "=/" splits: a Windows folder may
+    // hold "=" in its name ("D:\a=b\Music=/srv/music").
+    const size_t equals = text.find("=/");
     if (equals == std::string_view::npos || text.find('\n') != std::string_view::npos) {
         return std::nullopt;
     }
     const std::string_view windows = text.substr(0, equals);
     const std::string_view native = text.substr(equals + 1);
-    if (!IsWindowsStart(windows) || !native.starts_with('/')) {
+    if (!IsFolderStart(windows)) {
         return std::nullopt;
     }
     return Mapping {std::string(windows), std::string(native)};

@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
-// Where the Windows drives and network shares that playlists name are found on this system: each
-// mapping puts a folder of this system in place of the start of Windows paths ("D:\Music" or
-// "\\NAS\music"), compared ignoring letter case and either separator.
+// Where the folders that playlists name are found on this system: each mapping puts a folder of
+// this system in place of the start of the paths of another (a Windows drive or share, "D:\Music"
+// or "\\NAS\music", or another system's folder, "/storage/emulated/0"), compared ignoring letter
+// case and either separator.
 class CPathMap
 {
 public:
@@ -17,8 +18,9 @@ public:
         std::string native;
     };
 
-    // "WINDOWS=FOLDER", split at the first "=": the Windows side a drive or a network path, the
-    // folder an absolute path, no line break in either. Nothing when the text is no such mapping.
+    // "PREFIX=FOLDER", split at the first "=/": the prefix a drive, a network path or an absolute
+    // folder, the folder an absolute path, no line break in either. Nothing when the text is no
+    // such mapping.
     static std::optional<Mapping> ParseMapping(std::string_view text);
 
     // The mappings of the stored setting, one a line; a line that is no mapping is passed over.

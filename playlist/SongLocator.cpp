@@ -158,7 +158,8 @@ std::vector<std::string> CSongLocator::OtherSpellings(const std::string& entry) 
     for (const std::string& form : forms) {
         std::string path;
         PlaylistEntry::Complete(form, folder, path);
-        if (PlaylistEntry::IsWindowsDrivePath(path) || PlaylistEntry::IsNetworkPath(path)) {
+        // Only a path that the playlist wrote whole is mapped, never the playlist's folder.
+        if (folder.empty()) {
             if (auto mapped = m_pathMap.Apply(path)) {
                 AddOnce(spellings, std::move(*mapped));
             }

@@ -42,6 +42,7 @@ const DialogTemplate kTemplates[] = {
     {130, "Zobrel: Options", 223, 300, false,
         {
             {1, ControlKind::kDefPushButton, "OK", {166, 279, 50, 14}, kTabStop},
+            {1026, ControlKind::kPushButton, "Song Folders...", {7, 279, 70, 14}, kTabStop},
             {-1, ControlKind::kGroupBox, "Subdirectories", {7, 82, 209, 45}, kNoStyle},
             {1006, ControlKind::kCheckBox, "Split files into subdirectories", {14, 93, 193, 10}, kTabStop},
             {-1, ControlKind::kGroupBox, "General Options", {7, 7, 209, 68}, kNoStyle},

@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include "SettingsWarning.h"
 #include "SpinButtonCtrl.h"
 #include "app/JobSettings.h"
+#include "playlist/PathMap.h"
 
 namespace {
 
@@ -19,6 +23,7 @@ constexpr int kVerifyCopies = 1022;
 constexpr int kUpdateTarget = 1023;
 constexpr int kWritePlaylist = 1024;
 constexpr int kConvertToMp3 = 1025;
+constexpr int kSongFolders = 1026;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -29,6 +34,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     , m_spinSubdirs(ItemAs<CSpinButtonCtrl>(kSubdirArrows))
 {
     connect(ItemAs<QCheckBox>(kSplit), &QCheckBox::clicked, this, [this] { OnSplitIntoSubdirs(); });
+    connect(ItemAs<QPushButton>(kSongFolders), &QPushButton::clicked, this, [this] { OnSongFolders(); });
 }
 
 // A stored count outside what the arrows allow shows clamped into their range; OK then stores what
@@ -48,6 +54,7 @@ void COptionsDlg::OnInitDialog()
     m_bUpdateTarget = settings.m_bUpdateTarget;
     m_bWritePlaylist = settings.m_bWritePlaylist;
     m_bConvertToMp3 = settings.m_bConvertToMp3;
+    m_strPathMap = settings.m_strPathMap;
     m_nRenumber = settings.m_nRenumberMethod;
     UpdateData(false);
 }
@@ -56,6 +63,43 @@ void COptionsDlg::OnSplitIntoSubdirs()
 {
     UpdateData(true);
     m_spinSubdirs->setEnabled(m_bSplit);
+}
+
+// The path map, one mapping a line, edited as text; a line that is no mapping is named and the
+// text offered again, so that nothing typed is lost.
+void COptionsDlg::OnSongFolders()
+{
+    QString text = QString::fromStdString(m_strPathMap);
+    for (;;) {
+        bool ok = false;
+        text = QInputDialog::getMultiLineText(this, QStringLiteral("Zobrel: Song Folders"),
+            QStringLiteral("Where the folders that playlists name are found here, one a line: the folder as "
+                           "the playlists write it, '=', and the folder here. For example:\n"
+                           "D:\\Music=/srv/music\n/storage/emulated/0=/media/phone"),
+            text, &ok);
+        if (!ok) {
+            return;
+        }
+        QString bad;
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!CPathMap::ParseMapping(line.trimmed().toStdString())) {
+                bad = line;
+                break;
+            }
+        }
+        if (bad.isEmpty()) {
+            QStringList lines;
+            for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                lines << line.trimmed();
+            }
+            m_strPathMap = lines.join(QLatin1Char('\n')).toStdString();
+            return;
+        }
+        QMessageBox::warning(this, QStringLiteral("Zobrel: Song Folders"),
+            QStringLiteral("This line is no mapping: %1\nWrite the folder as the playlists write it, '=', and an "
+                           "absolute folder here.")
+                .arg(bad));
+    }
 }
 
 void COptionsDlg::accept()
@@ -70,6 +114,7 @@ void COptionsDlg::accept()
         settings.m_bUpdateTarget = m_bUpdateTarget;
         settings.m_bWritePlaylist = m_bWritePlaylist;
         settings.m_bConvertToMp3 = m_bConvertToMp3;
+        settings.m_strPathMap = m_strPathMap;
         settings.m_bSplitIntoSubdirs = m_bSplit;
         settings.m_nRenumberMethod = m_nRenumber;
         settings.m_nSubdirCount = m_spinSubdirs->GetPos();

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <string>
+
 #include "PatternDlg.h"
 
 class CSpinButtonCtrl;
 
 // The options of the copy job: cleaning, the missing-files question, the mp3 filter, splitting
 // with the number of subfolders (2 to 1000), the renumber method, and for the output folder:
-// updating it in place, a playlist for players in it, and reading the copies back. Loads the
-// stored settings when it opens; OK stores what it shows, Esc stores nothing. It has no close box.
+// updating it in place, a playlist for players in it, and reading the copies back; and where the
+// folders that playlists name are found here (the path map). Loads the stored settings when it
+// opens; OK stores what it shows, Esc stores nothing. It has no close box.
 class COptionsDlg : public CPatternDlg
 {
 public:
@@ -23,6 +26,7 @@ protected:
 
 private:
     void OnSplitIntoSubdirs();
+    void OnSongFolders();
     // The members into the controls, or the controls into the members.
     void UpdateData(bool fromControls);
 
@@ -36,4 +40,5 @@ private:
     bool m_bUpdateTarget = false;
     bool m_bWritePlaylist = false;
     bool m_bConvertToMp3 = false;
+    std::string m_strPathMap;
 };

@@ -49,11 +49,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeadlessUsageError,
             "bad value '100' for '--bitrate': it takes vbr or an MP3 bitrate in kbps: 32, 40, 48, 56, 64, 80, 96, "
             "112, 128, 160, 192, 224, 256 or 320"},
         UsageErrorCase {"map_without_folder", {"--map", "D:\\Music"},
-            "bad value 'D:\\Music' for '--map': it takes a Windows drive or share, '=' and an absolute folder, e.g. "
-            "'D:\\Music=/srv/music'"},
+            "bad value 'D:\\Music' for '--map': it takes a folder that playlists name (a Windows drive or share, or "
+            "another system's absolute folder), '=' and an absolute folder here, e.g. 'D:\\Music=/srv/music'"},
         UsageErrorCase {"map_to_relative_folder", {"--map=D:=music"},
-            "bad value 'D:=music' for '--map': it takes a Windows drive or share, '=' and an absolute folder, e.g. "
-            "'D:\\Music=/srv/music'"}),
+            "bad value 'D:=music' for '--map': it takes a folder that playlists name (a Windows drive or share, or "
+            "another system's absolute folder), '=' and an absolute folder here, e.g. 'D:\\Music=/srv/music'"}),
     CaseName());
 
 // Options are read in both spellings, the last of two opposites wins, and "--" ends the options.

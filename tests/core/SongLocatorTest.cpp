@@ -133,7 +133,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SongLookup,
         LookupCase {"file_address_with_drive_mapped", "a.m3u", "file:///C:/Music/My%20Song.mp3", "music/My Song.mp3",
             "C:\\Music={root}/music"},
         LookupCase {"file_address_of_another_host", "a.m3u", "file://nas/music/Song.mp3", std::nullopt,
-            "\\\\nas\\music={root}/music"}),
+            "\\\\nas\\music={root}/music"},
+        LookupCase {"phone_storage_mapped", "a.m3u", "/storage/emulated/0/Song.mp3", "music/Song.mp3",
+            "/storage/emulated/0={root}/music"},
+        LookupCase {"folder_with_equals_mapped", "a.m3u", R"(D:\a=b\Music\Song.mp3)", "music/Song.mp3",
+            "D:\\a=b\\Music={root}/music"}),
     CaseName());
 
 // A Windows drive path is never looked up in the working folder, even where it names a file there.
@@ -151,11 +155,12 @@ TEST(SongLocator, NeverLooksInTheWorkingFolder)
     EXPECT_FALSE(located) << found;
 }
 
-// Mappings are a drive or a network path, "=", and an absolute folder; anything else is refused.
+// Mappings are a drive, a network path or another system's absolute folder, "=", and an absolute
+// folder; anything else is refused. The first "=/" splits, so a Windows folder may hold "=".
 TEST(PathMap, ParsesOnlyWholeMappings)
 {
-    for (const char* good :
-        {R"(D:\Music=/srv/music)", "d:=/mnt/d", "C:/=/c", R"(\\NAS\music=/mnt/nas)", R"(D:\a=/srv/x=y)"}) {
+    for (const char* good : {R"(D:\Music=/srv/music)", "d:=/mnt/d", "C:/=/c", R"(\\NAS\music=/mnt/nas)",
+             R"(D:\a=/srv/x=y)", "/storage/emulated/0=/media/phone", R"(D:\a=b\Music=/srv)"}) {
         EXPECT_TRUE(CPathMap::ParseMapping(good)) << good;
     }
     for (const char* bad :
@@ -163,6 +168,7 @@ TEST(PathMap, ParsesOnlyWholeMappings)
         EXPECT_FALSE(CPathMap::ParseMapping(bad)) << bad;
     }
     EXPECT_EQ(CPathMap::ParseMapping(R"(D:\a=/srv/x=y)")->native, "/srv/x=y");
+    EXPECT_EQ(CPathMap::ParseMapping(R"(D:\a=b\Music=/srv)")->windows, R"(D:\a=b\Music)");
     // The Windows side ends at a separator: D:\Music does not take D:\Musicals.
     EXPECT_FALSE(CPathMap::FromText("D:\\Music=/m").Apply("D:/Musicals/a.mp3"));
     EXPECT_EQ(CPathMap::FromText("D:\\Music\\=/m/").Apply("d:/music/a.mp3"), "/m/a.mp3");

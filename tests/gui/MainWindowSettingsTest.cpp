@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -126,6 +128,40 @@ TEST_F(MainWindowSettingsTest, OptionsOkStoresWhatIsShown)
     EXPECT_EQ(TestProfile::Raw("target directory"), "/media/burn");
     EXPECT_EQ(Status(), Instructions::Compose());
     EXPECT_NE(Status().find("copied to /media/burn and not be renumbered."), std::string::npos);
+}
+
+// "Song Folders..." edits the path map as text: a line that is no mapping is named and the text
+// offered again; what OK of the options then stores is the map as edited.
+TEST_F(MainWindowSettingsTest, SongFoldersEditThePathMap)
+{
+    TestProfile::StoreRaw("path map", "D:\\Music=/srv/music");
+    WithOptions([](COptionsDlg& dialog) {
+        std::vector<QString> offered;
+        bool warned = false;
+        const auto type = [&](const QString& text) {
+            return [&, text](QWidget* input) {
+                auto* edit = input->findChild<QPlainTextEdit*>();
+                offered.push_back(edit->toPlainText());
+                edit->setPlainText(text);
+                dynamic_cast<QDialog*>(input)->accept();
+            };
+        };
+        GuiDriver::AnswerNextModal(&dialog, type(QStringLiteral("D:\\Music=/srv/music\nnot a mapping")));
+        // The warning, then the text again, corrected.
+        GuiDriver::AnswerNextModal(&dialog, [&](QWidget* warning) {
+            warned = true;
+            GuiDriver::AnswerNextModal(
+                &dialog, type(QStringLiteral("D:\\Music=/srv/music\n/storage/emulated/0=/media/phone")));
+            dynamic_cast<QDialog*>(warning)->accept();
+        });
+        dialog.ItemAs<QPushButton>(1026)->click();
+        EXPECT_TRUE(warned);
+        ASSERT_EQ(offered.size(), 2U);
+        EXPECT_EQ(offered[0], QStringLiteral("D:\\Music=/srv/music"));
+        EXPECT_EQ(offered[1], QStringLiteral("D:\\Music=/srv/music\nnot a mapping"));
+        Ok(dialog);
+    });
+    EXPECT_EQ(TestProfile::Raw("path map"), "D:\\Music=/srv/music\n/storage/emulated/0=/media/phone");
 }
 
 // The split box enables and disables the arrows at once; the arrows and the arrow keys step the
