@@ -7,7 +7,7 @@
 #include "platform/FileSystem.h"
 
 // The songs of a playlist after the search for their files: the files found, in playlist order,
-// and the entries that name no file.
+// and the entries that name no file, as people read them (see CSongLocator::Readable).
 struct FoundSongs
 {
     std::vector<std::string> present;

@@ -346,6 +346,10 @@ FoundSongs CZobrelApp::FindSongs(const CSongList& songs, const std::string& play
         found.present.push_back(path);
         found.files.push_back(file);
     }
+    // Shown as the search read the playlist's names, once it has seen them all.
+    for (std::string& missing : found.missing) {
+        missing = locator.Readable(missing);
+    }
     return found;
 }
 

@@ -131,9 +131,33 @@ std::optional<std::string> CodePageToUtf8(std::string_view text, const char* cod
     return out;
 }
 
+std::string ReadableText(std::string_view text)
+{
+    std::string readable;
+    readable.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        size_t length = 1;
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead >= 0xC0) {
+            length = lead >= 0xF0 ? 4 : (lead >= 0xE0 ? 3 : 2);
+        }
+        if (lead < 0x80 || (at + length <= text.size() && IsValidUtf8(text.substr(at, length)))) {
+            readable.append(text, at, length);
+            at += length;
+            continue;
+        }
+        static constexpr char kDigits[] = "0123456789abcdef";
+        readable.append("\\x").push_back(kDigits[lead >> 4]);
+        readable.push_back(kDigits[lead & 0xF]);
+        ++at;
+    }
+    return readable;
+}
+
 std::string LookupKey(std::string_view name)
 {
-    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii
+        = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii || !IsValidUtf8(name)) {
         return FoldCase(name);
     }

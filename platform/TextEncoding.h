@@ -36,6 +36,10 @@ std::string LookupKey(std::string_view name);
 // name may hold.
 bool DecodePercentEscapes(std::string_view text, std::string& out);
 
+// The text with every byte that is no part of UTF-8 written "\xHH", for showing names that are no
+// text in a window.
+std::string ReadableText(std::string_view text);
+
 // Appends a Unicode code point as UTF-8; one that no character may have (a surrogate, or beyond
 // U+10FFFF) is written as U+FFFD, the replacement character.
 void AppendUtf8(std::string& text, char32_t codePoint);

@@ -40,21 +40,58 @@ bool CSongLocator::Locate(const std::string& entry, std::string& found, platform
         return true;
     }
     const std::vector<std::string> spellings = OtherSpellings(entry);
+    bool located = false;
     for (const std::string& spelling : spellings) {
         if (isSong(spelling)) {
             found = spelling;
-            return true;
+            located = true;
+            break;
         }
     }
-    if (IsAbsolute(entry) && FindIgnoringCase(entry, found, file)) {
-        return true;
+    located = located || (IsAbsolute(entry) && FindIgnoringCase(entry, found, file))
+        || std::any_of(spellings.begin(), spellings.end(),
+            [&](const std::string& spelling) {
+                return IsAbsolute(spelling) && FindIgnoringCase(spelling, found, file);
+            })
+        || FindFromAbove(entry, found, file);
+    if (located && m_codePage == nullptr && !platform::IsValidUtf8(entry)) {
+        LearnCodePage(entry, found);
     }
-    if (std::any_of(spellings.begin(), spellings.end(), [&](const std::string& spelling) {
-            return IsAbsolute(spelling) && FindIgnoringCase(spelling, found, file);
-        })) {
-        return true;
+    return located;
+}
+
+// What the playlist wrote of the entry: without the playlist's folder, which completed it.
+std::string_view CSongLocator::Written(const std::string& entry) const
+{
+    const bool completed = entry.size() > m_playlistFolder.size() && entry.starts_with(m_playlistFolder);
+    return std::string_view(entry).substr(completed ? m_playlistFolder.size() : 0);
+}
+
+// The code page in which the entry's name, read, is the name of the file that was found for it.
+void CSongLocator::LearnCodePage(const std::string& entry, const std::string& found)
+{
+    const std::string_view written = Written(entry);
+    const std::string_view name = written.substr(written.find_last_of("/\\") + 1);
+    const std::string foundName = platform::LookupKey(found.substr(found.rfind('/') + 1));
+    std::vector<const char*> codePages {"CP1252"};
+    codePages.insert(codePages.end(), platform::OtherCodePages().begin(), platform::OtherCodePages().end());
+    for (const char* codePage : codePages) {
+        const std::optional<std::string> read = platform::CodePageToUtf8(name, codePage);
+        if (read && platform::LookupKey(PlaylistEntry::TrimBlanks(*read)) == foundName) {
+            m_codePage = codePage;
+            return;
+        }
     }
-    return FindFromAbove(entry, found, file);
+}
+
+std::string CSongLocator::Readable(const std::string& entry) const
+{
+    if (m_codePage == nullptr || platform::IsValidUtf8(entry)) {
+        return entry;
+    }
+    const std::string_view written = Written(entry);
+    const std::optional<std::string> read = platform::CodePageToUtf8(written, m_codePage);
+    return read ? entry.substr(0, entry.size() - written.size()) + *read : entry;
 }
 
 // A playlist carried from another machine or device names its songs from a folder that is now

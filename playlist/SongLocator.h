@@ -13,8 +13,8 @@
 // written on never told apart: without surrounding blanks, with percent escapes decoded, read as
 // Windows-1252 or another code page, a Windows drive or share mapped to a folder of this system,
 // letter case and Unicode composition ignored, folder by folder; and at last from the folders above
-// the playlist's, for playlists carried from another machine or device. A song is a regular file or a link to one: a folder is no song.
-// Relative paths are never looked up: they would name files in whatever folder the program was
+// the playlist's, for playlists carried from another machine or device. A song is a regular file or a link to one: a
+// folder is no song. Relative paths are never looked up: they would name files in whatever folder the program was
 // started from. One locator serves one job, and lists every folder at most once.
 class CSongLocator
 {
@@ -23,6 +23,11 @@ public:
 
     // True when the entry names a song; found receives the path of its file, file what it is.
     bool Locate(const std::string& entry, std::string& found, platform::SourceFile& file);
+
+    // An entry as people read it: where it is no UTF-8, read in the code page in which other
+    // entries of the playlist named their files (learnt as they were found), else as it stands,
+    // for the front end to escape what is no text.
+    std::string Readable(const std::string& entry) const;
 
 private:
     // The names in one folder, in byte order, and by their case-folded and composed form (the
@@ -47,4 +52,7 @@ private:
     std::unordered_map<std::string, std::optional<std::string>> m_foldersOnDisk; // as written -> as found
     std::unordered_map<std::string, FolderNames> m_folderNames;
     std::optional<std::vector<std::string>> m_foldersAbove;
+    const char* m_codePage = nullptr; // in which entries that are no UTF-8 named their files
+    void LearnCodePage(const std::string& entry, const std::string& found);
+    std::string_view Written(const std::string& entry) const;
 };

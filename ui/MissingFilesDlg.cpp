@@ -2,6 +2,8 @@
 
 #include <QPlainTextEdit>
 
+#include "platform/TextEncoding.h"
+
 CMissingFilesDlg::CMissingFilesDlg(QWidget* parent)
     : CPatternDlg(129, parent)
 { }
@@ -12,7 +14,7 @@ void CMissingFilesDlg::OnInitDialog()
         return;
     }
     for (const std::string& path : *m_pMissingFiles) {
-        m_strMissingList.append(path).append("\r\n");
+        m_strMissingList.append(platform::ReadableText(path)).append("\r\n");
     }
     // The field shows one path a line; a carriage return has no place in its text.
     QString shown = QString::fromStdString(m_strMissingList);

@@ -212,8 +212,9 @@ TEST_F(HeadlessRun, SeveralPlaylistsRunInTurn)
     m_temp.Write("music/b.mp3", "b");
     const std::string first = m_temp.Write("First.m3u", "music/a.mp3\n");
     const std::string second = m_temp.Write("Second.pls", "[playlist]\nFile1=music/b.mp3\nFile2=music/gone.mp3\n");
-    const std::string third = m_temp.Write("Third.b4s",
-        "<?xml version=\"1.0\"?><WinampXML><playlist><entry Playstring=\"file:music/b.mp3\"/></playlist></WinampXML>");
+    const std::string third = m_temp.Write("Third.xspf",
+        "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList><track>"
+        "<location>music/b.mp3</location></track></trackList></playlist>");
     EXPECT_EQ(Run({first, second, third}), HeadlessFrontEnd::kStoppedEarly); // the missing song is not answered
     EXPECT_EQ(ReadWholeFile(m_temp / "First/a.mp3"), "a");
     EXPECT_FALSE(fs::exists(m_temp / "Second"));

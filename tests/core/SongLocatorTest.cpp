@@ -5,6 +5,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "platform/TextEncoding.h"
 #include "playlist/M3uReader.h"
 #include "playlist/PlaylistEntry.h"
 #include "playlist/PlsReader.h"
@@ -153,6 +154,24 @@ TEST(SongLocator, NeverLooksInTheWorkingFolder)
     const bool located = locator.Locate("C:/Music/Song.mp3", found, file);
     ASSERT_EQ(::chdir(before.c_str()), 0);
     EXPECT_FALSE(located) << found;
+}
+
+// Missing entries are shown in the code page in which the playlist's other entries named their
+// files, never read in another one (which would give wrong letters); with none learnt they stay as
+// they are, for the front end to escape what is no text.
+TEST(SongLocator, MissingEntriesAreReadInThePlaylistsCodePage)
+{
+    TempFolder root;
+    root.Write("music/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3", "found"); // "Kino", Cyrillic
+    root.MakeFolder("lists");
+    CSongLocator locator(root / "lists/", CPathMap());
+    const std::string missing = root / "lists/../music/\xC3\xF0\xF3\xEF\xEF\xE0.mp3"; // "Gruppa" in 1251
+    EXPECT_EQ(locator.Readable(missing), missing) << "nothing learnt yet";
+    std::string found;
+    platform::SourceFile file;
+    ASSERT_TRUE(locator.Locate(root / "lists/../music/\xCA\xE8\xED\xEE.mp3", found, file));
+    EXPECT_EQ(locator.Readable(missing), root / "lists/../music/\xD0\x93\xD1\x80\xD1\x83\xD0\xBF\xD0\xBF\xD0\xB0.mp3");
+    EXPECT_EQ(platform::ReadableText("caf\xE9 \xD0\x9A \xE2\x99"), "caf\\xe9 \xD0\x9A \\xe2\\x99");
 }
 
 // Mappings are a drive, a network path or another system's absolute folder, "=", and an absolute
