@@ -14,8 +14,8 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool headless = !arguments.empty() && arguments.front() == "--headless";
-    const bool informational
-        = arguments.size() == 1 && (arguments.front() == "--help" || arguments.front() == "--version");
+    const bool informational = arguments.size() == 1
+        && (arguments.front() == "--help" || arguments.front() == "-h" || arguments.front() == "--version");
     if (headless || informational) {
         if (headless) {
             arguments.erase(arguments.begin());

@@ -1,8 +1,11 @@
 #include "Instructions.h"
 
+#include <algorithm>
+
 #include "JobSettings.h"
 #include "MessageCatalogue.h"
 #include "TextFormat.h"
+#include "platform/PathParts.h"
 
 namespace Instructions {
 
@@ -10,8 +13,12 @@ std::string Compose()
 {
     using MessageCatalogue::Load;
     const CJobSettings settings;
-    const std::string target
-        = settings.m_strTargetDir.empty() ? Load(MessageCatalogue::kPlaylistTarget) : settings.m_strTargetDir;
+    std::string target = settings.m_strTargetDir;
+    if (target.empty()) {
+        // The placeholder path written with this system's separator, as the output folder is.
+        target = Load(MessageCatalogue::kPlaylistTarget);
+        std::replace(target.begin(), target.end(), '\\', platform::kNativeSeparator);
+    }
     const std::string place = settings.m_bSplitIntoSubdirs
         ? TextFormat::Format(Load(MessageCatalogue::kSubdirsIn), settings.m_nSubdirCount, target)
         : target;

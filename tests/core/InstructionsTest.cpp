@@ -39,13 +39,13 @@ TEST_P(InstructionsText, FollowsTheStoredSettings)
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstructionsText,
     ::testing::Values(InstructionsCase {"defaults", "", 1, 12, 3,
-                          R"(12 subdirs in playlistdir\playlistname and be supplied with a new number prefix.)"},
+                          R"(12 subdirs in playlistdir/playlistname and be supplied with a new number prefix.)"},
         InstructionsCase {
             "folder_no_split_prefix", "C:\\Burn", 0, 12, 1, R"(C:\Burn and be supplied with a number prefix.)"},
         InstructionsCase {"folder_split_none", "C:\\Burn", 1, 2, 0, R"(2 subdirs in C:\Burn and not be renumbered.)"},
-        InstructionsCase {"no_folder_replace", "", 0, 12, 2, R"(playlistdir\playlistname and be renumbered.)"},
-        InstructionsCase {"unknown_method", "", 0, 12, 7, R"(playlistdir\playlistname and be .)"},
-        InstructionsCase {"negative_method", "", 0, 12, -1, R"(playlistdir\playlistname and be .)"},
+        InstructionsCase {"no_folder_replace", "", 0, 12, 2, R"(playlistdir/playlistname and be renumbered.)"},
+        InstructionsCase {"unknown_method", "", 0, 12, 7, R"(playlistdir/playlistname and be .)"},
+        InstructionsCase {"negative_method", "", 0, 12, -1, R"(playlistdir/playlistname and be .)"},
         InstructionsCase {
             "split_flag_two_is_off", "/burn", 2, 5, 3, "/burn and be supplied with a new number prefix."}),
     CaseName());

@@ -254,7 +254,7 @@ TEST_F(MainWindowSettingsTest, UsePlaylistDirectoryClearsTheFolder)
     m_window->ItemAs<QPushButton>(1015)->click();
     EXPECT_TRUE(TestProfile::Has("target directory"));
     EXPECT_EQ(TestProfile::Raw("target directory"), "");
-    EXPECT_NE(Status().find(R"(copied to 12 subdirs in playlistdir\playlistname and)"), std::string::npos);
+    EXPECT_NE(Status().find(R"(copied to 12 subdirs in playlistdir/playlistname and)"), std::string::npos);
 }
 
 // The maker's name is a blue link without underline or background, under a pointing hand; a
