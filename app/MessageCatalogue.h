@@ -51,6 +51,9 @@ enum Entry : int {
     kCannotConvert = 43,
     kConverted = 44,
     kStreamManifest = 45,
+    kCopiedTo = 46,
+    kConvertedAndUpdated = 47,
+    kNoSongThere = 48,
 };
 
 // The text of entry n; the empty string when there is no such entry.

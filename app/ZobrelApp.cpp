@@ -86,6 +86,23 @@ bool IsSameOrBelow(const std::string& canonicalPath, const std::string& canonica
         || canonicalPath[canonicalFolder.size()] == '/';
 }
 
+// The line that ends a finished job's report: how many songs were copied (converted and kept among
+// them, where there are such) and where they went.
+std::string OutcomeText(const JobOutcome& outcome, bool updated, const std::string& target)
+{
+    const int copied = outcome.copied;
+    if (updated && outcome.converted > 0) {
+        return Format(Load(MessageCatalogue::kConvertedAndUpdated), copied, target, outcome.converted, outcome.kept);
+    }
+    if (updated) {
+        return Format(Load(MessageCatalogue::kUpdated), copied, target, outcome.kept);
+    }
+    if (outcome.converted > 0) {
+        return Format(Load(MessageCatalogue::kConverted), copied, target, outcome.converted);
+    }
+    return Format(Load(MessageCatalogue::kCopiedTo), copied, target);
+}
+
 } // namespace
 
 CZobrelApp::CZobrelApp(CJobWindow& mainWindow, CJobQuestions& questions)
@@ -200,16 +217,16 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     }
     reader.reset();
     m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
+    // Going on without the missing songs is no job done when none was there.
+    if (job.songs.present.empty()) {
+        m_pMainWnd->FailWithMessage(MessageCatalogue::kNoSongThere);
+        return outcome;
+    }
     if (outcome.failed > 0) {
         m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kCopiesFailed), outcome.failed));
     }
-    if (job.updates) {
-        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kUpdated), outcome.copied, outcome.kept));
-    }
-    if (outcome.converted > 0) {
-        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kConverted), outcome.converted));
-    }
     m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
+    m_pMainWnd->AppendText('\n' + OutcomeText(outcome, job.updates, Shown(target)));
     m_pMainWnd->FinishJob();
     outcome.end = JobOutcome::End::kFinished;
     return outcome;

@@ -122,7 +122,9 @@ TEST_F(HeadlessRun, CopiesAndPrintsTheFinalStatus)
     EXPECT_EQ(Run({Playlist({"a.mp3", "b.mp3"})}), HeadlessFrontEnd::kAllCopied);
     EXPECT_EQ(m_out.str(),
         "Parsing playlist... done. Found 2 songs.\nLet's see if all songs are there... done. 0 files are missing.\n"
-        "Creating directories... done.\nCopying files... done.\nWe're finnish. (Suomi anyone?)\n");
+        "Creating directories... done.\nCopying files... done.\nWe're finnish. (Suomi anyone?)\n2 songs were copied "
+        "to "
+            + m_temp / "Road/.\n");
     EXPECT_NE(m_err.str().find("Copying files... 1\nCopying files... 2\n"), std::string::npos) << m_err.str();
     EXPECT_TRUE(fs::exists(m_temp / "Road/b.mp3"));
 }
@@ -229,6 +231,14 @@ TEST_F(HeadlessRun, SeveralPlaylistsRunInTurn)
     EXPECT_NE(m_err.str().find("would share the folder 'First' in " + m_temp / "burn"), std::string::npos);
 }
 
+// Going on without the missing songs when none is there is no success: the job says so, exit 1.
+TEST_F(HeadlessRun, NoSongThereIsAFailure)
+{
+    EXPECT_EQ(Run({"--yes", Playlist({"-gone.mp3", "-lost.mp3"})}), HeadlessFrontEnd::kStoppedEarly);
+    EXPECT_NE(m_out.str().find("None of the songs of the playlist is there, so nothing was copied."), std::string::npos)
+        << m_out.str();
+}
+
 // A stream's manifest ends the job with what it is; no segment is called a missing song.
 TEST_F(HeadlessRun, HlsManifestIsNoPlaylistOfSongs)
 {
@@ -315,7 +325,9 @@ TEST_F(HeadlessRun, UpdateDryRunNamesEachSongsActionAndTheRunCountsThem)
     std::vector<std::string> update = options;
     update.push_back(playlist);
     EXPECT_EQ(Run(update), HeadlessFrontEnd::kAllCopied);
-    EXPECT_NE(m_out.str().find("1 songs were copied, 2 were kept from before.\n"), std::string::npos) << m_out.str();
+    EXPECT_NE(
+        m_out.str().find("1 songs were copied to " + m_temp / "Road/, 2 were kept from before.\n"), std::string::npos)
+        << m_out.str();
     EXPECT_EQ(TreeOf(m_temp / "Road"), (std::vector<std::string> {"1_a.mp3", "2_d.mp3", "3_b.mp3"}));
 }
 

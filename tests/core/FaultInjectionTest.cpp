@@ -274,8 +274,8 @@ TEST_F(FaultInjection, KilledUpdateLosesNoSongAndTheNextRunEndsRight)
             EXPECT_EQ(next.exitStatus, 0) << next.out;
             if (updating) {
                 // Every kept copy found again, wherever the kill left it: only the new song is copied.
-                EXPECT_NE(next.out.find("1 songs were copied, 4 were kept from before."), std::string::npos)
-                    << next.out;
+                EXPECT_NE(next.out.find("\n1 songs were copied to "), std::string::npos) << next.out;
+                EXPECT_NE(next.out.find(", 4 were kept from before."), std::string::npos) << next.out;
             }
             EXPECT_EQ(Snapshot(m_temp / "out"), expected);
         }

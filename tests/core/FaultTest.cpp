@@ -69,7 +69,7 @@ TEST_F(FaultTest, UnreadableSongIsAFailedCopy)
         const JobOutcome outcome = m_app.ProcessPlaylist(playlist);
         return Same("copied", std::to_string(outcome.copied), "1")
             && Same("failed", std::to_string(outcome.failed), "1")
-            && Same("note", m_window.log.at(m_window.log.size() - 5),
+            && Same("note", m_window.log.at(m_window.log.size() - 6),
                 "NoteCopyFailure(" + m_temp / "music/b.mp3: Permission denied)");
     }));
 }

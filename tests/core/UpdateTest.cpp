@@ -102,7 +102,7 @@ protected:
         }
         const JobOutcome update = Job(changed, folder + "/out", true);
         EXPECT_EQ(m_window.log.back(), "FinishJob()");
-        EXPECT_NE(m_window.StatusText().find("3 songs were copied, 10 were kept from before.\n"), std::string::npos)
+        EXPECT_NE(m_window.StatusText().find(", 10 were kept from before."), std::string::npos)
             << m_window.StatusText();
         EXPECT_EQ(update.copied, 3);
         EXPECT_EQ(update.kept, 10);

@@ -89,9 +89,11 @@ TEST_F(ZobrelAppTest, FinishedJobReportsEveryStepAndCopies)
         (Log {"ShowMessage(11)", "AppendText(done. Found 5 songs.\n)", "AppendMessage(16)",
             "AppendText(done. 0 files are missing.\n)", "AppendMessage(19)", "AppendMessage(12)", "AppendMessage(13)",
             "MarkProgressBase()", "ShowProgress(1)", "ShowProgress(2)", "ShowProgress(3)", "ShowProgress(4)",
-            "ShowProgress(5)", "ShowProgressMessage(12)", "AppendMessage(22)", "FinishJob()"}));
+            "ShowProgress(5)", "ShowProgressMessage(12)", "AppendMessage(22)",
+            "AppendText(\n5 songs were copied to " + m_temp / "Road/.)", "FinishJob()"}));
     EXPECT_EQ(m_window.statusWhileCopying.at(2), kFinishedLines + "3");
-    EXPECT_EQ(m_window.StatusText(), kFinishedLines + "done.\nWe're finnish. (Suomi anyone?)");
+    EXPECT_EQ(m_window.StatusText(),
+        kFinishedLines + "done.\nWe're finnish. (Suomi anyone?)\n5 songs were copied to " + m_temp / "Road/.");
     EXPECT_TRUE(m_window.acknowledgeShown);
     EXPECT_FALSE(m_window.inputEnabled);
     EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
@@ -224,21 +226,22 @@ TEST_F(ZobrelAppTest, MissingSongsAreSkipped)
         EXPECT_EQ(LogFrom("AppendText(done. 1"),
             (Log {"AppendText(done. 1 files are missing.\n)", "AppendMessage(19)", "AppendMessage(12)",
                 "AppendMessage(13)", "MarkProgressBase()", "ShowProgress(1)", "ShowProgress(2)", "ShowProgress(3)",
-                "ShowProgressMessage(12)", "AppendMessage(22)", "FinishJob()"}));
+                "ShowProgressMessage(12)", "AppendMessage(22)",
+                "AppendText(\n3 songs were copied to " + m_temp / "Road/.)", "FinishJob()"}));
         EXPECT_FALSE(fs::exists(m_temp / "Road/b.mp3"));
     }
 }
 
 // With every song missing the output folder is still emptied and made afresh, and nothing is copied.
-TEST_F(ZobrelAppTest, AllSongsMissingStillPreparesTheFolder)
+TEST_F(ZobrelAppTest, AllSongsMissingPreparesTheFolderAndFails)
 {
     m_temp.Write("Road/old.mp3", "old");
     const JobOutcome outcome = Run(Playlist({"music/x.mp3", "music/y.mp3"}));
-    EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
     EXPECT_EQ(outcome.copied, 0);
     EXPECT_TRUE(fs::is_directory(m_temp / "Road"));
     EXPECT_TRUE(EntriesOf(m_temp / "Road").empty());
-    EXPECT_EQ(LogFrom("ShowProgressMessage"), (Log {"ShowProgressMessage(12)", "AppendMessage(22)", "FinishJob()"}));
+    EXPECT_EQ(LogFrom("ShowProgressMessage"), (Log {"ShowProgressMessage(12)", "FailWithMessage(48)"}));
 }
 
 struct OwnershipCase
@@ -339,7 +342,8 @@ TEST_F(ZobrelAppTest, SongListedTwiceIsCopiedTwice)
     const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/a.mp3"}));
     EXPECT_EQ(outcome.copied, 2);
     EXPECT_EQ(LogFrom("ShowProgress("),
-        (Log {"ShowProgress(1)", "ShowProgress(2)", "ShowProgressMessage(12)", "AppendMessage(22)", "FinishJob()"}));
+        (Log {"ShowProgress(1)", "ShowProgress(2)", "ShowProgressMessage(12)", "AppendMessage(22)",
+            "AppendText(\n2 songs were copied to " + m_temp / "Road/.)", "FinishJob()"}));
 }
 
 // A copy that fails is counted and reported before the last message, never taken for a success.
@@ -355,7 +359,8 @@ TEST_F(ZobrelAppTest, FailedCopiesAreReported)
     EXPECT_EQ(outcome.failed, 1);
     EXPECT_EQ(LogFrom("NoteCopyFailure"),
         (Log {"NoteCopyFailure(" + m_temp / "music/" + longName + ": File name too long)", "ShowProgressMessage(12)",
-            "AppendText(1 songs could not be copied.\n)", "AppendMessage(22)", "FinishJob()"}));
+            "AppendText(1 songs could not be copied.\n)", "AppendMessage(22)",
+            "AppendText(\n1 songs were copied to " + m_temp / "Road/.)", "FinishJob()"}));
 }
 
 // An output folder that cannot be made ends the job, naming it, before any copy.
@@ -536,7 +541,9 @@ TEST_F(ZobrelAppTest, SubfolderThatCannotBeMadeFailsItsSongs)
     EXPECT_EQ(outcome.copied, 0);
     EXPECT_EQ(outcome.failed, 2);
     EXPECT_EQ(LogFrom("NoteCopyFailure").at(0), "NoteCopyFailure(" + m_temp / "music/a.mp3: File name too long)");
-    EXPECT_TRUE(m_window.StatusText().ends_with("done.\n2 songs could not be copied.\nWe're finnish. (Suomi anyone?)"));
+    EXPECT_TRUE(m_window.StatusText().ends_with(
+        "done.\n2 songs could not be copied.\nWe're finnish. (Suomi anyone?)\n0 songs were copied to " + target + "/."))
+        << m_window.StatusText();
     EXPECT_TRUE(EntriesOf(target).empty());
 }
 
@@ -659,10 +666,11 @@ TEST_F(ZobrelAppTest, VerifiedCopiesAreReadBack)
 
     EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
     EXPECT_EQ(outcome.copied, 2);
-    EXPECT_TRUE(m_window.StatusText().ends_with(
-        "Copying files... done.\nVerifying copies... done.\nWe're finnish. (Suomi anyone?)"))
+    EXPECT_TRUE(m_window.StatusText().ends_with("Copying files... done.\nVerifying copies... done.\nWe're finnish. "
+                                                "(Suomi anyone?)\n2 songs were copied to "
+        + m_temp / "Road/."))
         << m_window.StatusText();
-    EXPECT_EQ(LogFrom("AppendMessage(36)").size(), 7U) << "two copies verified, then done and finished";
+    EXPECT_EQ(LogFrom("AppendMessage(36)").size(), 8U) << "two copies verified, then done, the outcome and finished";
 }
 
 // A copy that the disk gives back otherwise than it was written (here changed behind the job's

@@ -103,7 +103,9 @@ TEST_F(WindowDuringJob, EventLoopTurnsDuringOneLargeCopy)
     EXPECT_NE(std::find_if(m_paints.painted.begin(), m_paints.painted.end(),
                   [](const std::string& text) { return text.ends_with("Copying files... 1"); }),
         m_paints.painted.end());
-    EXPECT_TRUE(StatusText().ends_with("Copying files... done.\nWe're finnish. (Suomi anyone?)"));
+    EXPECT_TRUE(StatusText().ends_with(
+        "Copying files... done.\nWe're finnish. (Suomi anyone?)\n2 songs were copied to " + m_temp / "Road/."))
+        << StatusText();
     EXPECT_EQ(fs::file_size(m_temp / "Road/large.mp3"), 48U << 20);
 }
 
@@ -165,7 +167,8 @@ TEST_F(WindowDuringJob, InputComesBackOnlyWhenTheJobHasEnded)
     ASSERT_TRUE(WaitForReport());
 
     EXPECT_EQ(shows.runningWhenShown, std::vector<bool> {false});
-    EXPECT_TRUE(StatusText().ends_with("We're finnish. (Suomi anyone?)"));
+    EXPECT_TRUE(StatusText().ends_with("We're finnish. (Suomi anyone?)\n2 songs were copied to " + m_temp / "Road/."))
+        << StatusText();
 }
 
 // Input during a job is refused at once and never replayed: a click on a disabled button and a drop
@@ -188,7 +191,8 @@ TEST_F(WindowDuringJob, InputDuringAJobHasNoEffect)
 
     ASSERT_TRUE(WaitForReport());
     EXPECT_TRUE(StatusText().starts_with("Parsing playlist... done. Found 2 songs.\n")) << StatusText();
-    EXPECT_TRUE(StatusText().ends_with("We're finnish. (Suomi anyone?)"));
+    EXPECT_TRUE(StatusText().ends_with("We're finnish. (Suomi anyone?)\n2 songs were copied to " + m_temp / "Road/."))
+        << StatusText();
     Acknowledge()->click();
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);

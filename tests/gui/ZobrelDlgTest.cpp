@@ -84,7 +84,8 @@ TEST_F(ZobrelDlgTest, DropRunsTheJobAndAcknowledgeReturnsToReady)
     EXPECT_EQ(Status(),
         "Parsing playlist... done. Found 2 songs.\nLet's see if all songs are there... done. 0 files "
         "are missing.\nCreating directories... done.\nCopying files... done.\nWe're finnish. (Suomi "
-        "anyone?)");
+        "anyone?)\n2 songs were copied to "
+            + m_temp / "Road/.");
     EXPECT_EQ(ReadWholeFile(m_temp / "Road/b.mp3"), "b.mp3");
     ExpectReported();
 
