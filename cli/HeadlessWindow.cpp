@@ -82,33 +82,58 @@ void CHeadlessWindow::NoteProgress(const CopyProgress& progress)
     Flush(progress.songsDone == progress.songsTotal && progress.bytesOnDisk >= progress.bytesTotal);
 }
 
-// The last line of the status text and, while copying, how far it has come.
-std::string CHeadlessWindow::LiveLine() const
+// The last line of the status text and, while copying, how far it has come, fitted to the
+// terminal's width: "Copying files... 051 of 150 (34%, 120 MB of 350 MB, 12 MB/s, 0:20 left)". The
+// song's number is the status text's own; the rest counts the same way. What does not fit goes,
+// the rate first, then the bytes; the count, the share done and the time left stay. Once every
+// song had its turn and the disk still writes, the line says so. On a very narrow terminal only the
+// count and the time left stay.
+std::string CHeadlessWindow::LiveLine(size_t width) const
 {
     std::string line(LastLine(m_strStatus));
     if (!m_copy) {
         return line;
     }
     const CopyProgress& copy = *m_copy;
-    line.append(" (")
-        .append(std::to_string(copy.songsDone))
-        .append(" of ")
-        .append(std::to_string(copy.songsTotal))
-        .append(" songs, ")
-        .append(TextFormat::Size(copy.bytesOnDisk))
-        .append(" of ")
-        .append(TextFormat::Size(copy.bytesTotal));
+    line.append(" of ").append(std::to_string(copy.songsTotal));
+    if (copy.songsDone >= copy.songsTotal && copy.bytesOnDisk < copy.bytesTotal) {
+        line.append(", writing to the device");
+    }
+    const double share = copy.bytesTotal > 0
+        ? static_cast<double>(std::min(copy.bytesOnDisk, copy.bytesTotal)) / static_cast<double>(copy.bytesTotal)
+        : (copy.songsTotal > 0 ? static_cast<double>(copy.songsDone) / copy.songsTotal : 1.0);
+    const std::string percent = std::to_string(static_cast<int>(share * 100)) + "%";
+    const std::string bytes = TextFormat::Size(copy.bytesOnDisk) + " of " + TextFormat::Size(copy.bytesTotal);
+    std::string rate;
+    std::string left;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_copyStart).count();
     if (seconds > 0.2 && copy.bytesOnDisk > 0) {
-        const double rate = static_cast<double>(copy.bytesOnDisk) / seconds;
-        const double left = static_cast<double>(copy.bytesTotal - std::min(copy.bytesTotal, copy.bytesOnDisk)) / rate;
-        line.append(", ")
-            .append(TextFormat::Size(static_cast<unsigned long long>(rate)))
-            .append("/s, ")
-            .append(Duration(left))
-            .append(" left");
+        const double perSecond = static_cast<double>(copy.bytesOnDisk) / seconds;
+        rate = TextFormat::Size(static_cast<unsigned long long>(perSecond)) + "/s";
+        left = Duration(static_cast<double>(copy.bytesTotal - std::min(copy.bytesTotal, copy.bytesOnDisk)) / perSecond)
+            + " left";
     }
-    return line.append(")");
+    // The fullest form that fits.
+    for (const bool withBytes : {true, false}) {
+        for (const bool withRate : {true, false}) {
+            if (withRate && (!withBytes || rate.empty())) {
+                continue;
+            }
+            std::string details = percent;
+            const std::string* parts[] = {withBytes ? &bytes : nullptr, withRate ? &rate : nullptr, &left};
+            for (const std::string* part : parts) {
+                if (part != nullptr && !part->empty()) {
+                    details.append(", ").append(*part);
+                }
+            }
+            std::string full = line + " (" + details + ")";
+            if (full.size() < width) {
+                return full;
+            }
+        }
+    }
+    // A very narrow terminal: the count and the time left.
+    return left.empty() ? line : line + " (" + left + ")";
 }
 
 void CHeadlessWindow::ShowProgress(const std::string& s)
@@ -172,7 +197,7 @@ void CHeadlessWindow::Flush(bool force)
         return;
     }
     if (m_liveLineChanged) {
-        m_pending.append(kClearLine).append(FitWidth(LiveLine(), m_terminalWidth));
+        m_pending.append(kClearLine).append(FitWidth(LiveLine(m_terminalWidth), m_terminalWidth));
         m_lineOpen = true;
         m_liveLineChanged = false;
     }

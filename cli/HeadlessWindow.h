@@ -34,7 +34,7 @@ protected:
 
 private:
     void QueueCompletedLines();
-    std::string LiveLine() const;
+    std::string LiveLine(size_t width) const;
     // Writes what is pending: at once when forced, else when the last write is long enough ago.
     void Flush(bool force);
 
