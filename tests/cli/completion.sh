@@ -1,13 +1,14 @@
 #!/bin/bash
-# The bash completion: options, renumber methods, and playlists by their extension.
+# The bash completion, in plain bash (no extglob, no bash-completion package): options, renumber
+# methods, and playlists by their extension; names with blanks, quotes and "&" stay whole.
 set -eu
-shopt -s extglob
 source "$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 touch a.m3u b.PLS c.m3u8 d.B4s e.xspf f.WPL g.asx h.cue notes.txt
-mkdir music
+mkdir music "Simon & Garfunkel" "O'Brien Songs"
+touch "My Road.M3U" "Tom & Jerry.pls"
 
 # The completions of a command line whose last word is being completed, sorted, on one line.
 completions()
@@ -28,6 +29,11 @@ expect "smart " zobrel --headless --renumber s
 expect "--dry-run " zobrel --headless --dry
 expect "--no-clean --no-convert --no-map --no-split --no-update --no-verify --no-write-playlist " zobrel --headless --no-
 expect "192 " zobrel --headless --bitrate 19
-expect "a.m3u b.PLS c.m3u8 d.B4s e.xspf f.WPL g.asx h.cue music " zobrel --headless ''
-expect "music " zobrel --headless --target ''
+expect "My Road.M3U O'Brien Songs Simon & Garfunkel Tom & Jerry.pls a.m3u b.PLS c.m3u8 d.B4s e.xspf f.WPL g.asx h.cue music " zobrel --headless ''
+expect "O'Brien Songs Simon & Garfunkel music " zobrel --headless --target ''
+expect "Simon & Garfunkel " zobrel --headless --target 'Simon\ \&'
+expect "Simon & Garfunkel " zobrel --headless --target "'Simon &"
+expect "O'Brien Songs " zobrel --headless --target "\"O'B"
+expect "Tom & Jerry.pls " zobrel --headless --dry-run 'Tom\ '
+expect "My Road.M3U " zobrel --headless --yes My
 echo "completion: passed"
