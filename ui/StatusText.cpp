@@ -128,10 +128,13 @@ void CStatusText::SetCovered(const QRect& area)
     Shorten();
 }
 
+// The frame on all four sides, in the palette's dark shade: a sunken panel's light edges vanish on
+// a light window, leaving only its top and left.
 void CStatusText::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    drawFrame(&painter);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
     painter.setPen(palette().color(foregroundRole()));
     m_layout->draw(&painter, TextArea().topLeft());
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -99,6 +100,26 @@ TEST_F(ZobrelDlgTest, DropRunsTheJobAndAcknowledgeReturnsToReady)
 }
 
 // Two files at once are refused with a message; no job runs.
+// The status box draws its frame on all four sides, at the usual font size and a larger one.
+TEST_F(ZobrelDlgTest, StatusBoxHasItsWholeFrame)
+{
+    for (const int points : {0, 20}) {
+        if (points > 0) {
+            QFont font = m_window->font();
+            font.setPointSize(points);
+            m_window->setFont(font);
+        }
+        auto* box = m_window->ItemAs<QLabel>(1002);
+        const QImage image = box->grab().toImage();
+        const QColor frame = box->palette().color(QPalette::Dark);
+        const int w = image.width();
+        const int h = image.height();
+        for (const QPoint at : {QPoint(w / 4, 0), QPoint(w / 4, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 4)}) {
+            EXPECT_EQ(image.pixelColor(at).rgb(), frame.rgb()) << points << " pt at " << at.x() << "," << at.y();
+        }
+    }
+}
+
 TEST_F(ZobrelDlgTest, DropOfTwoFilesShowsTheOnePlaylistMessage)
 {
     const std::string playlist = Playlist({"a.mp3"});
