@@ -5,13 +5,18 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include "ProgramIcon.h"
 #include "ZobrelDlg.h"
+#include "app/JobQuestions.h"
+#include "platform/Interruption.h"
 
 namespace WindowFrontEnd {
 
 namespace {
+
+constexpr int kSignalCheckMilliseconds = 100;
 
 // Where no display can be had, the window system would end the program with an abort; a plain
 // word and the headless mode serve the user better.
@@ -40,6 +45,17 @@ int Run(int argc, char** argv, const std::optional<std::string>& playlist)
     if (playlist) {
         window.ProcessPlaylistWhenPainted(*playlist);
     }
+    // SIGINT and SIGTERM stop a running job as its stop does (the copy in progress dropped, what
+    // was copied flushed), then the window closes; a second signal ends the program at once.
+    platform::Interruption::Clear();
+    platform::Interruption::CatchSignals();
+    QTimer signals;
+    QObject::connect(&signals, &QTimer::timeout, &window, [&window] {
+        if (platform::Interruption::Requested()) {
+            window.done(DialogResult::kCancel);
+        }
+    });
+    signals.start(kSignalCheckMilliseconds);
     window.DoModal();
     return 0;
 }

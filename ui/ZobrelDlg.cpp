@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -104,7 +105,9 @@ void CZobrelDlg::reject()
         return; // the job goes on, and its report stays in view
     }
     ShowMessage(MessageCatalogue::kAbout);
-    Repaint();
+    // The note reaches the screen before the pause: painted now, and the window system waited for.
+    m_status->repaint();
+    QGuiApplication::sync();
     QThread::msleep(kAboutMilliseconds); // the window does not react meanwhile
     ComposeInstructions();
 }

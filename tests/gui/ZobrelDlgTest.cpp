@@ -21,6 +21,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Keeps the text of the status box at each of its paints.
+class PaintWatcher : public QObject
+{
+public:
+    explicit PaintWatcher(std::vector<std::string>& painted)
+        : m_painted(painted)
+    { }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            m_painted.push_back(static_cast<QLabel*>(watched)->text().toStdString());
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::string>& m_painted;
+};
+
 constexpr int kInputButtons[] = {1001, 1000, 1015, 1};
 
 class ZobrelDlgTest : public ::testing::Test
@@ -170,9 +191,17 @@ TEST_F(ZobrelDlgTest, EraseQuestionNoLeavesTheFolder)
 // The close box and Esc do not end the program: the window stays, with the instructions back.
 TEST_F(ZobrelDlgTest, CloseBoxAndEscLeaveTheWindowOpen)
 {
+    // The note is painted before the pause, not merely set.
+    m_window->show();
+    std::vector<std::string> painted;
+    PaintWatcher watcher(painted);
+    m_window->ItemAs<QLabel>(1002)->installEventFilter(&watcher);
     EXPECT_FALSE(m_window->close());
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_EQ(Status(), Instructions::Compose());
+    EXPECT_TRUE(std::any_of(painted.begin(), painted.end(), [](const std::string& text) {
+        return text.find("The close box only shows you this text.") != std::string::npos;
+    }));
 
     GuiDriver::PressKey(m_window.get(), Qt::Key_Escape);
     EXPECT_TRUE(m_window->isVisible());
