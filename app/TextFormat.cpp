@@ -17,4 +17,16 @@ std::string Size(unsigned long long bytes)
     return Format(std::string("%.1f %s"), value, std::string(kUnits[unit]));
 }
 
+std::string Duration(double seconds)
+{
+    const long long total = static_cast<long long>(seconds + 0.5);
+    char text[32];
+    if (total >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+    }
+    return text;
+}
+
 } // namespace TextFormat

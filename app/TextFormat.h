@@ -37,4 +37,7 @@ std::string Format(const std::string& format, const Args&... args)
 // file managers and disk labels count them).
 std::string Size(unsigned long long bytes);
 
+// A time as a clock shows it: "1:05" for 65 seconds, "1:02:03" beyond an hour.
+std::string Duration(double seconds);
+
 } // namespace TextFormat

@@ -35,19 +35,6 @@ std::string_view FitWidth(std::string_view line, size_t width)
     return line.substr(0, end);
 }
 
-// "1:05" for 65 seconds, "1:02:03" beyond an hour.
-std::string Duration(double seconds)
-{
-    const long long total = static_cast<long long>(seconds + 0.5);
-    char text[32];
-    if (total >= 3600) {
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
-    }
-    return text;
-}
-
 } // namespace
 
 CHeadlessWindow::CHeadlessWindow(std::ostream& progress, int terminalWidth)
@@ -110,7 +97,7 @@ std::string CHeadlessWindow::LiveLine(size_t width) const
     if (seconds > 0.2 && copy.bytesOnDisk > 0) {
         const double perSecond = static_cast<double>(copy.bytesOnDisk) / seconds;
         rate = TextFormat::Size(static_cast<unsigned long long>(perSecond)) + "/s";
-        left = Duration(static_cast<double>(copy.bytesTotal - std::min(copy.bytesTotal, copy.bytesOnDisk)) / perSecond)
+        left = TextFormat::Duration(static_cast<double>(copy.bytesTotal - std::min(copy.bytesTotal, copy.bytesOnDisk)) / perSecond)
             + " left";
     }
     // The fullest form that fits.

@@ -8,11 +8,13 @@ namespace platform::Interruption {
 namespace {
 
 std::atomic<bool> g_requested {false};
+std::atomic<bool> g_signalled {false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void OnSignal(int)
 {
     g_requested.store(true, std::memory_order_relaxed);
+    g_signalled.store(true, std::memory_order_relaxed);
 }
 
 void Handle(int signal, void (*handler)(int), int flags)
@@ -37,6 +39,11 @@ void ReleaseSignals()
 {
     Handle(SIGINT, SIG_DFL, 0);
     Handle(SIGTERM, SIG_DFL, 0);
+}
+
+bool Signalled()
+{
+    return g_signalled.load(std::memory_order_relaxed);
 }
 
 bool Requested()

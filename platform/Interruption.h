@@ -9,6 +9,8 @@ void CatchSignals();
 void ReleaseSignals();
 
 bool Requested();
+// True once a caught signal asked to stop, rather than the program itself (a window's Stop).
+bool Signalled();
 void Request();
 void Clear();
 

@@ -8,7 +8,7 @@
 namespace {
 
 const DialogTemplate kTemplates[] = {
-    {102, "Zobrel", 209, 100, true,
+    {102, "Zobrel", 209, 121, true,
         {
             {1002, ControlKind::kStatic, "Static", {7, 7, 192, 46}, kSunken},
             {1003, ControlKind::kPushButton, "Read && Understood.", {132, 42, 70, 14}, kHidden | kTabStop},
@@ -18,6 +18,9 @@ const DialogTemplate kTemplates[] = {
             {1015, ControlKind::kPushButton, "Use Playlist Directory", {115, 58, 84, 14}, kTabStop},
             {-1, ControlKind::kStatic, "c.2004.", {62, 82, 36, 8}, kRightAligned},
             {1021, ControlKind::kStatic, "Ostrowane", {100, 82, 32, 8}, kNoStyle},
+            {1030, ControlKind::kPushButton, "Open Playlist...", {7, 100, 84, 14}, kTabStop},
+            {1032, ControlKind::kStatic, "", {7, 100, 136, 14}, kHidden},
+            {1031, ControlKind::kPushButton, "Stop", {149, 100, 50, 14}, kHidden | kTabStop},
         }},
     {129, "Zobrel: Mssing Files", 230, 186, true,
         {

@@ -123,6 +123,17 @@ void CJobThread::FinishJob()
     Post([](CJobWindow& window) { window.FinishJob(); });
 }
 
+void CJobThread::NoteProgress(const CopyProgress& progress)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const bool last = progress.songsDone >= progress.songsTotal && progress.bytesOnDisk >= progress.bytesTotal;
+    if (!last && now - m_lastProgress < std::chrono::milliseconds(100)) {
+        return;
+    }
+    m_lastProgress = now;
+    Post([progress](CJobWindow& window) { window.NoteProgress(progress); });
+}
+
 void CJobThread::Repaint()
 {
     Post([](CJobWindow& window) { window.Repaint(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -44,8 +45,8 @@ public:
     void Repaint() override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
     void NoteLeftOut(const std::vector<std::string>& songs) override;
-    // The window's status text shows the running number only: nothing to carry over.
-    void NoteProgress(const CopyProgress&) override { }
+    // Carried over at most every tenth of a second, and always when the last song had its turn.
+    void NoteProgress(const CopyProgress& progress) override;
 
     int AskMissingFiles(const std::vector<std::string>& missing) override;
     int AskYesNo(const std::string& question) override;
@@ -58,6 +59,7 @@ private:
 
     CJobWindow& m_window;
     CJobQuestions& m_questions;
+    std::chrono::steady_clock::time_point m_lastProgress;
     QObject* m_context;
     CZobrelApp m_app;
     std::thread m_thread;

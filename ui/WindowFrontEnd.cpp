@@ -47,11 +47,10 @@ int Run(int argc, char** argv, const std::optional<std::string>& playlist)
     }
     // SIGINT and SIGTERM stop a running job as its stop does (the copy in progress dropped, what
     // was copied flushed), then the window closes; a second signal ends the program at once.
-    platform::Interruption::Clear();
     platform::Interruption::CatchSignals();
     QTimer signals;
     QObject::connect(&signals, &QTimer::timeout, &window, [&window] {
-        if (platform::Interruption::Requested()) {
+        if (platform::Interruption::Signalled()) {
             window.done(DialogResult::kCancel);
         }
     });

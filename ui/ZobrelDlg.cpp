@@ -1,12 +1,17 @@
 #include "ZobrelDlg.h"
 
+#include <algorithm>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +27,8 @@
 #include "app/Instructions.h"
 #include "app/JobSettings.h"
 #include "app/MessageCatalogue.h"
+#include "app/TextFormat.h"
+#include "platform/Interruption.h"
 
 namespace {
 
@@ -31,8 +38,12 @@ constexpr int kOptionsId = 1000;
 constexpr int kOutputDirectoryId = 1001;
 constexpr int kUsePlaylistDirectoryId = 1015;
 constexpr int kLinkId = 1021;
+constexpr int kOpenPlaylistId = 1030;
+constexpr int kStopId = 1031;
+constexpr int kProgressId = 1032;
 // The buttons that input on and off enables and disables, in this order.
-constexpr int kInputButtons[] = {kOutputDirectoryId, kOptionsId, kUsePlaylistDirectoryId, 1};
+constexpr int kInputButtons[] = {kOutputDirectoryId, kOptionsId, kUsePlaylistDirectoryId, 1, kOpenPlaylistId};
+constexpr int kProgressSteps = 1000;
 constexpr unsigned long kAboutMilliseconds = 1500;
 
 } // namespace
@@ -42,6 +53,9 @@ CZobrelDlg::CZobrelDlg(QWidget* parent)
     , m_wndLink(new CStaticLink)
     , m_status(new CStatusText)
     , m_btnAcknowledge(ItemAs<QPushButton>(kAcknowledgeId))
+    , m_progress(new QProgressBar)
+    , m_btnStop(ItemAs<QPushButton>(kStopId))
+    , m_btnOpen(ItemAs<QPushButton>(kOpenPlaylistId))
     , m_job(*this, *this, this)
 {
     // A window of its own, not a dialog over another: its own taskbar entry, in the window switcher.
@@ -50,6 +64,19 @@ CZobrelDlg::CZobrelDlg(QWidget* parent)
     ReplaceItem(kLinkId, m_wndLink);
     ReplaceItem(kStatusId, m_status);
     m_status->setFont(font());
+    ReplaceItem(kProgressId, m_progress);
+    m_progress->setRange(0, kProgressSteps);
+    m_progress->setTextVisible(true);
+    m_progress->setAccessibleName(QStringLiteral("Progress"));
+    m_progress->hide();
+    connect(m_btnStop, &QPushButton::clicked, this, &CZobrelDlg::OnStop);
+    connect(m_btnOpen, &QPushButton::clicked, this, &CZobrelDlg::OnOpenPlaylist);
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, [this] {
+        if (m_btnOpen->isVisible() && m_btnOpen->isEnabled()) {
+            OnOpenPlaylist();
+        }
+    });
     connect(m_btnAcknowledge, &QPushButton::clicked, this, &CZobrelDlg::OnAcknowledge);
     connect(ItemAs<QPushButton>(kOptionsId), &QPushButton::clicked, this, &CZobrelDlg::OnOptions);
     connect(ItemAs<QPushButton>(kOutputDirectoryId), &QPushButton::clicked, this, &CZobrelDlg::OnOutputDirectory);
@@ -72,7 +99,9 @@ void CZobrelDlg::ComposeInstructions()
 void CZobrelDlg::ProcessDroppedPlaylist(const std::string& path, std::function<void()> finished)
 {
     EnableInput(false);
+    ShowJobControls(true);
     m_job.Start(path, [this, finished = std::move(finished)] {
+        ShowJobControls(false);
         if (m_acknowledgeWhenEnded) {
             m_acknowledgeWhenEnded = false;
             ShowAcknowledge();
@@ -166,6 +195,65 @@ void CZobrelDlg::OnAcknowledge()
     m_status->SetCovered({});
     EnableInput(true);
     ComposeInstructions();
+}
+
+// While a job runs, the bar and Stop stand where "Open Playlist..." stands otherwise.
+void CZobrelDlg::ShowJobControls(bool running)
+{
+    m_btnOpen->setVisible(!running);
+    m_progress->setVisible(running);
+    m_progress->setValue(0);
+    m_progress->setFormat(QString());
+    m_btnStop->setVisible(running);
+    m_btnStop->setEnabled(running);
+    m_copyStarted = false;
+}
+
+// The share of the bytes on the disk, the song under way, and the time left; once
+// every song had its turn and the disk still writes, that phase by its name.
+void CZobrelDlg::NoteProgress(const CopyProgress& progress)
+{
+    if (!m_copyStarted) {
+        m_copyStarted = true;
+        m_copyStart = std::chrono::steady_clock::now();
+    }
+    const double share = progress.bytesTotal > 0
+        ? static_cast<double>(std::min(progress.bytesOnDisk, progress.bytesTotal))
+            / static_cast<double>(progress.bytesTotal)
+        : (progress.songsTotal > 0 ? static_cast<double>(progress.songsDone) / progress.songsTotal : 1.0);
+    m_progress->setValue(static_cast<int>(share * kProgressSteps));
+    // The song under way, as the status text counts: "Copying files... 2" is song 2 of 4.
+    const int song = std::min(progress.songsDone + 1, progress.songsTotal);
+    QString text = QStringLiteral("%1% \u2013 song %2 of %3")
+                       .arg(static_cast<int>(share * 100))
+                       .arg(song)
+                       .arg(progress.songsTotal);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_copyStart).count();
+    if (progress.songsDone >= progress.songsTotal && progress.bytesOnDisk < progress.bytesTotal) {
+        text += QStringLiteral(", writing to the device");
+    } else if (seconds > 1 && share > 0 && share < 1) {
+        text += QStringLiteral(", %1 left")
+                    .arg(QString::fromStdString(TextFormat::Duration(seconds * (1 - share) / share)));
+    }
+    m_progress->setFormat(text);
+}
+
+// Stop ends the job as Ctrl+C ends a headless one: the copy in progress dropped, what was copied
+// flushed, and the report says how many songs were copied.
+void CZobrelDlg::OnStop()
+{
+    m_btnStop->setEnabled(false);
+    platform::Interruption::Request();
+}
+
+void CZobrelDlg::OnOpenPlaylist()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Zobrel: Open Playlist"), QString(),
+        QStringLiteral("Playlists (*.m3u *.m3u8 *.pls *.b4s *.xspf *.wpl *.zpl *.asx *.wax *.wvx *.cue);;"
+                       "All files (*)"));
+    if (!path.isEmpty()) {
+        ProcessDroppedPlaylist(path.toStdString());
+    }
 }
 
 void CZobrelDlg::OnOptions()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,10 +12,13 @@
 
 class CStaticLink;
 class CStatusText;
+class QProgressBar;
 class QPushButton;
 
-// The program's window: the drop target for playlists, the status text, the four input buttons,
-// the acknowledge button and the maker's name. It shows the copy job's reports and asks its
+// The program's window: the drop target for playlists, the status text, the input buttons (and
+// "Open Playlist...", Ctrl+O, for a playlist chosen in a file dialog), the acknowledge button and
+// the maker's name; while a job runs, a progress bar and a Stop button in the place of "Open
+// Playlist...". It shows the copy job's reports and asks its
 // questions. Ready (instructions, input on) -> Working (a job runs, input off) -> Reported (the
 // job's last report, the acknowledge button) -> Ready again through that button. Only
 // "Leave. Now." ends it; the close box and Esc show the about text for a moment instead, and do
@@ -47,6 +51,7 @@ public:
     int AskYesNo(const std::string& question) override;
 
     void Repaint() override;
+    void NoteProgress(const CopyProgress& progress) override;
 
 protected:
     void UpdateStatus() override;
@@ -64,10 +69,18 @@ private:
     void OnOptions();
     void OnOutputDirectory();
     void OnUsePlaylistDirectory();
+    void OnOpenPlaylist();
+    void OnStop();
+    void ShowJobControls(bool running);
 
     CStaticLink* m_wndLink;
     CStatusText* m_status;
     QPushButton* m_btnAcknowledge;
+    QProgressBar* m_progress;
+    QPushButton* m_btnStop;
+    QPushButton* m_btnOpen;
+    std::chrono::steady_clock::time_point m_copyStart;
+    bool m_copyStarted = false;
     std::optional<std::string> m_playlistWhenPainted;
     bool m_acknowledgeWhenEnded = false; // the job reported its end while its thread still ran
     CJobThread m_job;                    // last: a job still running ends before the window's parts go

@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 
@@ -107,6 +111,52 @@ TEST_F(WindowDuringJob, EventLoopTurnsDuringOneLargeCopy)
         "Copying files... done.\nWe're finnish. (Suomi anyone?)\n2 songs were copied to " + m_temp / "Road/."))
         << StatusText();
     EXPECT_EQ(fs::file_size(m_temp / "Road/large.mp3"), 48U << 20);
+}
+
+// While a job runs, a progress bar and Stop stand where "Open Playlist..." stood; Stop ends the
+// job as Ctrl+C does: no later song is copied, the report says how many were, and the bar and the
+// button go with the job.
+TEST_F(WindowDuringJob, StopEndsTheJob)
+{
+    m_window->show();
+    auto* stop = m_window->ItemAs<QPushButton>(1031);
+    auto* open = m_window->ItemAs<QPushButton>(1030);
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_TRUE(open->isVisible());
+    ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {Playlist({"a.mp3", "b.mp3"})}));
+    ASSERT_TRUE(GuiDriver::WaitFor([this] { return CopyingTheLargeSong(); }));
+    EXPECT_TRUE(stop->isVisible());
+    EXPECT_FALSE(open->isVisible());
+    EXPECT_TRUE(m_window->findChild<QProgressBar*>()->isVisible());
+    stop->click();
+    ASSERT_TRUE(WaitForReport());
+
+    EXPECT_NE(StatusText().find("Stopped by an interruption."), std::string::npos) << StatusText();
+    EXPECT_FALSE(fs::exists(m_temp / "Road/a.mp3"));
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_FALSE(m_window->findChild<QProgressBar*>()->isVisible());
+    EXPECT_TRUE(open->isVisible());
+}
+
+// "Open Playlist..." (and Ctrl+O) runs the playlist chosen in the file dialog as a drop does.
+TEST_F(WindowDuringJob, OpenPlaylistRunsTheChosenPlaylist)
+{
+    m_window->show();
+    m_temp.Write("music/a.mp3", "a.mp3");
+    const std::string playlist = m_temp.Write("Road.m3u", "music/a.mp3\n");
+    GuiDriver::AnswerNextModal(m_window.get(), [&](QWidget* dialog) {
+        auto* files = dynamic_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        EXPECT_TRUE(files->nameFilters().front().contains(QStringLiteral("*.xspf")));
+        files->selectFile(QString::fromStdString(playlist));
+        static_cast<QDialog*>(files)->accept();
+    });
+    auto* shortcut = m_window->findChild<QShortcut*>();
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_EQ(shortcut->key(), QKeySequence(QKeySequence::Open)); // Ctrl+O
+    Q_EMIT shortcut->activated();
+    ASSERT_TRUE(WaitForReport());
+    EXPECT_EQ(ReadWholeFile(m_temp / "Road/a.mp3"), "a.mp3");
 }
 
 // A question stops the job until it is answered: while the Missing Files dialog is open, the

@@ -232,7 +232,7 @@ TEST_F(ZobrelDlgTest, LayoutFollowsTheTemplateOnThePattern)
     const CDialogUnits units(m_window->font());
     EXPECT_EQ(m_window->Item(1000)->geometry(), units.ToPixels({7, 79, 50, 14}));
     EXPECT_EQ(m_window->Item(1015)->geometry(), units.ToPixels({115, 58, 84, 14}));
-    EXPECT_EQ(m_window->size(), units.ToPixels(209, 100));
+    EXPECT_EQ(m_window->size(), units.ToPixels(209, 121)); // a row for "Open Playlist..." or the progress
 
     const QImage picture = m_window->grab().toImage();
     int patternPixels = 0;
