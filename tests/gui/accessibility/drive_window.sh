@@ -2,7 +2,7 @@
 # The real window under a real X server (Xvfb) with a window manager, driven through its
 # accessibility tree as a screen reader or a user does: a job that converts songs is started from
 # the command line, Stop is pressed by its name while the job runs, the status text is read back,
-# and the window is left by its buttons. Exit 77 (skipped) where no X server, window manager or
+# and the window is left by its buttons; then a job is stopped by SIGTERM, which closes the window. Exit 77 (skipped) where no X server, window manager or
 # accessibility bus can be had.
 set -u
 zobrel=$1
@@ -77,4 +77,16 @@ if kill -0 "$window" 2> /dev/null; then
     exit 1
 fi
 wait "$window"
+
+# SIGTERM to the window stops its job as Stop does, and then the window closes.
+rm -rf "$work/Road"
+XDG_CONFIG_HOME="$work/config" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$zobrel" "$work/Road.m3u" > "$work/window.log" 2>&1 &
+window=$!
+pids+=($window)
+"${driver[@]}" wait-button "Stop" || exit 1
+kill -TERM "$window"
+for _ in $(seq 100); do kill -0 "$window" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$window" 2> /dev/null && { echo "the window did not close on SIGTERM" >&2; exit 1; }
+wait "$window" || { echo "the window ended with $? on SIGTERM" >&2; exit 1; }
+ls -A "$work/Road" | grep -q '^\.zobrel-converting' && { echo "conversions were left behind" >&2; exit 1; }
 echo "window driven through its accessibility tree: passed"

@@ -2,7 +2,7 @@
 """Drives Zobrel's window through its accessibility tree (AT-SPI), as a screen reader or a user
 does: waits for a push button by its name and presses it, or waits for a text in a label.
 
-Usage: window_driver.py press NAME | window_driver.py wait-text TEXT  (each waits up to 60 s)
+Usage: window_driver.py press NAME | wait-button NAME | wait-text TEXT  (each waits up to 60 s)
 Prints what it found; exits 1 when it did not come. Uses the system python3 with python3-pyatspi.
 """
 import sys
@@ -54,16 +54,17 @@ def find(predicate):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("press", "wait-text"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("press", "wait-button", "wait-text"):
         sys.exit(__doc__)
     action, text = sys.argv[1], sys.argv[2]
-    if action == "press":
+    if action in ("press", "wait-button"):
         button = find(lambda node: node.getRoleName() == "push button" and node.name == text
                       and node.getState().contains(pyatspi.STATE_ENABLED))
         if button is None:
             sys.exit("no enabled push button named %r came" % text)
-        button.queryAction().doAction(0)
-        print("pressed %r" % text)
+        if action == "press":
+            button.queryAction().doAction(0)
+        print("%s %r" % ("pressed" if action == "press" else "found", text))
     else:
         label = find(lambda node: node.getRoleName() == "label" and text in (node.name or ""))
         if label is None:
