@@ -127,10 +127,12 @@ void CJobThread::NoteProgress(const CopyProgress& progress)
 {
     const auto now = std::chrono::steady_clock::now();
     const bool last = progress.songsDone >= progress.songsTotal && progress.bytesOnDisk >= progress.bytesTotal;
-    if (!last && now - m_lastProgress < std::chrono::milliseconds(100)) {
+    const bool nextSong = progress.songsDone != m_lastSongsDone;
+    if (!last && !nextSong && now - m_lastProgress < std::chrono::milliseconds(100)) {
         return;
     }
     m_lastProgress = now;
+    m_lastSongsDone = progress.songsDone;
     Post([progress](CJobWindow& window) { window.NoteProgress(progress); });
 }
 

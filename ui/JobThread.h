@@ -45,7 +45,7 @@ public:
     void Repaint() override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
     void NoteLeftOut(const std::vector<std::string>& songs) override;
-    // Carried over at most every tenth of a second, and always when the last song had its turn.
+    // Carried over at most every tenth of a second, but always when a song has had its turn.
     void NoteProgress(const CopyProgress& progress) override;
 
     int AskMissingFiles(const std::vector<std::string>& missing) override;
@@ -60,6 +60,7 @@ private:
     CJobWindow& m_window;
     CJobQuestions& m_questions;
     std::chrono::steady_clock::time_point m_lastProgress;
+    int m_lastSongsDone = -1;
     QObject* m_context;
     CZobrelApp m_app;
     std::thread m_thread;
