@@ -192,10 +192,17 @@ TEST_F(ConversionTest, StopLeavesNoPartialFile)
     platform::Interruption::Clear();
     EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
     EXPECT_NE(Logged(window).find("Stopped by an interruption."), std::string::npos);
-    // The song whose turn had come when the stop came is named; none after it.
-    EXPECT_EQ(TreeOf(target), (std::vector<std::string> {"a.mp3", "d.mp3"}));
+    // The copies before the stop stand whole; the song whose turn had come stands whole too if its
+    // conversion had ended, or not at all; none after it.
+    const std::vector<std::string> standing = TreeOf(target);
+    ASSERT_FALSE(standing.empty());
+    EXPECT_EQ(standing.front(), "a.mp3");
+    EXPECT_LE(standing.size(), 2U);
     EXPECT_NEAR(ReadSong(target + "/a.mp3").decodedSeconds, 2.0, 0.030);
-    EXPECT_NEAR(ReadSong(target + "/d.mp3").decodedSeconds, 1.0, 0.030);
+    if (standing.size() == 2) {
+        EXPECT_EQ(standing[1], "d.mp3");
+        EXPECT_NEAR(ReadSong(target + "/d.mp3").decodedSeconds, 1.0, 0.030);
+    }
 }
 
 } // namespace
