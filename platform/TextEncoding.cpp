@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iconv.h>
+#include <map>
 
 #include <QByteArray>
 #include <QString>
@@ -13,21 +14,22 @@ namespace platform {
 
 namespace {
 
-// One conversion descriptor per thread, opened on first use: opening one loads a converter.
-class Windows1252Converter
+// A conversion descriptor from one single-byte code page to UTF-8, opened on first use: opening
+// one loads a converter, so each thread keeps one per code page.
+class CodePageConverter
 {
 public:
-    Windows1252Converter()
-        : m_cd(::iconv_open("UTF-8", "WINDOWS-1252"))
+    explicit CodePageConverter(const char* codePage)
+        : m_cd(::iconv_open("UTF-8", codePage))
     { }
-    ~Windows1252Converter()
+    ~CodePageConverter()
     {
         if (m_cd != kInvalid) {
             ::iconv_close(m_cd);
         }
     }
-    Windows1252Converter(const Windows1252Converter&) = delete;
-    Windows1252Converter& operator=(const Windows1252Converter&) = delete;
+    CodePageConverter(const CodePageConverter&) = delete;
+    CodePageConverter& operator=(const CodePageConverter&) = delete;
 
     std::optional<std::string> Convert(std::string_view text)
     {
@@ -35,13 +37,13 @@ public:
             return std::nullopt;
         }
         ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        // Every byte becomes at most three bytes of UTF-8.
+        // Every byte of a single-byte code page becomes at most three bytes of UTF-8.
         std::string out(text.size() * 3, '\0');
         char* in = const_cast<char*>(text.data()); // iconv's interface; it does not write there
         size_t inLeft = text.size();
         char* outAt = out.data();
         size_t outLeft = out.size();
-        if (::iconv(m_cd, &in, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1)) {
+        if (::iconv(m_cd, &in, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
             return std::nullopt;
         }
         out.resize(out.size() - outLeft);
@@ -100,8 +102,7 @@ bool IsValidUtf8(std::string_view text)
 
 std::optional<std::string> Windows1252ToUtf8(std::string_view text)
 {
-    thread_local Windows1252Converter converter;
-    return converter.Convert(text);
+    return CodePageToUtf8(text, "WINDOWS-1252");
 }
 
 const std::vector<const char*>& OtherCodePages()
@@ -113,22 +114,12 @@ const std::vector<const char*>& OtherCodePages()
 
 std::optional<std::string> CodePageToUtf8(std::string_view text, const char* codePage)
 {
-    const iconv_t converter = ::iconv_open("UTF-8", codePage);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        return std::nullopt;
+    thread_local std::map<std::string, CodePageConverter, std::less<>> converters;
+    auto found = converters.find(std::string_view(codePage));
+    if (found == converters.end()) {
+        found = converters.try_emplace(codePage, codePage).first;
     }
-    std::string out(text.size() * 4, '\0');
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    char* outAt = out.data();
-    size_t outLeft = out.size();
-    const size_t converted = ::iconv(converter, &in, &inLeft, &outAt, &outLeft);
-    ::iconv_close(converter);
-    if (converted == static_cast<size_t>(-1) || inLeft != 0) {
-        return std::nullopt;
-    }
-    out.resize(out.size() - outLeft);
-    return out;
+    return found->second.Convert(text);
 }
 
 std::string ReadableText(std::string_view text)
@@ -158,7 +149,14 @@ std::string LookupKey(std::string_view name)
 {
     const bool ascii
         = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii || !IsValidUtf8(name)) {
+    if (ascii) {
+        // Case folding of ASCII is lower case; most names are ASCII, and the search keys every name
+        // of a folder it lists.
+        std::string key(name);
+        std::transform(key.begin(), key.end(), key.begin(), LowerAscii);
+        return key;
+    }
+    if (!IsValidUtf8(name)) {
         return FoldCase(name);
     }
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
