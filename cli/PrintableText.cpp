@@ -1,46 +1,18 @@
 #include "PrintableText.h"
 
+#include "platform/TextEncoding.h"
+
 namespace PrintableText {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-void AppendHex(std::string& out, unsigned char byte)
+// The length of the character that starts at name[i] when it is UTF-8 and no C1 control (U+0080 to
+// U+009F, which terminals obey), else 0.
+size_t PrintableUtf8Length(std::string_view name, size_t i)
 {
-    out.append("\\x").push_back(kHexDigits[byte >> 4]);
-    out.push_back(kHexDigits[byte & 0x0F]);
-}
-
-// The length of the UTF-8 character that starts at text[i], or 0 when no valid one starts there.
-size_t Utf8Length(std::string_view text, size_t i)
-{
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = 0;
-    unsigned minimum = 0;
-    unsigned codePoint = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80, codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800, codePoint = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000, codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        const auto byte = static_cast<unsigned char>(text[i + k]);
-        if ((byte & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (byte & 0x3F);
-    }
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    const bool c1Control = codePoint >= 0x80 && codePoint <= 0x9F;
-    return codePoint < minimum || codePoint > 0x10FFFF || surrogate || c1Control ? 0 : length;
+    char32_t codePoint = 0;
+    const size_t length = platform::Utf8Length(name, i, &codePoint);
+    return codePoint >= 0x80 && codePoint <= 0x9F ? 0 : length;
 }
 
 } // namespace
@@ -61,11 +33,11 @@ std::string Escaped(std::string_view name)
             out.push_back('\\');
             out.push_back(byte == '\t' ? 't' : byte == '\n' ? 'n' : 'r');
             ++i;
-        } else if (const size_t length = byte >= 0x80 ? Utf8Length(name, i) : 0; length > 0) {
+        } else if (const size_t length = byte >= 0x80 ? PrintableUtf8Length(name, i) : 0; length > 0) {
             out.append(name.substr(i, length));
             i += length;
         } else {
-            AppendHex(out, byte);
+            platform::AppendHexEscape(out, byte);
             ++i;
         }
     }

@@ -57,45 +57,59 @@ private:
 
 } // namespace
 
+size_t Utf8Length(std::string_view text, size_t at, char32_t* codePoint)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = 0;
+    char32_t value = 0;
+    if (lead < 0x80) {
+        length = 1;
+        value = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and code points beyond Unicode are no valid UTF-8.
+    const char32_t smallest = length == 1 ? 0 : length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return 0;
+    }
+    if (codePoint != nullptr) {
+        *codePoint = value;
+    }
+    return length;
+}
+
 bool IsValidUtf8(std::string_view text)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            ++i;
+    for (size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at; // the common case, without a call
             continue;
         }
-        size_t length = 0;
-        char32_t codePoint = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
+        const size_t length = Utf8Length(text, at);
+        if (length == 0) {
             return false;
         }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and code points beyond Unicode are no valid UTF-8.
-        const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
+        at += length;
     }
     return true;
 }
@@ -127,22 +141,21 @@ std::string ReadableText(std::string_view text)
     std::string readable;
     readable.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
-        size_t length = 1;
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead >= 0xC0) {
-            length = lead >= 0xF0 ? 4 : (lead >= 0xE0 ? 3 : 2);
-        }
-        if (lead < 0x80 || (at + length <= text.size() && IsValidUtf8(text.substr(at, length)))) {
+        if (const size_t length = Utf8Length(text, at); length > 0) {
             readable.append(text, at, length);
             at += length;
             continue;
         }
-        static constexpr char kDigits[] = "0123456789abcdef";
-        readable.append("\\x").push_back(kDigits[lead >> 4]);
-        readable.push_back(kDigits[lead & 0xF]);
-        ++at;
+        AppendHexEscape(readable, static_cast<unsigned char>(text[at++]));
     }
     return readable;
+}
+
+void AppendHexEscape(std::string& text, unsigned char byte)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    text.append("\\x").push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 0x0F]);
 }
 
 std::string LookupKey(std::string_view name)

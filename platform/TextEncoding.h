@@ -11,6 +11,10 @@ namespace platform {
 
 bool IsValidUtf8(std::string_view text);
 
+// The length of the UTF-8 character that starts at text[at] (1 for ASCII), or 0 where no valid one
+// starts; codePoint, when given, receives the character.
+size_t Utf8Length(std::string_view text, size_t at, char32_t* codePoint = nullptr);
+
 // The text read as Windows-1252 (the code page that Windows players write playlists in), as UTF-8;
 // nothing when it holds a byte that the code page leaves undefined.
 std::optional<std::string> Windows1252ToUtf8(std::string_view text);
@@ -39,6 +43,9 @@ bool DecodePercentEscapes(std::string_view text, std::string& out);
 // The text with every byte that is no part of UTF-8 written "\xHH", for showing names that are no
 // text in a window.
 std::string ReadableText(std::string_view text);
+
+// Appends the byte as "\xHH".
+void AppendHexEscape(std::string& text, unsigned char byte);
 
 // Appends a Unicode code point as UTF-8; one that no character may have (a surrogate, or beyond
 // U+10FFFF) is written as U+FFFD, the replacement character.
