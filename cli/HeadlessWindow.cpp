@@ -83,44 +83,26 @@ std::string CHeadlessWindow::LiveLine(size_t width) const
     }
     const CopyProgress& copy = *m_copy;
     line.append(" of ").append(std::to_string(copy.songsTotal));
-    if (copy.songsDone >= copy.songsTotal && copy.bytesOnDisk < copy.bytesTotal) {
+    if (copy.Writing()) {
         line.append(", writing to the device");
     }
-    const double share = copy.bytesTotal > 0
-        ? static_cast<double>(std::min(copy.bytesOnDisk, copy.bytesTotal)) / static_cast<double>(copy.bytesTotal)
-        : (copy.songsTotal > 0 ? static_cast<double>(copy.songsDone) / copy.songsTotal : 1.0);
-    const std::string percent = std::to_string(static_cast<int>(share * 100)) + "%";
-    const std::string bytes = TextFormat::Size(copy.bytesOnDisk) + " of " + TextFormat::Size(copy.bytesTotal);
-    std::string rate;
-    std::string left;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_copyStart).count();
-    if (seconds > 0.2 && copy.bytesOnDisk > 0) {
-        const double perSecond = static_cast<double>(copy.bytesOnDisk) / seconds;
-        rate = TextFormat::Size(static_cast<unsigned long long>(perSecond)) + "/s";
-        left = TextFormat::Duration(static_cast<double>(copy.bytesTotal - std::min(copy.bytesTotal, copy.bytesOnDisk)) / perSecond)
-            + " left";
-    }
-    // The fullest form that fits.
-    for (const bool withBytes : {true, false}) {
-        for (const bool withRate : {true, false}) {
-            if (withRate && (!withBytes || rate.empty())) {
-                continue;
-            }
-            std::string details = percent;
-            const std::string* parts[] = {withBytes ? &bytes : nullptr, withRate ? &rate : nullptr, &left};
-            for (const std::string* part : parts) {
-                if (part != nullptr && !part->empty()) {
-                    details.append(", ").append(*part);
-                }
-            }
-            std::string full = line + " (" + details + ")";
-            if (full.size() < width) {
-                return full;
-            }
+    const double secondsGone = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_copyStart).count();
+    const std::optional<double> secondsLeft = copy.SecondsLeft(secondsGone);
+    const std::string head = line + " (" + std::to_string(static_cast<int>(copy.Share() * 100)) + "%";
+    const std::string left = secondsLeft ? ", " + TextFormat::Duration(*secondsLeft) + " left)" : ")";
+    const std::string bytes = ", " + TextFormat::Size(copy.bytesOnDisk) + " of " + TextFormat::Size(copy.bytesTotal);
+    const std::string rate = secondsLeft
+        ? ", " + TextFormat::Size(static_cast<unsigned long long>(static_cast<double>(copy.bytesOnDisk) / secondsGone))
+            + "/s"
+        : std::string();
+    // The fullest form that fits: the rate goes first, then the bytes.
+    for (const std::string& middle : {bytes + rate, bytes, std::string()}) {
+        if (head.size() + middle.size() + left.size() < width) {
+            return head + middle + left;
         }
     }
     // A very narrow terminal: the count and the time left.
-    return left.empty() ? line : line + " (" + left + ")";
+    return secondsLeft ? line + " (" + left.substr(2) : line;
 }
 
 void CHeadlessWindow::ShowProgress(const std::string& s)

@@ -217,10 +217,7 @@ void CZobrelDlg::NoteProgress(const CopyProgress& progress)
         m_copyStarted = true;
         m_copyStart = std::chrono::steady_clock::now();
     }
-    const double share = progress.bytesTotal > 0
-        ? static_cast<double>(std::min(progress.bytesOnDisk, progress.bytesTotal))
-            / static_cast<double>(progress.bytesTotal)
-        : (progress.songsTotal > 0 ? static_cast<double>(progress.songsDone) / progress.songsTotal : 1.0);
+    const double share = progress.Share();
     m_progress->setValue(static_cast<int>(share * kProgressSteps));
     // The song under way, as the status text counts: "Copying files... 2" is song 2 of 4.
     const int song = std::min(progress.songsDone + 1, progress.songsTotal);
@@ -228,12 +225,11 @@ void CZobrelDlg::NoteProgress(const CopyProgress& progress)
                        .arg(static_cast<int>(share * 100))
                        .arg(song)
                        .arg(progress.songsTotal);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_copyStart).count();
-    if (progress.songsDone >= progress.songsTotal && progress.bytesOnDisk < progress.bytesTotal) {
+    const double secondsGone = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_copyStart).count();
+    if (progress.Writing()) {
         text += QStringLiteral(", writing to the device");
-    } else if (seconds > 1 && share > 0 && share < 1) {
-        text += QStringLiteral(", %1 left")
-                    .arg(QString::fromStdString(TextFormat::Duration(seconds * (1 - share) / share)));
+    } else if (const std::optional<double> secondsLeft = progress.SecondsLeft(secondsGone)) {
+        text += QStringLiteral(", %1 left").arg(QString::fromStdString(TextFormat::Duration(*secondsLeft)));
     }
     m_progress->setFormat(text);
 }
