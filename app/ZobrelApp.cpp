@@ -22,49 +22,16 @@
 #include "platform/NamePolicy.h"
 #include "platform/PathParts.h"
 #include "platform/TextCompare.h"
-#include "playlist/AsxReader.h"
-#include "playlist/B4sReader.h"
-#include "playlist/CueReader.h"
-#include "playlist/M3uReader.h"
 #include "playlist/PathMap.h"
 #include "playlist/PlaylistEntry.h"
-#include "playlist/PlsReader.h"
+#include "playlist/PlaylistFormats.h"
 #include "playlist/SongLocator.h"
-#include "playlist/WplReader.h"
-#include "playlist/XspfReader.h"
 
 namespace {
 
 using MessageCatalogue::Load;
 
 using TextFormat::Format;
-
-std::unique_ptr<CPlaylistReader> CreateReader(const std::string& extension)
-{
-    if (platform::EqualsNoCase(extension, ".pls")) {
-        return std::make_unique<CPlsReader>();
-    }
-    if (platform::EqualsNoCase(extension, ".m3u") || platform::EqualsNoCase(extension, ".m3u8")) {
-        return std::make_unique<CM3uReader>();
-    }
-    if (platform::EqualsNoCase(extension, ".b4s")) {
-        return std::make_unique<CB4sReader>();
-    }
-    if (platform::EqualsNoCase(extension, ".xspf")) {
-        return std::make_unique<CXspfReader>();
-    }
-    if (platform::EqualsNoCase(extension, ".wpl") || platform::EqualsNoCase(extension, ".zpl")) {
-        return std::make_unique<CWplReader>();
-    }
-    if (platform::EqualsNoCase(extension, ".asx") || platform::EqualsNoCase(extension, ".wax")
-        || platform::EqualsNoCase(extension, ".wvx")) {
-        return std::make_unique<CAsxReader>();
-    }
-    if (platform::EqualsNoCase(extension, ".cue")) {
-        return std::make_unique<CCueReader>();
-    }
-    return nullptr;
-}
 
 // The folder that holds a path's last entry, as written ("." when it names none).
 std::string FolderOf(const std::string& path)
@@ -312,7 +279,7 @@ void CZobrelApp::SplitPlaylistPath(const std::string& playlistPath)
 // here (unknown format, unreadable file, no songs), with its message shown.
 std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playlistPath)
 {
-    std::unique_ptr<CPlaylistReader> reader = CreateReader(m_szExt);
+    std::unique_ptr<CPlaylistReader> reader = PlaylistFormats::ReaderFor(m_szExt);
     if (!reader) {
         m_pMainWnd->FailWithMessage(MessageCatalogue::kUnknownExtension);
         return nullptr;

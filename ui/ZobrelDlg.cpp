@@ -29,6 +29,7 @@
 #include "app/MessageCatalogue.h"
 #include "app/TextFormat.h"
 #include "platform/Interruption.h"
+#include "playlist/PlaylistFormats.h"
 
 namespace {
 
@@ -244,9 +245,12 @@ void CZobrelDlg::OnStop()
 
 void CZobrelDlg::OnOpenPlaylist()
 {
+    QStringList patterns;
+    for (const std::string_view extension : PlaylistFormats::Extensions()) {
+        patterns << QLatin1Char('*') + QString::fromUtf8(extension.data(), static_cast<qsizetype>(extension.size()));
+    }
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Zobrel: Open Playlist"), QString(),
-        QStringLiteral("Playlists (*.m3u *.m3u8 *.pls *.b4s *.xspf *.wpl *.zpl *.asx *.wax *.wvx *.cue);;"
-                       "All files (*)"));
+        QStringLiteral("Playlists (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
     if (!path.isEmpty()) {
         ProcessDroppedPlaylist(path.toStdString());
     }
