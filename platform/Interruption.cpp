@@ -1,7 +1,10 @@
 #include "Interruption.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform::Interruption {
 
@@ -10,11 +13,19 @@ namespace {
 std::atomic<bool> g_requested {false};
 std::atomic<bool> g_signalled {false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// The pipe whose read end becomes readable when a signal is caught: an event loop waits on it.
+int g_pipe[2] = {-1, -1};
 
 void OnSignal(int)
 {
     g_requested.store(true, std::memory_order_relaxed);
     g_signalled.store(true, std::memory_order_relaxed);
+    if (g_pipe[1] >= 0) {
+        const int saved = errno;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+        errno = saved;
+    }
 }
 
 void Handle(int signal, void (*handler)(int), int flags)
@@ -39,6 +50,14 @@ void ReleaseSignals()
 {
     Handle(SIGINT, SIG_DFL, 0);
     Handle(SIGTERM, SIG_DFL, 0);
+}
+
+int SignalDescriptor()
+{
+    if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+    }
+    return g_pipe[0];
 }
 
 bool Signalled()

@@ -11,6 +11,9 @@ void ReleaseSignals();
 bool Requested();
 // True once a caught signal asked to stop, rather than the program itself (a window's Stop).
 bool Signalled();
+// A descriptor that becomes readable when a signal is caught, for an event loop to wait on; made
+// on the first call (before CatchSignals), -1 where no pipe can be had.
+int SignalDescriptor();
 void Request();
 void Clear();
 

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include "ProgramIcon.h"
 #include "ZobrelDlg.h"
@@ -15,8 +15,6 @@
 namespace WindowFrontEnd {
 
 namespace {
-
-constexpr int kSignalCheckMilliseconds = 100;
 
 // Where no display can be had, the window system would end the program with an abort; a plain
 // word and the headless mode serve the user better.
@@ -47,14 +45,14 @@ int Run(int argc, char** argv, const std::optional<std::string>& playlist)
     }
     // SIGINT and SIGTERM stop a running job as its stop does (the copy in progress dropped, what
     // was copied flushed), then the window closes; a second signal ends the program at once.
+    const int signalled = platform::Interruption::SignalDescriptor();
     platform::Interruption::CatchSignals();
-    QTimer signals;
-    QObject::connect(&signals, &QTimer::timeout, &window, [&window] {
-        if (platform::Interruption::Signalled()) {
-            window.done(DialogResult::kCancel);
-        }
-    });
-    signals.start(kSignalCheckMilliseconds);
+    std::optional<QSocketNotifier> signals;
+    if (signalled >= 0) {
+        signals.emplace(signalled, QSocketNotifier::Read);
+        QObject::connect(
+            &*signals, &QSocketNotifier::activated, &window, [&window] { window.done(DialogResult::kCancel); });
+    }
     window.DoModal();
     return 0;
 }
