@@ -80,18 +80,15 @@ void COptionsDlg::OnSongFolders()
         if (!ok) {
             return;
         }
+        QStringList lines;
         QString bad;
         for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (!CPathMap::ParseMapping(line.trimmed().toStdString())) {
+            lines << line.trimmed();
+            if (bad.isEmpty() && !CPathMap::ParseMapping(lines.back().toStdString())) {
                 bad = line;
-                break;
             }
         }
         if (bad.isEmpty()) {
-            QStringList lines;
-            for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-                lines << line.trimmed();
-            }
             m_strPathMap = lines.join(QLatin1Char('\n')).toStdString();
             return;
         }
