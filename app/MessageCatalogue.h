@@ -54,6 +54,11 @@ enum Entry : int {
     kCopiedTo = 46,
     kConvertedAndUpdated = 47,
     kNoSongThere = 48,
+    kDeviceFailed = 49,
+    kKeptMissing = 50,
+    kNameRefused = 51,
+    kRemovedFirst = 52,
+    kForeignEntries = 53,
 };
 
 // The text of entry n; the empty string when there is no such entry.

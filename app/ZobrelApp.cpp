@@ -2,26 +2,27 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
-#include "DevicePlaylist.h"
 #include "JobQuestions.h"
+#include "JobReporter.h"
 #include "JobSettings.h"
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
-#include "PlanExecutor.h"
 #include "TextFormat.h"
 #include "media/ConverterModule.h"
 #include "media/SongConverter.h"
+#include "output/FolderSnapshot.h"
+#include "output/OutputPlanner.h"
+#include "output/PlanExecutor.h"
+#include "platform/CopyVerifier.h"
 #include "platform/FileCopier.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/FileSystemFlush.h"
 #include "platform/FolderLock.h"
+#include "platform/Interruption.h"
 #include "platform/NamePolicy.h"
 #include "platform/PathParts.h"
-#include "platform/TextCompare.h"
 #include "playlist/PathMap.h"
 #include "playlist/PlaylistEntry.h"
 #include "playlist/PlaylistFormats.h"
@@ -32,26 +33,6 @@ namespace {
 using MessageCatalogue::Load;
 
 using TextFormat::Format;
-
-// The folder that holds a path's last entry, as written ("." when it names none).
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool IsSameOrBelow(const std::string& canonicalPath, const std::string& canonicalFolder)
-{
-    if (canonicalPath.size() < canonicalFolder.size()
-        || canonicalPath.compare(0, canonicalFolder.size(), canonicalFolder) != 0) {
-        return false;
-    }
-    return canonicalPath.size() == canonicalFolder.size() || canonicalFolder == "/"
-        || canonicalPath[canonicalFolder.size()] == '/';
-}
 
 // The line that ends a finished job's report: how many songs were copied (converted and kept among
 // them, where there are such) and where they went.
@@ -68,6 +49,35 @@ std::string OutcomeText(const JobOutcome& outcome, bool updated, const std::stri
         return Format(Load(MessageCatalogue::kConverted), copied, target, outcome.converted);
     }
     return Format(Load(MessageCatalogue::kCopiedTo), copied, target);
+}
+
+OutputSettings OutputSettingsOf(const CJobSettings& settings)
+{
+    OutputSettings output;
+    output.renumberMethod = settings.m_nRenumberMethod;
+    output.split = settings.m_bSplitIntoSubdirs;
+    output.subdirCount = settings.m_nSubdirCount;
+    output.mp3Bitrate = settings.m_nMp3Bitrate;
+    output.update = settings.m_bUpdateTarget;
+    output.clean = settings.m_bCleanTargetDir;
+    output.writePlaylist = settings.m_bWritePlaylist;
+    return output;
+}
+
+// The catalogue entry that says why the loop ended early.
+int StopMessage(CPlanExecutor::Stop stop)
+{
+    switch (stop) {
+    case CPlanExecutor::Stop::kDiskFull:
+        return MessageCatalogue::kDiskFull;
+    case CPlanExecutor::Stop::kInterrupted:
+        return MessageCatalogue::kInterrupted;
+    case CPlanExecutor::Stop::kDeviceFailed:
+        return MessageCatalogue::kDeviceFailed;
+    case CPlanExecutor::Stop::kNone:
+        break;
+    }
+    return 0;
 }
 
 } // namespace
@@ -94,26 +104,20 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     ShowLeftOut(settings, reader->GetLeftOut());
     m_pMainWnd->AppendMessage(MessageCatalogue::kCheckingPresence);
 
-    FoundSongs songs = FindSongs(reader->GetSongs(), playlistPath, settings);
-    const media::SongConverter* converter = nullptr;
-    if (!SortByContent(settings, songs, converter)) {
+    JobPlan job;
+    job.songs = FindSongs(reader->GetSongs(), playlistPath, settings);
+    if (!SortByContent(settings, job.songs, job.converter) || !AcceptMissing(settings, job.songs)) {
         return outcome;
     }
-    const std::vector<std::string>& missing = songs.missing;
-    const int missingCount = static_cast<int>(missing.size());
-    m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kMissingCount), missingCount));
-    ShowLeftOut(settings, songs.leftOut);
-    // Only OK goes on: a question that ended without an answer (closed from outside) stops.
-    if (!settings.m_bIgnoreMissing && missingCount > 0 && m_pQuestions->AskMissingFiles(missing) != DialogResult::kOk) {
-        m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedMissing);
+    // Without a song to copy (the library's drive not mounted, say) the output folder is not
+    // touched: erasing a stick for nothing loses what it holds.
+    if (job.songs.present.empty()) {
+        m_pMainWnd->FailWithMessage(MessageCatalogue::kNoSongThere);
         return outcome;
     }
 
     m_pMainWnd->AppendMessage(MessageCatalogue::kCreatingDirectories);
-    JobPlan job;
     job.target = GetTargetDirectory();
-    job.songs = std::move(songs);
-    job.converter = converter;
     const std::string& target = job.target;
     // Held until the copies are on the disk, so that a second job cannot erase them meanwhile.
     const platform::FolderLock lock(target);
@@ -121,10 +125,12 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetBusy), Shown(target)));
         return outcome;
     }
-    if (!PrepareTarget(settings, playlistPath, job)) {
+    Plan(settings, job);
+    if (!CheckPlan(playlistPath, job) || !PrepareTarget(job)) {
         return outcome;
     }
-    CPlanExecutor executor(job, *m_pMainWnd);
+    CJobReporter reporter(*m_pMainWnd);
+    CPlanExecutor executor(job, reporter);
     // Before anything changes, the folder lists what the job may leave in it, also when killed.
     if (const int error = executor.WriteJournal(); error != 0) {
         m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kManifestNotWritten),
@@ -135,38 +141,24 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     m_pMainWnd->AppendMessage(MessageCatalogue::kCopying);
     m_pMainWnd->MarkProgressBase();
 
-    CopyProgress progress {0, static_cast<int>(job.copies->songs.size()), 0, job.copies->BytesToWrite(job.songs)};
     // Watching before the first copy, so that the flush reports every write error of the job.
     platform::FileSystemFlush flush(target);
-    platform::FileCopier copier; // after the progress, which it reports to until it goes
-    copier.OnBytesWritten([this, &progress](unsigned long long bytes) {
-        progress.bytesOnDisk += bytes;
-        m_pMainWnd->NoteProgress(progress);
-    });
-    copier.OnLateFailure([this, &job, &outcome, &executor](size_t index, int error) {
-        --outcome.copied;
-        ++outcome.failed;
-        executor.ForgetCopy(index);
-        m_pMainWnd->NoteCopyFailure(job.songs.present[job.copies->songs[index].song], platform::ErrorText(error));
-    });
-    const int stop = executor.CarryOut(copier, progress, outcome);
-
-    // "done", and "N songs were copied" after a stop, mean on the disk, also for a USB stick that
-    // is pulled out right after; so do the manifest and the playlist for players.
-    copier.Settle();
-    copier.OnBytesWritten({});
-    copier.OnLateFailure({});
-    executor.TidyUp();
-    const int playlistError = job.playlist.empty() || stop != 0 ? 0 : executor.WritePlaylist();
-    const std::string manifest = executor.ManifestText();
-    const int manifestError = job.updates && manifest == job.earlierText ? 0 : CManifest::WriteText(target, manifest);
-    if (const int error = flush.Flush(); error != 0) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), Shown(target), platform::ErrorText(error),
-            Shown(executor.FirstCopy().empty() ? target : executor.FirstCopy())));
+    const CPlanExecutor::Stop stop = CarryOut(job, executor, outcome);
+    const int playlistError = job.playlist.empty() || stop != CPlanExecutor::Stop::kNone ? 0 : executor.WritePlaylist();
+    int manifestError = 0;
+    if (!Flush(job, executor, flush, manifestError)) {
         return outcome;
     }
-    if (stop != 0) {
-        m_pMainWnd->FailWithText(Format(Load(stop), outcome.copied, Shown(target)));
+    if (stop != CPlanExecutor::Stop::kNone) {
+        const int copied = outcome.copied;
+        const std::string device = Shown(target);
+        std::string text = stop == CPlanExecutor::Stop::kDeviceFailed
+            ? Format(Load(MessageCatalogue::kDeviceFailed), device, platform::ErrorText(executor.DeviceError()), copied)
+            : Format(Load(StopMessage(stop)), copied, device);
+        if (outcome.removedFirst > 0) {
+            text = Format(Load(MessageCatalogue::kRemovedFirst), outcome.removedFirst) + text;
+        }
+        m_pMainWnd->FailWithText(text);
         return outcome;
     }
     if (manifestError != 0) {
@@ -179,23 +171,11 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
             platform::ErrorText(playlistError)));
         return outcome;
     }
-    if (settings.m_bVerifyCopies && !executor.VerifyCopies(outcome)) {
+    if (settings.m_bVerifyCopies && !VerifyCopies(job, executor, outcome)) {
         return outcome;
     }
     reader.reset();
-    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
-    // Going on without the missing songs is no job done when none was there.
-    if (job.songs.present.empty()) {
-        m_pMainWnd->FailWithMessage(MessageCatalogue::kNoSongThere);
-        return outcome;
-    }
-    if (outcome.failed > 0) {
-        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kCopiesFailed), outcome.failed));
-    }
-    m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
-    m_pMainWnd->AppendText('\n' + OutcomeText(outcome, job.updates, Shown(target)));
-    m_pMainWnd->FinishJob();
-    outcome.end = JobOutcome::End::kFinished;
+    Report(job, reporter, outcome);
     return outcome;
 }
 
@@ -214,8 +194,215 @@ bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job)
         return false;
     }
     job.target = GetTargetDirectory();
-    Decide(settings, job);
+    Plan(settings, job);
     return true;
+}
+
+// Says how many songs are missing and, unless they are to be ignored, lists them and goes on only
+// on the user's OK (a question that ended without an answer, closed from outside, stops).
+bool CZobrelApp::AcceptMissing(const CJobSettings& settings, const FoundSongs& songs)
+{
+    const int missingCount = static_cast<int>(songs.missing.size());
+    m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kMissingCount), missingCount));
+    ShowLeftOut(settings, songs.leftOut);
+    if (!settings.m_bIgnoreMissing && missingCount > 0
+        && m_pQuestions->AskMissingFiles(songs.missing) != DialogResult::kOk) {
+        m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedMissing);
+        return false;
+    }
+    return true;
+}
+
+// What becomes of the output folder and of each song, decided from the folder as it stands.
+void CZobrelApp::Plan(const CJobSettings& settings, JobPlan& job)
+{
+    const platform::NamePolicy policy = platform::NamePolicy::ForFolder(job.target);
+    COutputPlanner::Decide(OutputSettingsOf(settings), m_szFname, CFolderSnapshot::Take(job.target), policy, job);
+}
+
+// Whether the plan may go ahead: erasing or removing nothing the job reads, with room enough, and
+// erasing only on the user's word where it asks. False when the job ended here, with its message
+// shown.
+bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job)
+{
+    const std::string& target = job.target;
+    // Only erasing and removing can take what the job reads; an update that keeps everything cannot.
+    const bool removes = job.erases || !job.copies->removals.empty() || !job.earlierPlaylists.empty();
+    if (removes && platform::Exists(target)) {
+        switch (COutputPlanner().RefusalToErase(target, playlistPath, job.songs.present)) {
+        case COutputPlanner::Refusal::kTooWide:
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetTooWide), Shown(target)));
+            return false;
+        case COutputPlanner::Refusal::kHoldsSongs:
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetHoldsSongs), Shown(target)));
+            return false;
+        case COutputPlanner::Refusal::kNone:
+            break;
+        }
+    }
+    // A stick too small for the playlist ends the job before anything is erased, not halfway.
+    if (!job.room.Enough()) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNoRoom), Shown(target),
+            TextFormat::Size(job.room.needed), TextFormat::Size(job.room.free)));
+        return false;
+    }
+    if (job.asks && m_pQuestions->AskYesNo(EraseQuestion(job)) != DialogResult::kYes) {
+        m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedTargetExists);
+        return false;
+    }
+    return true;
+}
+
+// The erase question, with what the folder holds that Zobrel did not make: the first few names
+// and how many files and folders in all.
+std::string CZobrelApp::EraseQuestion(const JobPlan& job) const
+{
+    std::string question = Format(Load(MessageCatalogue::kEraseQuestion), Shown(job.target));
+    if (!job.foreign.Any()) {
+        return question;
+    }
+    std::string names;
+    for (const std::string& name : job.foreign.firstNames) {
+        names += (names.empty() ? "" : ", ") + Shown(name);
+    }
+    const size_t named = job.foreign.firstNames.size();
+    if (job.foreign.files + job.foreign.folders > named) {
+        names += ", ...";
+    }
+    return question + '\n'
+        + Format(Load(MessageCatalogue::kForeignEntries), names, static_cast<int>(job.foreign.files),
+            static_cast<int>(job.foreign.folders));
+}
+
+// Erases an existing output folder when the plan says so and creates it afresh. False when the job
+// ended here, with its message shown.
+bool CZobrelApp::PrepareTarget(const JobPlan& job)
+{
+    const std::string& target = job.target;
+    if (job.erases) {
+        const platform::ClearReport report = ClearDirectory(target);
+        if (!report.Complete()) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetNotErased), Shown(report.firstLeft),
+                report.firstReason, static_cast<int>(report.leftCount), Shown(target)));
+            return false;
+        }
+    }
+    if (const int error = platform::MakeFolderIfMissing(target); error != 0) {
+        m_pMainWnd->FailWithText(
+            Format(Load(MessageCatalogue::kTargetNotCreated), Shown(target), platform::ErrorText(error)));
+        return false;
+    }
+    return true;
+}
+
+// Every song in its turn, with the progress counted in bytes as the disk takes them; then the
+// copier's last writing and what the executor does after the copies.
+CPlanExecutor::Stop CZobrelApp::CarryOut(const JobPlan& job, CPlanExecutor& executor, JobOutcome& outcome)
+{
+    CopyProgress progress {0, static_cast<int>(job.copies->songs.size()), 0, job.copies->BytesToWrite(job.songs)};
+    platform::FileCopier copier; // after the progress, which it reports to until it goes
+    copier.OnBytesWritten([this, &progress](unsigned long long bytes) {
+        progress.bytesOnDisk += bytes;
+        m_pMainWnd->NoteProgress(progress);
+    });
+    copier.OnLateFailure([this, &job, &outcome, &executor](size_t index, int error) {
+        --outcome.copied;
+        ++outcome.failed;
+        executor.ForgetCopy(index);
+        m_pMainWnd->NoteCopyFailure(job.songs.present[job.copies->songs[index].song], platform::ErrorText(error));
+    });
+    const CPlanExecutor::Stop stop = executor.CarryOut(copier, progress, outcome);
+    // Earlier copies go only once the copies that replace them are named.
+    copier.Settle();
+    copier.OnBytesWritten({});
+    copier.OnLateFailure({});
+    executor.Finish(outcome);
+    return stop;
+}
+
+// "done", and "N songs were copied" after a stop, mean on the disk, also for a USB stick that is
+// pulled out right after; then the manifest records what the disk holds, or after a failed flush,
+// that the copies made are not to be kept. False when the job ended here, with its message shown;
+// manifestError: why the manifest could not be written, for the job to say after a stop's message.
+bool CZobrelApp::Flush(
+    const JobPlan& job, const CPlanExecutor& executor, platform::FileSystemFlush& flush, int& manifestError)
+{
+    const std::string& target = job.target;
+    const int flushError = flush.Flush();
+    const std::string manifest = executor.ManifestText(flushError == 0);
+    manifestError = job.updates && manifest == job.earlierText
+        ? 0
+        : platform::ReplaceFileDurably(target + CManifest::kFileName, manifest);
+    if (flushError != 0) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), Shown(target),
+            platform::ErrorText(flushError), Shown(executor.FirstCopy().empty() ? target : executor.FirstCopy())));
+        return false;
+    }
+    return true;
+}
+
+// Reads every copy made by this job back from the disk, after the flush, and compares it with its
+// song; a copy that differs, or that cannot be read back, is a failed copy, named with its song;
+// any such copy ends the job with the count and the first of them.
+bool CZobrelApp::VerifyCopies(const JobPlan& job, const CPlanExecutor& executor, JobOutcome& outcome)
+{
+    const std::string& target = job.target;
+    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
+    m_pMainWnd->AppendMessage(MessageCatalogue::kVerifying);
+    m_pMainWnd->MarkProgressBase();
+    platform::CopyVerifier verifier;
+    int verified = 0;
+    int differing = 0;
+    std::string firstDiffering;
+    for (size_t index = 0; index < job.copies->songs.size(); ++index) {
+        const std::string& copy = executor.Destination(index);
+        const PlannedSong& planned = job.copies->songs[index];
+        // Kept copies were read back by the job that made them; an MP3 has no song to compare with.
+        if (copy.empty() || planned.action != PlannedSong::Action::kCopy) {
+            continue;
+        }
+        const std::string& song = job.songs.present[planned.song];
+        m_pMainWnd->ShowProgress(std::to_string(++verified));
+        m_pMainWnd->Repaint();
+        const int error = verifier.Verify(song, copy);
+        if (error == EINTR && platform::Interruption::Requested()) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kInterrupted), outcome.copied, Shown(target)));
+            return false;
+        }
+        if (error != 0) {
+            --outcome.copied;
+            ++outcome.failed;
+            firstDiffering = differing++ == 0 ? copy : firstDiffering;
+            m_pMainWnd->NoteCopyFailure(song, platform::ErrorText(error));
+        }
+    }
+    if (differing > 0) {
+        m_pMainWnd->FailWithText(
+            Format(Load(MessageCatalogue::kCopiesDiffer), differing, Shown(target), Shown(firstDiffering)));
+        return false;
+    }
+    return true;
+}
+
+// The report of a job that ran to its end: failures, names the device refused, earlier copies kept
+// for missing songs, then the outcome.
+void CZobrelApp::Report(const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome)
+{
+    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
+    if (outcome.failed > 0) {
+        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kCopiesFailed), outcome.failed));
+    }
+    outcome.renamed = reporter.Renamed();
+    if (outcome.renamed > 0) {
+        m_pMainWnd->AppendText(reporter.RenamedText());
+    }
+    if (outcome.keptMissing > 0) {
+        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kKeptMissing), outcome.keptMissing));
+    }
+    m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
+    m_pMainWnd->AppendText('\n' + OutcomeText(outcome, job.updates, Shown(job.target)));
+    m_pMainWnd->FinishJob();
+    outcome.end = JobOutcome::End::kFinished;
 }
 
 std::string CZobrelApp::GetTargetDirectory()
@@ -245,25 +432,6 @@ platform::ClearReport CZobrelApp::ClearDirectory(const std::string& folder)
 std::string CZobrelApp::Shown(const std::string& name) const
 {
     return m_pMainWnd->Shown(name);
-}
-
-int CZobrelApp::FindNumber(std::string_view title, int& length)
-{
-    // The scan includes the position of the terminating zero, so that a run reaching the end of
-    // the title is closed there.
-    int start = -1;
-    length = -1;
-    for (size_t i = 0; length < 0 && i <= title.size(); ++i) {
-        const char c = i < title.size() ? title[i] : '\0';
-        if (c >= '0' && c <= '9') {
-            if (start < 0) {
-                start = static_cast<int>(i);
-            }
-        } else if (start >= 0) {
-            length = static_cast<int>(i) - start;
-        }
-    }
-    return start;
 }
 
 void CZobrelApp::SplitPlaylistPath(const std::string& playlistPath)
@@ -325,6 +493,7 @@ FoundSongs CZobrelApp::FindSongs(const CSongList& songs, const std::string& play
         song.assign(entry);
         if (!locator.Locate(song, path, file)) {
             found.missing.push_back(song);
+            found.missingPaths.push_back(song);
             continue;
         }
         found.present.push_back(path);
@@ -349,6 +518,7 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
     }
     FoundSongs sorted;
     sorted.missing = std::move(songs.missing);
+    sorted.missingPaths = std::move(songs.missingPaths);
     sorted.leftOut = std::move(songs.leftOut);
     sorted.conversions.reserve(songs.present.size());
     for (size_t index = 0; index < songs.present.size(); ++index) {
@@ -389,211 +559,4 @@ void CZobrelApp::ShowLeftOut(const CJobSettings& settings, const std::vector<std
     const int message = settings.m_bConvertToMp3 ? MessageCatalogue::kLeftOutNoAudio : MessageCatalogue::kLeftOut;
     m_pMainWnd->AppendText(Format(Load(message), static_cast<int>(leftOut.size())) + '\n');
     m_pMainWnd->NoteLeftOut(leftOut);
-}
-
-// Decides what becomes of the output folder and of each song: an update of an earlier job's folder
-// when that is asked for and the folder has a manifest, unless a copy would land on something that
-// no job made; otherwise a full run, which erases an existing folder first, asking unless cleaning
-// is on and the folder holds only what earlier jobs made.
-void CZobrelApp::Decide(const CJobSettings& settings, JobPlan& job)
-{
-    const std::string& target = job.target;
-    const platform::NamePolicy policy = platform::NamePolicy::ForFolder(target);
-    job.playlist = settings.m_bWritePlaylist ? DevicePlaylist::NameFor(m_szFname, policy) : std::string();
-    const bool exists = platform::Exists(target);
-    std::string earlierText;
-    std::optional<CManifest> earlier = exists ? CManifest::ReadFrom(target, &earlierText) : std::nullopt;
-    if (settings.m_bUpdateTarget && earlier) {
-        job.copies.emplace(job.songs, target, settings, std::move(earlier), policy);
-        if (!Clashes(*job.copies, target, job.playlist, policy)) {
-            job.updates = true;
-            job.earlierPlaylists = job.copies->earlier->playlists;
-            job.earlierText = std::move(earlierText);
-            job.staging = CCopyPlan::StagingFolderIn(target);
-        } else {
-            earlier = std::move(job.copies->earlier);
-            job.copies.reset();
-        }
-    }
-    if (!job.copies) {
-        job.copies.emplace(job.songs, target, settings, std::nullopt, policy);
-        job.erases = exists;
-        job.asks
-            = exists && (!settings.m_bCleanTargetDir || (earlier ? *earlier : CManifest()).FirstForeignEntry(target));
-    }
-    job.room = RoomFor(job);
-}
-
-// True when the update would put a copy, a folder or the playlist where something stands that no
-// job made: the user's own file, which only the erase question may take, or a link in place of a
-// subfolder.
-bool CZobrelApp::Clashes(
-    const CCopyPlan& plan, const std::string& target, const std::string& playlist, const platform::NamePolicy& policy)
-{
-    // Names as the file system tells them apart (FAT ignores letter case); each folder listed once.
-    std::unordered_set<std::string> own;
-    for (const std::string& name : plan.earlier->OwnNames()) {
-        own.insert(policy.Key(name));
-    }
-    std::unordered_map<std::string, std::unordered_set<std::string>> standing; // per folder
-    auto foreign = [&](const std::string& folder, const std::string& name) {
-        const std::string key = policy.Key(name);
-        if (own.contains(key)) {
-            return false;
-        }
-        const auto [names, listed] = standing.try_emplace(folder);
-        if (listed) {
-            for (const std::string& entry : platform::ListFolder(target + folder)) {
-                names->second.insert(policy.Key(folder + entry));
-            }
-        }
-        return names->second.contains(key);
-    };
-    for (const PlannedSong& planned : plan.songs) {
-        if (planned.action != PlannedSong::Action::kKeep && foreign(planned.folder, planned.name)) {
-            return true;
-        }
-    }
-    // A subfolder must be a folder of the output folder's own: copies never go through a link.
-    for (const std::string& folder : plan.folders) {
-        const std::string path = target + folder;
-        if (platform::IsSymbolicLink(path) || (platform::Exists(path) && !platform::IsDirectory(path))) {
-            return true;
-        }
-    }
-    return !playlist.empty() && foreign("", playlist);
-}
-
-// Every copy (an MP3 as much as its duration can take), and every new folder, takes whole blocks
-// of its file system; an output folder that
-// will be erased first gives back what its own files take, an update what the copies it removes
-// take.
-RoomNeeded CZobrelApp::RoomFor(const JobPlan& job)
-{
-    RoomNeeded room;
-    const std::optional<platform::FreeSpace> space = platform::FreeSpaceFor(job.target);
-    if (!space) {
-        return room;
-    }
-    const unsigned long long block = space->blockSize;
-    auto blocksOf = [block](unsigned long long bytes) { return (bytes + block - 1) / block * block; };
-    const CCopyPlan& plan = *job.copies;
-    for (const PlannedSong& planned : plan.songs) {
-        if (planned.Made()) {
-            room.needed += blocksOf(plan.MostBytes(planned, job.songs));
-        }
-    }
-    for (const std::string& folder : plan.folders) {
-        room.needed += job.erases || !platform::IsDirectory(job.target + folder) ? block : 0;
-    }
-    room.free = space->bytes;
-    if (job.erases) {
-        room.free += platform::DirectoryClearer::Reclaimable(job.target, block);
-    }
-    for (const PlannedRemoval& removal : plan.removals) {
-        for (const std::string& place : removal.places) {
-            if (const auto file = platform::RegularFileItself(job.target + place);
-                file && CManifest::IsInside(job.target, place)) {
-                room.free += blocksOf(file->size);
-            }
-        }
-    }
-    room.known = true;
-    return room;
-}
-
-// Checks the room, erases an existing output folder when the plan says so (asking first when it
-// says so) and creates it afresh. False when the job ended here, with its message shown.
-bool CZobrelApp::PrepareTarget(const CJobSettings& settings, const std::string& playlistPath, JobPlan& job)
-{
-    const std::string& target = job.target;
-    Decide(settings, job);
-    // Only erasing and removing can take what the job reads; an update that keeps everything cannot.
-    const bool removes = job.erases || !job.copies->removals.empty() || !job.earlierPlaylists.empty();
-    if (removes && platform::Exists(target)) {
-        if (const int refusal = RefusalToErase(target, playlistPath, job.songs.present); refusal != 0) {
-            m_pMainWnd->FailWithText(Format(Load(refusal), Shown(target)));
-            return false;
-        }
-    }
-    // A stick too small for the playlist ends the job before anything is erased, not halfway.
-    if (!job.room.Enough()) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNoRoom), Shown(target),
-            TextFormat::Size(job.room.needed), TextFormat::Size(job.room.free)));
-        return false;
-    }
-    if (job.asks) {
-        const int answer = m_pQuestions->AskYesNo(Format(Load(MessageCatalogue::kEraseQuestion), Shown(target)));
-        if (answer != DialogResult::kYes) {
-            m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedTargetExists);
-            return false;
-        }
-    }
-    if (job.erases) {
-        const platform::ClearReport report = ClearDirectory(target);
-        if (!report.Complete()) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetNotErased), Shown(report.firstLeft),
-                report.firstReason, static_cast<int>(report.leftCount), Shown(target)));
-            return false;
-        }
-    }
-    if (const int error = platform::MakeFolderIfMissing(target); error != 0) {
-        m_pMainWnd->FailWithText(
-            Format(Load(MessageCatalogue::kTargetNotCreated), Shown(target), platform::ErrorText(error)));
-        return false;
-    }
-    return true;
-}
-
-// The catalogue entry that says why the existing output folder must not be erased, or 0. Erasing
-// is refused for the file system's root, a folder that is or holds the home folder, and a folder
-// that holds the playlist or a present song at any depth: the job would destroy its own input.
-int CZobrelApp::RefusalToErase(
-    const std::string& target, const std::string& playlistPath, const std::vector<std::string>& songs)
-{
-    if (platform::IsSymbolicLink(target)) {
-        return 0; // only the link is removed; what it points to stays
-    }
-    const std::string canonicalTarget = platform::CanonicalPath(target);
-    if (canonicalTarget.empty()) {
-        return 0; // nothing there that clearing could reach
-    }
-    if (canonicalTarget == "/") {
-        return MessageCatalogue::kTargetTooWide;
-    }
-    if (const auto home = platform::HomeDirectory()) {
-        const std::string canonicalHome = platform::CanonicalPath(*home);
-        if (!canonicalHome.empty() && IsSameOrBelow(canonicalHome, canonicalTarget)) {
-            return MessageCatalogue::kTargetTooWide;
-        }
-    }
-    m_canonicalFolders.clear();
-    if (IsInside(playlistPath, canonicalTarget)) {
-        return MessageCatalogue::kTargetHoldsSongs;
-    }
-    for (const std::string& song : songs) {
-        if (IsInside(song, canonicalTarget)) {
-            return MessageCatalogue::kTargetHoldsSongs;
-        }
-    }
-    return 0;
-}
-
-// True when erasing the folder would take the file at path with it: its folder lies in the
-// erased folder, or it is a link to a file that does. Missing files are never inside.
-bool CZobrelApp::IsInside(const std::string& path, const std::string& canonicalFolder)
-{
-    const platform::EntryKind kind = platform::KindOf(path);
-    if (kind == platform::EntryKind::kNone) {
-        return false;
-    }
-    if (kind == platform::EntryKind::kSymbolicLink && IsSameOrBelow(platform::CanonicalPath(path), canonicalFolder)) {
-        return true;
-    }
-    const std::string folder = FolderOf(path);
-    auto found = m_canonicalFolders.find(folder);
-    if (found == m_canonicalFolders.end()) {
-        found = m_canonicalFolders.emplace(folder, platform::CanonicalPath(folder)).first;
-    }
-    return !found->second.empty() && IsSameOrBelow(found->second, canonicalFolder);
 }

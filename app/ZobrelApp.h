@@ -7,16 +7,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "JobPlan.h"
+#include "output/JobPlan.h"
+#include "output/PlanExecutor.h"
 #include "platform/DirectoryClearer.h"
 #include "platform/FileSystem.h"
 
 namespace platform {
-class FileCopier;
-class NamePolicy;
+class FileSystemFlush;
 } // namespace platform
 
 class CJobQuestions;
+class CJobReporter;
 class CJobSettings;
 class CJobWindow;
 struct CopyProgress;
@@ -47,24 +48,21 @@ public:
     // Deletes everything inside the folder, then the folder itself; reports what had to stay.
     platform::ClearReport ClearDirectory(const std::string& folder);
 
-    // The index of the first digit of the first run of ASCII digits in title, or -1 when there is
-    // none; length receives the length of that run, or -1.
-    static int FindNumber(std::string_view title, int& length);
-
 private:
     void SplitPlaylistPath(const std::string& playlistPath);
     std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath);
     FoundSongs FindSongs(const CSongList& songs, const std::string& playlistPath, const CJobSettings& settings);
     bool SortByContent(const CJobSettings& settings, FoundSongs& songs, const media::SongConverter*& converter);
     void ShowLeftOut(const CJobSettings& settings, const std::vector<std::string>& leftOut);
-    void Decide(const CJobSettings& settings, JobPlan& job);
-    bool PrepareTarget(const CJobSettings& settings, const std::string& playlistPath, JobPlan& job);
-    static RoomNeeded RoomFor(const JobPlan& job);
-    static bool Clashes(const CCopyPlan& plan, const std::string& target, const std::string& playlist,
-        const platform::NamePolicy& policy);
-    int RefusalToErase(
-        const std::string& target, const std::string& playlistPath, const std::vector<std::string>& songs);
-    bool IsInside(const std::string& path, const std::string& canonicalFolder);
+    bool AcceptMissing(const CJobSettings& settings, const FoundSongs& songs);
+    void Plan(const CJobSettings& settings, JobPlan& job);
+    bool CheckPlan(const std::string& playlistPath, const JobPlan& job);
+    std::string EraseQuestion(const JobPlan& job) const;
+    bool PrepareTarget(const JobPlan& job);
+    CPlanExecutor::Stop CarryOut(const JobPlan& job, CPlanExecutor& executor, JobOutcome& outcome);
+    bool Flush(const JobPlan& job, const CPlanExecutor& executor, platform::FileSystemFlush& flush, int& manifestError);
+    bool VerifyCopies(const JobPlan& job, const CPlanExecutor& executor, JobOutcome& outcome);
+    void Report(const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome);
     std::string Shown(const std::string& name) const;
 
     CJobWindow* m_pMainWnd;
@@ -75,7 +73,4 @@ private:
     std::string m_szDir;
     std::string m_szFname;
     std::string m_szExt;
-
-    // Canonical forms of song folders, looked up once per folder while checking a target.
-    std::unordered_map<std::string, std::string> m_canonicalFolders;
 };

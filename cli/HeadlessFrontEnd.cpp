@@ -146,6 +146,11 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
     for (const PlannedRemoval& removal : job.copies->removals) {
         const CManifest::Copy& copy = job.copies->earlier->copies[removal.earlier];
         streams.out << "remove\t" << PrintableText::Escaped(copy.song) << '\t'
+                    << PrintableText::Escaped(job.target + removal.places.front()) << '\n';
+    }
+    for (const size_t earlier : job.copies->keptMissing) {
+        const CManifest::Copy& copy = job.copies->earlier->copies[earlier];
+        streams.out << "keep-missing\t" << PrintableText::Escaped(copy.song) << '\t'
                     << PrintableText::Escaped(job.target + copy.name) << '\n';
     }
     return kAllCopied;

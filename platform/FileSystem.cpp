@@ -203,7 +203,16 @@ std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxByte
     }
 }
 
-int ReplaceFileContent(const std::string& path, std::string_view content)
+namespace {
+
+int CloseChecked(FdGuard& fd)
+{
+    return ::close(fd.Release()) == 0 || errno == EINTR ? 0 : errno;
+}
+
+// Writes the content to a temporary in the hidden folder beside the path and renames it into
+// place; durable: every byte on the disk before the rename, and the rename before the return.
+int ReplaceFile(const std::string& path, std::string_view content, bool durable)
 {
     // Names relative to the open folder: the folder's path may leave no room for longer ones.
     const size_t slash = path.rfind('/');
@@ -220,7 +229,7 @@ int ReplaceFileContent(const std::string& path, std::string_view content)
     const std::string temporary = std::string(kStaging) + "/replace-" + std::to_string(::getpid());
     int error = 0;
     {
-        const FdGuard fd(::openat(folderFd.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        FdGuard fd(::openat(folderFd.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         error = fd.Get() < 0 ? errno : 0;
         for (size_t written = 0; error == 0 && written < content.size();) {
             const ssize_t put = ::write(fd.Get(), content.data() + written, content.size() - written);
@@ -228,6 +237,13 @@ int ReplaceFileContent(const std::string& path, std::string_view content)
                 error = errno;
             }
             written += put > 0 ? static_cast<size_t>(put) : 0;
+        }
+        if (error == 0 && durable && ::fsync(fd.Get()) != 0) {
+            error = errno;
+        }
+        if (fd.Get() >= 0) {
+            const int closeError = CloseChecked(fd);
+            error = error != 0 ? error : closeError;
         }
     }
     if (error == 0 && ::renameat(folderFd.Get(), temporary.c_str(), folderFd.Get(), name.c_str()) != 0) {
@@ -237,7 +253,22 @@ int ReplaceFileContent(const std::string& path, std::string_view content)
         ::unlinkat(folderFd.Get(), temporary.c_str(), 0);
     }
     ::unlinkat(folderFd.Get(), kStaging, AT_REMOVEDIR);
+    if (error == 0 && durable && ::fsync(folderFd.Get()) != 0 && errno != EINVAL) {
+        error = errno;
+    }
     return error;
+}
+
+} // namespace
+
+int ReplaceFileContent(const std::string& path, std::string_view content)
+{
+    return ReplaceFile(path, content, false);
+}
+
+int ReplaceFileDurably(const std::string& path, std::string_view content)
+{
+    return ReplaceFile(path, content, true);
 }
 
 std::string CanonicalPath(const std::string& path)

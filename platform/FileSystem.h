@@ -89,6 +89,9 @@ std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxByte
 // Renaming across folders is what the FUSE driver of FAT does reliably. The content reaches the
 // disk with the next flush of the file system. 0 or the error number.
 int ReplaceFileContent(const std::string& path, std::string_view content);
+// The same, and on the disk when it returns: every write and the close checked, the file flushed
+// before the rename, the folder after it. 0 or the error number.
+int ReplaceFileDurably(const std::string& path, std::string_view content);
 
 // The path with every symbolic link, "." and ".." resolved; empty when it does not exist.
 std::string CanonicalPath(const std::string& path);

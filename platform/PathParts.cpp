@@ -5,6 +5,25 @@
 
 namespace platform {
 
+std::string ContainingFolder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsSameOrBelow(const std::string& canonicalPath, const std::string& canonicalFolder)
+{
+    if (canonicalPath.size() < canonicalFolder.size()
+        || canonicalPath.compare(0, canonicalFolder.size(), canonicalFolder) != 0) {
+        return false;
+    }
+    return canonicalPath.size() == canonicalFolder.size() || canonicalFolder == "/"
+        || canonicalPath[canonicalFolder.size()] == '/';
+}
+
 namespace {
 
 // Where memrchr finds c in text, or npos; memrchr looks at many bytes at a time.

@@ -12,6 +12,13 @@ inline bool IsSeparator(char c)
     return c == '\\' || c == '/';
 }
 
+// The folder that holds a path's last entry, as written ("." when it names none, "/" for an entry
+// of the root).
+std::string ContainingFolder(const std::string& path);
+
+// True when a canonical path is the canonical folder or lies below it.
+bool IsSameOrBelow(const std::string& canonicalPath, const std::string& canonicalFolder);
+
 // A path cut into the four parts that playlists and output folders are built from.
 // Splitting takes both '\' and '/' as separators, so that paths written on Windows split the same
 // way as native ones; joining writes the native separator. Parts are never cut to a buffer size.

@@ -10,6 +10,7 @@
 #include "support/CaseName.h"
 #include "support/TempFolder.h"
 #include "support/TestProfile.h"
+#include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -168,25 +169,37 @@ TEST_F(HeadlessRun, EraseQuestionAnsweredFromTheTerminal)
     m_temp.Write("Road/keep.mp3", "keep");
     EXPECT_EQ(Run({"--no-clean", playlist}, "maybe\nn\n", true), HeadlessFrontEnd::kStoppedEarly);
     EXPECT_TRUE(fs::exists(m_temp / "Road/keep.mp3"));
-    EXPECT_NE(m_err.str().find("Target directory " + m_temp / "Road/" + " exists. Erase all its contents? [y/n] "),
+    EXPECT_NE(m_err.str().find("Target directory " + m_temp / "Road/"
+                  + " exists. Erase all its contents?\nIt holds what Zobrel did not make: keep.mp3 (1 files and 0 "
+                    "folders in all). [y/n] "),
         std::string::npos);
 
     EXPECT_EQ(Run({"--no-clean", playlist}, "y\n", true), HeadlessFrontEnd::kAllCopied);
     EXPECT_FALSE(fs::exists(m_temp / "Road/keep.mp3"));
 }
 
-// A finished job with failed copies exits with 3.
+// A finished job with failed copies exits with 3, and names each with its reason.
 TEST_F(HeadlessRun, FailedCopiesExitWithThree)
 {
-    // The prefix makes the second copy's name longer than any name may be.
-    const std::string longName = std::string(251, 'l') + ".mp3";
-    const std::string playlist = m_temp.Write("Road.m3u", "music/a.mp3\nmusic/" + longName + "\n");
+    const std::string playlist = m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n");
     m_temp.Write("music/a.mp3", "a");
-    m_temp.Write("music/" + longName, "l");
-    EXPECT_EQ(Run({"--renumber", "prefix", playlist}), HeadlessFrontEnd::kSomeFailed);
-    EXPECT_NE(m_out.str().find("1 songs could not be copied.\nWe're finnish."), std::string::npos);
-    EXPECT_NE(m_err.str().find("Could not copy " + m_temp / "music/" + longName + ": File name too long\n"),
-        std::string::npos);
+    m_temp.Write("music/b.mp3", "b");
+    fs::permissions(m_temp / "music/b.mp3", fs::perms::none);
+    // "nobody" reads the playlist and writes the output folder in here too
+    fs::permissions(m_temp.Path(), fs::perms::all);
+    fs::permissions(m_temp / "music",
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec);
+    EXPECT_TRUE(AsUnprivileged([&] {
+        return Same("status", std::to_string(Run({playlist})), std::to_string(HeadlessFrontEnd::kSomeFailed))
+            && Same("report",
+                std::to_string(m_out.str().find("1 songs could not be copied.\nWe're finnish.") != std::string::npos),
+                "1")
+            && Same("reason",
+                std::to_string(m_err.str().find("Could not copy " + m_temp / "music/b.mp3: Permission denied\n")
+                    != std::string::npos),
+                "1");
+    }));
 }
 
 // A dry run lists what becomes of each song, its file and its copy, says that the folder would

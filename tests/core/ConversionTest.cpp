@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "app/ConversionQueue.h"
 #include "app/ZobrelApp.h"
+#include "output/ConversionQueue.h"
 #include "platform/Interruption.h"
 #include "support/AudioMaker.h"
 #include "support/FatMount.h"

@@ -1,12 +1,9 @@
-#include "app/CopyNamer.h"
+#include "output/CopyNamer.h"
 
 #include <gtest/gtest.h>
 
-#include "app/JobSettings.h"
-#include "app/ZobrelApp.h"
 #include "platform/NamePolicy.h"
 #include "support/CaseName.h"
-#include "support/TestProfile.h"
 
 namespace {
 
@@ -26,7 +23,7 @@ class FindNumber : public ::testing::TestWithParam<FindNumberCase>
 TEST_P(FindNumber, FindsTheFirstRunOfDigits)
 {
     int length = 0;
-    EXPECT_EQ(CZobrelApp::FindNumber(GetParam().title, length), GetParam().start);
+    EXPECT_EQ(CCopyNamer::FindNumber(GetParam().title, length), GetParam().start);
     EXPECT_EQ(length, GetParam().length);
 }
 
@@ -38,19 +35,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindNumber,
         FindNumberCase {"high_bytes_are_no_digits", "Caf\xE9 \xB2\xB3 9", 8, 1}),
     CaseName());
 
-// A namer over a settings record set up for one case; the record is the job's kind of record.
+// A namer over the settings of one case.
 class CopyNamerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { TestProfile::Reset(); }
-    void TearDown() override { TestProfile::Reset(); }
-
     CCopyNamer Namer(int present, bool split, int subdirs, int method)
     {
-        CJobSettings settings;
-        settings.m_bSplitIntoSubdirs = split;
-        settings.m_nSubdirCount = subdirs;
-        settings.m_nRenumberMethod = method;
+        OutputSettings settings;
+        settings.split = split;
+        settings.subdirCount = subdirs;
+        settings.renumberMethod = method;
         return CCopyNamer("T/", present, settings);
     }
 
@@ -191,12 +185,11 @@ namespace {
 std::vector<std::string> Destinations(
     const std::vector<std::string>& songs, int method, const platform::NamePolicy& policy = {})
 {
-    TestProfile::Reset();
     std::vector<std::string> destinations;
     {
-        CJobSettings settings;
-        settings.m_bSplitIntoSubdirs = false;
-        settings.m_nRenumberMethod = method;
+        OutputSettings settings;
+        settings.split = false;
+        settings.renumberMethod = method;
         CCopyNamer namer("T/", static_cast<int>(songs.size()), settings, policy);
         for (const std::string& song : songs) {
             bool newFolder = false;
@@ -206,7 +199,6 @@ std::vector<std::string> Destinations(
             namer.Advance();
         }
     }
-    TestProfile::Reset();
     return destinations;
 }
 

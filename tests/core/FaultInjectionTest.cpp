@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/Manifest.h"
+#include "output/Manifest.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;

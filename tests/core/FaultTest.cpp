@@ -245,7 +245,9 @@ TEST_F(FaultTest, BrokenLineCostsOnlyItself)
     m_questions.yesNoAnswer = DialogResult::kNo;
     m_app.ProcessPlaylist(playlist);
     EXPECT_EQ(m_questions.yesNoAsked,
-        std::vector<std::string> {"Target directory " + target + "/ exists. Erase all its contents?"});
+        std::vector<std::string> {"Target directory " + target
+            + "/ exists. Erase all its contents?\nIt holds what Zobrel did not make: old.mp3 (1 files and 0 folders "
+              "in all)."});
     EXPECT_TRUE(fs::exists(target + "/old.mp3"));
     EXPECT_EQ(ReadWholeFile(file + ".bak"), handWritten) << "kept before the store first wrote the file";
     const CJobSettings settings;

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "app/Manifest.h"
 #include "app/ZobrelApp.h"
+#include "output/Manifest.h"
 #include "playlist/M3uReader.h"
 #include "playlist/SongLocator.h"
 #include "support/FatMount.h"

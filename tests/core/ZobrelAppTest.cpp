@@ -232,16 +232,17 @@ TEST_F(ZobrelAppTest, MissingSongsAreSkipped)
     }
 }
 
-// With every song missing the output folder is still emptied and made afresh, and nothing is copied.
-TEST_F(ZobrelAppTest, AllSongsMissingPreparesTheFolderAndFails)
+// With every song missing (the library's drive not mounted) the output folder is not touched at all:
+// no erase, no manifest; the job fails with its message.
+TEST_F(ZobrelAppTest, AllSongsMissingTouchNothingAndFail)
 {
     m_temp.Write("Road/old.mp3", "old");
     const JobOutcome outcome = Run(Playlist({"music/x.mp3", "music/y.mp3"}));
     EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
     EXPECT_EQ(outcome.copied, 0);
-    EXPECT_TRUE(fs::is_directory(m_temp / "Road"));
-    EXPECT_TRUE(EntriesOf(m_temp / "Road").empty());
-    EXPECT_EQ(LogFrom("ShowProgressMessage"), (Log {"ShowProgressMessage(12)", "FailWithMessage(48)"}));
+    EXPECT_EQ(TreeOf(m_temp / "Road"), std::vector<std::string> {"old.mp3"});
+    EXPECT_EQ(m_window.log.back(), "FailWithMessage(48)");
+    EXPECT_EQ(LogFrom("AppendMessage(19)"), Log {}) << "the output folder is not even prepared";
 }
 
 struct OwnershipCase
@@ -322,7 +323,9 @@ TEST_P(ZobrelAppEraseQuestion, OnlyYesErases)
     Run(Playlist({"music/a.mp3"}));
 
     EXPECT_EQ(m_questions.yesNoAsked,
-        (std::vector<std::string> {"Target directory " + m_temp / "Road/" + " exists. Erase all its contents?"}));
+        (std::vector<std::string> {"Target directory " + m_temp / "Road/"
+            + " exists. Erase all its contents?\nIt holds what Zobrel did not make: keep.mp3 (1 files and 0 folders "
+              "in all)."}));
     EXPECT_EQ(fs::exists(m_temp / "Road/keep.mp3"), !GetParam().erased);
     if (!GetParam().erased) {
         EXPECT_EQ(m_window.log.back(), "FailWithMessage(21)");
@@ -346,21 +349,24 @@ TEST_F(ZobrelAppTest, SongListedTwiceIsCopiedTwice)
             "AppendText(\n2 songs were copied to " + m_temp / "Road/.)", "FinishJob()"}));
 }
 
-// A copy that fails is counted and reported before the last message, never taken for a success.
-TEST_F(ZobrelAppTest, FailedCopiesAreReported)
+// A name that the file system refuses (here: too long once renumbered) is tried once more in plain
+// letters, cut to fit; the copy stands under it and the report names it before the last message.
+TEST_F(ZobrelAppTest, RefusedNameIsReplacedAndReported)
 {
     TestProfile::StoreRawInt("renumber method", 1);
-    // The prefix makes the copy's name of the second song longer than any name may be.
     const std::string longName = std::string(251, 'l') + ".mp3";
     MakeSongs({"a.mp3", longName});
     const JobOutcome outcome = Run(Playlist({"music/a.mp3", "music/" + longName}));
     EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
-    EXPECT_EQ(outcome.copied, 1);
-    EXPECT_EQ(outcome.failed, 1);
-    EXPECT_EQ(LogFrom("NoteCopyFailure"),
-        (Log {"NoteCopyFailure(" + m_temp / "music/" + longName + ": File name too long)", "ShowProgressMessage(12)",
-            "AppendText(1 songs could not be copied.\n)", "AppendMessage(22)",
-            "AppendText(\n1 songs were copied to " + m_temp / "Road/.)", "FinishJob()"}));
+    EXPECT_EQ(outcome.copied, 2);
+    EXPECT_EQ(outcome.renamed, 1);
+    const std::string plain = "2_" + std::string(249, 'l') + ".mp3";
+    EXPECT_TRUE(fs::is_regular_file(m_temp / ("Road/" + plain)));
+    EXPECT_EQ(LogFrom("ShowProgressMessage"),
+        (Log {"ShowProgressMessage(12)",
+            "AppendText(The device refused the name 2_" + longName + ", so the copy of " + m_temp / "music/" + longName
+                + " was named " + plain + ".\n)",
+            "AppendMessage(22)", "AppendText(\n2 songs were copied to " + m_temp / "Road/.)", "FinishJob()"}));
 }
 
 // An output folder that cannot be made ends the job, naming it, before any copy.
@@ -508,7 +514,7 @@ TEST_F(ZobrelAppTest, NoSubfolderWithoutPresentSongs)
 {
     TestProfile::StoreRawInt("split into subdirs", 1);
     Run(Playlist({"music/x.mp3"}));
-    EXPECT_TRUE(EntriesOf(m_temp / "Road").empty());
+    EXPECT_FALSE(fs::exists(m_temp / "Road"));
 }
 
 // A stored subfolder count below 1 splits into one subfolder for this job and stays as stored.

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
-#include "app/Manifest.h"
+#include "output/Manifest.h"
 
 namespace fs = std::filesystem;
 

@@ -12,6 +12,7 @@ struct FoundSongs
 {
     std::vector<std::string> present;
     std::vector<std::string> missing;
+    std::vector<std::string> missingPaths;   // the missing entries as the playlist gave their paths
     std::vector<platform::SourceFile> files; // what the search saw of each present song
     std::vector<std::string> leftOut;        // what the mp3 filter left out
     // Per present song when the job converts: the duration of a song whose MP3 copy is made from

@@ -5,9 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "OutputSettings.h"
 #include "platform/NamePolicy.h"
-
-class CJobSettings;
 
 // Gives every present song of a job its running number, its new file title and the folder its
 // copy goes to. The running number counts on across subfolders; with splitting on, the songs fill
@@ -20,7 +19,7 @@ class CCopyNamer
 public:
     // targetDir ends with a separator; presentCount is the number of songs found present; policy
     // is that of the output's file system.
-    CCopyNamer(std::string targetDir, int presentCount, const CJobSettings& settings,
+    CCopyNamer(std::string targetDir, int presentCount, const OutputSettings& settings,
         platform::NamePolicy policy = platform::NamePolicy());
 
     // The folder for the next copy. isNew is set when it is a subfolder that has not been made yet
@@ -44,6 +43,10 @@ public:
         std::string_view song, std::string& destination, bool& newFolder, std::string_view extension = {});
 
     void Advance();
+
+    // The index of the first digit of the first run of ASCII digits in title, or -1 when there is
+    // none; length receives the length of that run, or -1.
+    static int FindNumber(std::string_view title, int& length);
 
 private:
     std::string m_targetDir;

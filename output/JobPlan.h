@@ -18,8 +18,11 @@ struct JobOutcome
     End end = End::kStopped;
     int copied = 0;
     int failed = 0;
-    int kept = 0;      // earlier copies kept by an update
-    int converted = 0; // of the copies, those made as MP3 from other audio
+    int kept = 0;         // earlier copies kept by an update
+    int keptMissing = 0;  // earlier copies of songs that are missing now, left where they stand
+    int renamed = 0;      // copies that took a plainer name than planned, which the device refused
+    int removedFirst = 0; // earlier copies removed for room whose songs a stopped job did not copy again
+    int converted = 0;    // of the copies, those made as MP3 from other audio
 };
 
 // The room that the copies of a job take and the room that their file system has left.
@@ -39,12 +42,12 @@ struct JobPlan
     FoundSongs songs;
     std::optional<CCopyPlan> copies;
     RoomNeeded room;
-    bool updates = false; // an earlier job's folder is updated in place
-    bool erases = false;  // the existing output folder is erased first
-    bool asks = false;    // and only on the user's word: it holds what no job made, or cleaning is off
-    std::string playlist; // the playlist for players that the job writes; empty: none
-    std::vector<std::string> earlierPlaylists; // playlists an updated job wrote for players
-    std::string earlierText;                   // the updated job's manifest as it stands
-    std::string staging; // where restaged copies wait, relative to the output folder, ending with "/"
+    bool updates = false;       // an earlier job's folder is updated in place
+    bool erases = false;        // the existing output folder is erased first
+    bool asks = false;          // and only on the user's word: it holds what no job made, or cleaning is off
+    CManifest::Foreign foreign; // what the folder holds that no job made
+    std::string playlist;       // the playlist for players that the job writes; empty: none
+    std::vector<std::string> earlierPlaylists;       // playlists an updated job wrote for players
+    std::string earlierText;                         // the updated job's manifest as it stands
     const media::SongConverter* converter = nullptr; // when the job converts songs
 };

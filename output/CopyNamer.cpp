@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "JobSettings.h"
-#include "ZobrelApp.h"
 #include "platform/PathParts.h"
 
 namespace {
@@ -33,12 +31,12 @@ void AppendPadded(std::string& out, int value, int width)
 
 // A stored subfolder count below 1 would divide by zero; such a job uses one subfolder instead.
 CCopyNamer::CCopyNamer(
-    std::string targetDir, int presentCount, const CJobSettings& settings, platform::NamePolicy policy)
+    std::string targetDir, int presentCount, const OutputSettings& settings, platform::NamePolicy policy)
     : m_targetDir(std::move(targetDir))
     , m_policy(std::move(policy))
-    , m_split(settings.m_bSplitIntoSubdirs)
-    , m_subdirCount(std::max(1, settings.m_nSubdirCount))
-    , m_renumberMethod(settings.m_nRenumberMethod)
+    , m_split(settings.split)
+    , m_subdirCount(std::max(1, settings.subdirCount))
+    , m_renumberMethod(settings.renumberMethod)
     , m_quota(m_split ? presentCount / m_subdirCount : 0)
     , m_remainder(m_split ? presentCount % m_subdirCount : 0)
     , m_currentFolder(m_targetDir)
@@ -69,7 +67,7 @@ const std::string& CCopyNamer::NumberText()
 std::string_view CCopyNamer::NewTitle(std::string_view title, const std::string& numberText)
 {
     int length = 0;
-    const int start = CZobrelApp::FindNumber(title, length);
+    const int start = FindNumber(title, length);
     m_numberStart = std::string_view::npos;
     switch (m_renumberMethod) {
     case 1: // add prefix
@@ -141,4 +139,23 @@ void CCopyNamer::Advance()
         ++m_folderNumber;
         m_countInFolder = 1;
     }
+}
+
+int CCopyNamer::FindNumber(std::string_view title, int& length)
+{
+    // The scan includes the position of the terminating zero, so that a run reaching the end of
+    // the title is closed there.
+    int start = -1;
+    length = -1;
+    for (size_t i = 0; length < 0 && i <= title.size(); ++i) {
+        const char c = i < title.size() ? title[i] : '\0';
+        if (c >= '0' && c <= '9') {
+            if (start < 0) {
+                start = static_cast<int>(i);
+            }
+        } else if (start >= 0) {
+            length = static_cast<int>(i) - start;
+        }
+    }
+    return start;
 }

@@ -7,9 +7,10 @@
 
 #include "FoundSongs.h"
 #include "Manifest.h"
+#include "OutputSettings.h"
 #include "media/Mp3Settings.h"
 
-class CJobSettings;
+class CFolderSnapshot;
 namespace platform {
 class NamePolicy;
 }
@@ -40,18 +41,27 @@ struct PlannedSong
     bool Made() const { return action == Action::kCopy || action == Action::kConvert; }
 };
 
-// An earlier copy that the plan does not keep.
+// An earlier copy that the plan does not keep. It goes once the copy that replaces it stands (the
+// song's new copy), or, for a song that left the playlist, once every song had its turn; only
+// where the room demands it does it go before the copies. Until it goes, the song stays on the
+// device.
 struct PlannedRemoval
 {
-    size_t earlier = 0;              // its index in the earlier manifest
-    std::vector<std::string> places; // where it may stand, relative; none that a kept copy uses
+    static constexpr size_t kNoReplacement = static_cast<size_t>(-1);
+
+    size_t earlier = 0;                 // its index in the earlier manifest
+    std::vector<std::string> places;    // where it stands as its record says; none that a kept copy uses
+    size_t replacedBy = kNoReplacement; // the planned song of the same song
+    bool first = false;                 // removed before the copies, for their room
+    bool staged = false; // its first place is wanted by a copy (or on FAT, the folder is renewed): it waits aside
 };
 
 // What a job will do, decided before it changes anything on the disk: for every present song, in
 // playlist order, its copy's name and folder and whether it is copied or an earlier copy is kept;
-// and, when the job updates an earlier job's folder, which earlier copies go. A song that the job
-// converts gets a copy named with ".mp3". The dry run prints it, the room check adds it up, the
-// job carries it out and the manifest records it.
+// and, when the job updates an earlier job's folder, which earlier copies go, when, and which stay
+// for songs that are missing now. A song that the job converts gets a copy named with ".mp3". The
+// dry run prints it, the room check adds it up, the job carries it out and the manifest records it.
+// It is made from a snapshot of the folder alone.
 class CCopyPlan
 {
 public:
@@ -61,10 +71,10 @@ public:
     // targetDir ends with a separator. With an earlier manifest the plan updates that job's folder:
     // an earlier copy is kept when its song is the same file, unchanged in size and modification
     // time, the copy was made alike (copied, or converted with the same settings), and it still
-    // stands as it was made. policy: that of the output's file system,
-    // whose names the copies take; on FAT the folders' entries must also stand in playlist order.
-    CCopyPlan(const FoundSongs& songs, const std::string& targetDir, const CJobSettings& settings,
-        std::optional<CManifest> earlier, const platform::NamePolicy& policy);
+    // stands as the record says. policy: that of the output's file system, whose names the copies
+    // take; on FAT the folders' entries must also stand in playlist order.
+    CCopyPlan(const FoundSongs& songs, const std::string& targetDir, const OutputSettings& settings,
+        std::optional<CManifest> earlier, const CFolderSnapshot& folder, const platform::NamePolicy& policy);
 
     // The manifest of the job whose folder the plan updates, if it does.
     std::optional<CManifest> earlier;
@@ -72,8 +82,10 @@ public:
     media::Mp3Settings mp3; // how songs to convert are encoded
     std::vector<PlannedSong> songs;
     std::vector<PlannedRemoval> removals;
+    std::vector<size_t> keptMissing;         // earlier copies of songs the playlist names that are missing now
     std::vector<std::string> folders;        // the subfolders that hold copies, in order, each ending with "/"
     std::vector<std::string> earlierFolders; // subfolders of the earlier job that no copy uses any more
+    std::string staging;                     // where copies wait, relative to the output folder, ending with "/"
     bool fatOrder = false;
 
     // True when carrying the plan out leaves the folder as it is: every copy kept where it stands.
@@ -85,23 +97,20 @@ public:
     // The method that the manifest records for a planned song's copy.
     std::string MethodOf(const PlannedSong& planned) const;
 
-    // What the manifest lists while the plan is carried out: everything the job may leave behind
-    // at any moment. Its folders; for the nth planned song its record, a planned copy as not yet
-    // trusted and a moved one with the places it may stand at (staging: the relative folder that
-    // restaged copies wait in); for the nth removal, the earlier copy as it goes.
-    std::vector<std::string> JournalFolders() const;
-    void JournalRecord(
-        size_t index, const FoundSongs& found, const std::string& staging, CManifest::Copy& record) const;
-    void RemovalRecord(size_t index, CManifest::Copy& record) const;
-    // The staged name of the nth planned song.
-    static std::string StagedName(const std::string& staging, size_t index);
-    // A staging folder in the output folder that no earlier job left behind, ending with "/".
-    static std::string StagingFolderIn(const std::string& targetDir);
+    // Marks removals to go before the copies, in their order, until they give back at least the
+    // bytes wanted (blocks: the file system's unit); the bytes they give back.
+    unsigned long long RemoveFirstFor(unsigned long long wanted, const CFolderSnapshot& folder);
+
+    // The staged name of the nth planned song, and of the nth removal.
+    std::string StagedName(size_t index) const;
+    std::string StagedRemovalName(size_t index) const;
 
 private:
     class EarlierCopies;
-    void NameEverySong(const FoundSongs& found, const std::string& targetDir, const CJobSettings& settings,
+    void NameEverySong(const FoundSongs& found, const std::string& targetDir, const OutputSettings& settings,
         const platform::NamePolicy& policy, EarlierCopies* earlierCopies);
-    void PlanMoves();
-    void PlanRemovals(const EarlierCopies& earlierCopies);
+    void PlanMoves(const platform::NamePolicy& policy);
+    void PlanRemovals(const FoundSongs& found, const EarlierCopies& earlierCopies, const CFolderSnapshot& folder,
+        const platform::NamePolicy& policy);
+    static std::string StagingFolderIn(const CFolderSnapshot& folder);
 };

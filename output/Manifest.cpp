@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <charconv>
 
+#include "FolderSnapshot.h"
 #include "platform/FileSystem.h"
 
 namespace {
 
 constexpr std::string_view kHeader = "zobrel-manifest\t1";
 constexpr size_t kLargestManifest = 64 * 1024 * 1024;
+// A temporary entry in a subfolder: its name starts with the temporary prefix.
+constexpr std::string_view kTemporaryBelow = "/.zobrel-";
 
 void AppendField(std::string& line, std::string_view field)
 {
@@ -267,59 +270,61 @@ std::unordered_set<std::string> CManifest::OwnNames() const
     return names;
 }
 
-std::optional<std::string> CManifest::FirstForeignEntry(const std::string& targetDir) const
+CManifest::Foreign CManifest::ForeignEntries(const CFolderSnapshot& folder, size_t namesWanted) const
 {
     const std::unordered_set<std::string> own = OwnNames();
-    std::vector<std::string> pending {""}; // folders to look through, relative, each ending with "/"
-    while (!pending.empty()) {
-        const std::string folder = std::move(pending.back());
-        pending.pop_back();
-        for (const std::string& name : platform::ListFolder(targetDir + folder)) {
-            if (name.starts_with(kTemporaryPrefix)) {
-                continue;
-            }
-            const std::string relative = folder + name;
-            if (!own.contains(relative)) {
-                return relative;
-            }
-            if (platform::KindOf(targetDir + relative) == platform::EntryKind::kOther
-                && platform::IsDirectory(targetDir + relative)) {
-                pending.push_back(relative + '/');
-            }
+    Foreign foreign;
+    std::unordered_set<std::string> foreignFolders; // what they hold counts, but is not named
+    for (const CFolderSnapshot::Entry& entry : folder.Entries()) {
+        const std::string& name = entry.name;
+        const size_t slash = name.rfind('/');
+        const bool below = slash != std::string::npos && foreignFolders.contains(name.substr(0, slash));
+        const bool temporary = name.starts_with(kTemporaryPrefix) || name.find(kTemporaryBelow) != std::string::npos;
+        if (!below && (own.contains(name) || temporary)) {
+            continue;
+        }
+        const bool isFolder = entry.kind == CFolderSnapshot::Entry::Kind::kFolder;
+        ++(isFolder ? foreign.folders : foreign.files);
+        if (isFolder) {
+            foreignFolders.insert(name);
+        }
+        if (!below && foreign.firstNames.size() < namesWanted) {
+            foreign.firstNames.push_back(name);
         }
     }
-    return std::nullopt;
+    return foreign;
 }
 
-std::optional<std::string> CManifest::PlaceOf(const Copy& copy, const std::string& targetDir)
+bool CManifest::IsTheCopy(const Copy& copy, unsigned long long size, const timespec& modified)
+{
+    const bool timeKnown = copy.copyModified.tv_sec != 0 || copy.copyModified.tv_nsec != 0;
+    return size == copy.copySize && (!timeKnown || SameTimeOnDisk(modified, copy.copyModified));
+}
+
+std::optional<std::string> CManifest::PlaceOf(const Copy& copy, const CFolderSnapshot& folder)
 {
     if (copy.copyModified.tv_sec == 0 && copy.copyModified.tv_nsec == 0) {
         return std::nullopt;
     }
-    auto standsAt = [&](const std::string& place) {
-        if (!IsInside(targetDir, place)) {
-            return false;
-        }
-        const std::optional<platform::SourceFile> file = platform::RegularFileItself(targetDir + place);
-        return file && file->size == copy.copySize && SameTimeOnDisk(file->modified, copy.copyModified);
-    };
-    if (standsAt(copy.name)) {
-        return copy.name;
+    std::vector<std::string> places = PlacesOf(copy, folder);
+    if (places.empty()) {
+        return std::nullopt;
     }
-    for (const std::string& place : copy.formerPlaces) {
-        if (standsAt(place)) {
-            return place;
-        }
-    }
-    return std::nullopt;
+    return std::move(places.front());
 }
 
-bool CManifest::IsInside(const std::string& targetDir, const std::string& name)
+std::vector<std::string> CManifest::PlacesOf(const Copy& copy, const CFolderSnapshot& folder)
 {
-    const size_t slash = name.find('/');
-    if (slash == std::string::npos) {
-        return true;
+    std::vector<std::string> places;
+    auto add = [&](const std::string& place) {
+        const CFolderSnapshot::Entry* file = folder.FileAt(place);
+        if (file != nullptr && IsTheCopy(copy, file->size, file->modified)) {
+            places.push_back(place);
+        }
+    };
+    add(copy.name);
+    for (const std::string& place : copy.formerPlaces) {
+        add(place);
     }
-    const std::string folder = targetDir + name.substr(0, slash);
-    return platform::KindOf(folder) == platform::EntryKind::kOther && platform::IsDirectory(folder);
+    return places;
 }

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+class CFolderSnapshot;
+
 // What a job made in its output folder, kept there in one hidden file: the next job erases without
 // asking only what it lists, and an update keeps the copies whose songs are unchanged. While a job
 // changes the folder, the file already lists everything the job may leave behind if it is killed
@@ -75,16 +77,28 @@ public:
     // place, its folders, its playlist and the manifest itself.
     std::unordered_set<std::string> OwnNames() const;
 
-    // The first entry of the output folder, relative to it, that no job made: not listed and no
-    // temporary; nothing when the folder holds only what the manifest lists.
-    std::optional<std::string> FirstForeignEntry(const std::string& targetDir) const;
+    // What stands in an output folder that no job made: not listed and no temporary. The first few
+    // of those entries (a foreign folder named, not what it holds) and how many files and folders
+    // that is in all.
+    struct Foreign
+    {
+        std::vector<std::string> firstNames;
+        size_t files = 0;
+        size_t folders = 0;
+        bool Any() const { return files + folders > 0; }
+    };
+    Foreign ForeignEntries(const CFolderSnapshot& folder, size_t namesWanted = 3) const;
 
-    // Where the copy stands now, relative to the output folder: the first of its name and former
-    // places that holds a regular file of its size and modification time (to the two seconds of
-    // FAT); nothing when none does, or when the copy's time is not known.
-    static std::optional<std::string> PlaceOf(const Copy& copy, const std::string& targetDir);
+    // Where the copy stands, relative to the output folder: the first of its name and former places
+    // that holds a regular file of its size and modification time (to the two seconds of FAT);
+    // nothing when none does, or when the copy's time is not known.
+    static std::optional<std::string> PlaceOf(const Copy& copy, const CFolderSnapshot& folder);
 
-    // True when a name of the manifest leads to an entry inside the output folder: its subfolder,
-    // if it has one, is a folder there, not a link that leads elsewhere.
-    static bool IsInside(const std::string& targetDir, const std::string& name);
+    // Every place of the copy at which a file stands that is the copy as its record says: of its
+    // size and, where the record knows it, its modification time. Whatever else stands at such a
+    // name is somebody else's.
+    static std::vector<std::string> PlacesOf(const Copy& copy, const CFolderSnapshot& folder);
+
+    // True when a file of that size and modification time is the copy as its record says.
+    static bool IsTheCopy(const Copy& copy, unsigned long long size, const timespec& modified);
 };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "output/PlanExecutor.h"
+
+class CJobWindow;
+
+// What the executor tells of the songs, shown in the job's window: the running number with a
+// repaint, the progress, the failures as they come; the names the device refused are gathered for
+// the report at the end.
+class CJobReporter : public CPlanExecutor::Listener
+{
+public:
+    explicit CJobReporter(CJobWindow& window);
+
+    void SongTurn(const std::string& number) override;
+    void Progress(const CopyProgress& progress) override;
+    void SongFailed(const std::string& song, const std::string& reason) override;
+    void SongRenamed(const std::string& song, const std::string& refused, const std::string& name) override;
+
+    // A line for each copy that took a plainer name than planned.
+    std::string RenamedText() const;
+    int Renamed() const { return static_cast<int>(m_renamed.size()); }
+
+private:
+    CJobWindow& m_window;
+    std::vector<std::string> m_renamed;
+};

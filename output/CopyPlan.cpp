@@ -1,0 +1,297 @@
+#include "CopyPlan.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "CopyNamer.h"
+#include "FolderSnapshot.h"
+#include "platform/NamePolicy.h"
+#include "platform/PlainLatin.h"
+
+namespace {
+
+// Byte-for-byte copies; conversions name theirs by their settings.
+constexpr const char* kCopyMethod = "copy";
+constexpr std::string_view kMp3Extension = ".mp3";
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The folder of a relative name, ending with "/"; empty for the output folder itself.
+std::string FolderOfName(const std::string& name)
+{
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+} // namespace
+
+// The earlier copies of each song, in the earlier playlist order, not yet given to a planned song.
+class CCopyPlan::EarlierCopies
+{
+public:
+    EarlierCopies(const CManifest& earlier, const CFolderSnapshot& folder)
+        : m_folder(folder)
+        , m_copies(earlier.copies)
+        , m_used(earlier.copies.size(), false)
+    {
+        for (size_t i = 0; i < m_copies.size(); ++i) {
+            m_bySong[m_copies[i].song].push_back(i);
+        }
+    }
+
+    // The first unused earlier copy of the song that can be kept, and where it stands; -1 if none.
+    long Take(const std::string& song, const platform::SourceFile& file, const std::string& method, std::string& place)
+    {
+        const auto found = m_bySong.find(song);
+        if (found == m_bySong.end()) {
+            return -1;
+        }
+        for (const size_t index : found->second) {
+            const CManifest::Copy& copy = m_copies[index];
+            if (m_used[index] || copy.method != method || copy.songSize != file.size
+                || !SameTime(copy.songModified, file.modified)) {
+                continue;
+            }
+            if (std::optional<std::string> standing = CManifest::PlaceOf(copy, m_folder)) {
+                m_used[index] = true;
+                place = std::move(*standing);
+                return static_cast<long>(index);
+            }
+        }
+        return -1;
+    }
+
+    bool Used(size_t index) const { return m_used[index]; }
+
+private:
+    const CFolderSnapshot& m_folder;
+    const std::vector<CManifest::Copy>& m_copies;
+    std::unordered_map<std::string, std::vector<size_t>> m_bySong;
+    std::vector<bool> m_used;
+};
+
+CCopyPlan::CCopyPlan(const FoundSongs& found, const std::string& targetDir, const OutputSettings& settings,
+    std::optional<CManifest> earlierManifest, const CFolderSnapshot& folder, const platform::NamePolicy& policy)
+    : earlier(std::move(earlierManifest))
+    , mp3 {settings.mp3Bitrate}
+    , staging(StagingFolderIn(folder))
+    , fatOrder(policy.IsFat())
+{
+    std::optional<EarlierCopies> earlierCopies;
+    if (earlier) {
+        earlierCopies.emplace(*earlier, folder);
+    }
+    NameEverySong(found, targetDir, settings, policy, earlierCopies ? &*earlierCopies : nullptr);
+    if (earlier) {
+        PlanMoves(policy);
+        PlanRemovals(found, *earlierCopies, folder, policy);
+    }
+}
+
+// Every song gets its name and folder as a full run gives them, and the earlier copy it keeps.
+void CCopyPlan::NameEverySong(const FoundSongs& found, const std::string& targetDir, const OutputSettings& settings,
+    const platform::NamePolicy& policy, EarlierCopies* earlierCopies)
+{
+    CCopyNamer namer(targetDir, static_cast<int>(found.present.size()), settings, policy);
+    std::string destination;
+    songs.reserve(found.present.size());
+    for (size_t index = 0; index < found.present.size(); ++index) {
+        PlannedSong planned;
+        planned.song = index;
+        const bool converts = found.Converts(index);
+        planned.action = converts ? PlannedSong::Action::kConvert : PlannedSong::Action::kCopy;
+        planned.number = namer.NameNext(
+            found.present[index], destination, planned.firstInFolder, converts ? kMp3Extension : std::string_view());
+        planned.name = destination.substr(targetDir.size());
+        planned.folder = namer.CurrentFolder().substr(targetDir.size());
+        if (planned.firstInFolder && !planned.folder.empty()) {
+            folders.push_back(planned.folder);
+        }
+        if (earlierCopies != nullptr) {
+            const long kept
+                = earlierCopies->Take(found.present[index], found.files[index], MethodOf(planned), planned.from);
+            if (kept >= 0) {
+                planned.earlier = static_cast<size_t>(kept);
+                // A copy that stands under its name in plain letters got that name because the
+                // device refused the other: it keeps it.
+                if (planned.from != planned.name
+                    && planned.from == planned.folder + platform::PlainLatinFileName(planned.name)) {
+                    planned.name = planned.from;
+                }
+                planned.action
+                    = planned.from == planned.name ? PlannedSong::Action::kKeep : PlannedSong::Action::kRename;
+            }
+        }
+        songs.push_back(std::move(planned));
+        namer.Advance();
+    }
+}
+
+// A kept copy that moves to a name where another kept copy stands, or away from a name that
+// another song takes, waits in the staging folder, so that names can move in a circle and no copy
+// lands on one not yet moved; the others move in their turn, with one rename. On FAT, every kept
+// copy of a folder that gets new entries waits, to come back in order.
+void CCopyPlan::PlanMoves(const platform::NamePolicy& policy)
+{
+    std::unordered_set<std::string> keptPlaces;
+    std::unordered_set<std::string> plannedNames;
+    std::unordered_set<std::string> changedFolders; // folders that get new entries
+    for (const PlannedSong& planned : songs) {
+        if (!planned.Made()) {
+            keptPlaces.insert(policy.Key(planned.from));
+        }
+        if (planned.action != PlannedSong::Action::kKeep) {
+            changedFolders.insert(planned.folder);
+        }
+        plannedNames.insert(policy.Key(planned.name));
+    }
+    for (PlannedSong& planned : songs) {
+        const bool renamed = planned.action == PlannedSong::Action::kRename;
+        planned.restaged
+            = (renamed
+                  && (keptPlaces.contains(policy.Key(planned.name)) || plannedNames.contains(policy.Key(planned.from))))
+            || (fatOrder && !planned.Made() && changedFolders.contains(planned.folder));
+    }
+}
+
+// The earlier copies that no song keeps go, from every place where they stand as recorded but
+// those of kept copies, each once its song's new copy stands; the copies of songs that the
+// playlist names but that are missing now stay where they are, unless a copy takes their place. A
+// removal whose place a copy of another song takes (on FAT, any in a folder that gets new
+// entries) waits aside until then. The earlier subfolders that no copy uses go when empty.
+void CCopyPlan::PlanRemovals(const FoundSongs& found, const EarlierCopies& earlierCopies, const CFolderSnapshot& folder,
+    const platform::NamePolicy& policy)
+{
+    std::unordered_set<std::string> keptPlaces;
+    std::unordered_map<std::string, size_t> plannedNames;   // the planned song that takes each name
+    std::unordered_map<std::string_view, size_t> songTurns; // each song's first planned copy
+    std::unordered_set<std::string> changedFolders;
+    for (size_t index = 0; index < songs.size(); ++index) {
+        const PlannedSong& planned = songs[index];
+        if (!planned.Made()) {
+            keptPlaces.insert(policy.Key(planned.from));
+        }
+        if (planned.action != PlannedSong::Action::kKeep) {
+            changedFolders.insert(planned.folder);
+        }
+        plannedNames.emplace(policy.Key(planned.name), index);
+        songTurns.emplace(found.present[planned.song], index);
+    }
+    const std::unordered_set<std::string_view> missing(found.missingPaths.begin(), found.missingPaths.end());
+    std::unordered_set<std::string> usedFolders(folders.begin(), folders.end());
+    for (size_t index = 0; index < earlier->copies.size(); ++index) {
+        if (earlierCopies.Used(index)) {
+            continue;
+        }
+        const CManifest::Copy& copy = earlier->copies[index];
+        PlannedRemoval removal;
+        removal.earlier = index;
+        for (std::string& place : CManifest::PlacesOf(copy, folder)) {
+            if (!keptPlaces.contains(policy.Key(place))) {
+                removal.places.push_back(std::move(place));
+            }
+        }
+        if (removal.places.empty()) {
+            continue; // nothing of it stands as recorded: what stands there is somebody else's
+        }
+        const auto wanted = plannedNames.find(policy.Key(removal.places.front()));
+        if (missing.contains(copy.song) && wanted == plannedNames.end()) {
+            keptMissing.push_back(index);
+            usedFolders.insert(FolderOfName(removal.places.front()));
+            continue;
+        }
+        if (const auto turn = songTurns.find(copy.song); turn != songTurns.end()) {
+            removal.replacedBy = turn->second;
+        }
+        // The song's own new copy replaces it under the same name in one step: that place is the
+        // copy's, not the removal's.
+        if (wanted != plannedNames.end() && wanted->second == removal.replacedBy && songs[wanted->second].Made()) {
+            removal.places.erase(removal.places.begin());
+            if (removal.places.empty()) {
+                continue;
+            }
+        }
+        const auto taken = plannedNames.find(policy.Key(removal.places.front()));
+        removal.staged = taken != plannedNames.end()
+            || (fatOrder && changedFolders.contains(FolderOfName(removal.places.front())));
+        removals.push_back(std::move(removal));
+    }
+    for (const std::string& earlierFolder : earlier->folders) {
+        if (!usedFolders.contains(earlierFolder + '/')) {
+            earlierFolders.push_back(earlierFolder + '/');
+        }
+    }
+}
+
+unsigned long long CCopyPlan::RemoveFirstFor(unsigned long long wanted, const CFolderSnapshot& folder)
+{
+    unsigned long long freed = 0;
+    for (PlannedRemoval& removal : removals) {
+        if (freed >= wanted) {
+            break;
+        }
+        removal.first = true;
+        removal.staged = false;
+        for (const std::string& place : removal.places) {
+            if (const CFolderSnapshot::Entry* file = folder.FileAt(place); file != nullptr && file->ownName) {
+                freed += folder.Blocks(file->size);
+            }
+        }
+    }
+    return freed;
+}
+
+bool CCopyPlan::ChangesNothing() const
+{
+    return removals.empty() && earlierFolders.empty()
+        && std::all_of(songs.begin(), songs.end(),
+            [](const PlannedSong& song) { return song.action == PlannedSong::Action::kKeep && !song.restaged; });
+}
+
+unsigned long long CCopyPlan::BytesToWrite(const FoundSongs& found) const
+{
+    unsigned long long bytes = 0;
+    for (const PlannedSong& planned : songs) {
+        if (planned.action == PlannedSong::Action::kConvert) {
+            bytes += mp3.LikelyBytes(*found.conversions[planned.song]);
+        } else if (planned.action == PlannedSong::Action::kCopy) {
+            bytes += found.files[planned.song].size;
+        }
+    }
+    return bytes;
+}
+
+unsigned long long CCopyPlan::MostBytes(const PlannedSong& planned, const FoundSongs& found) const
+{
+    return planned.action == PlannedSong::Action::kConvert ? mp3.MostBytes(*found.conversions[planned.song])
+                                                           : found.files[planned.song].size;
+}
+
+std::string CCopyPlan::MethodOf(const PlannedSong& planned) const
+{
+    return planned.action == PlannedSong::Action::kConvert ? mp3.Method() : kCopyMethod;
+}
+
+std::string CCopyPlan::StagedName(size_t index) const
+{
+    return staging + std::to_string(index);
+}
+
+std::string CCopyPlan::StagedRemovalName(size_t index) const
+{
+    return staging + 'r' + std::to_string(index);
+}
+
+std::string CCopyPlan::StagingFolderIn(const CFolderSnapshot& folder)
+{
+    for (int number = 1;; ++number) {
+        std::string name = std::string(kStagingPrefix) + std::to_string(number);
+        if (folder.Find(name) == nullptr) {
+            return name + '/';
+        }
+    }
+}

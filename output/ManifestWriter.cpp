@@ -1,0 +1,169 @@
+#include "ManifestWriter.h"
+
+#include <algorithm>
+
+namespace {
+
+bool Contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string WithoutTrailingSlash(const std::string& folder)
+{
+    return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+}
+
+} // namespace
+
+CManifestWriter::CManifestWriter(const JobPlan& job)
+    : m_job(job)
+{ }
+
+bool CManifestWriter::NewPlaylist() const
+{
+    return !m_job.playlist.empty() && !Contains(m_job.earlierPlaylists, m_job.playlist);
+}
+
+bool CManifestWriter::WritesNothing() const
+{
+    return m_job.updates && m_job.copies->ChangesNothing() && !NewPlaylist();
+}
+
+std::vector<std::string> CManifestWriter::Folders() const
+{
+    const CCopyPlan& plan = *m_job.copies;
+    std::vector<std::string> names;
+    for (const std::string& folder : plan.folders) {
+        names.push_back(WithoutTrailingSlash(folder));
+    }
+    for (const std::string& folder : plan.earlierFolders) {
+        names.push_back(WithoutTrailingSlash(folder));
+    }
+    return names;
+}
+
+std::string CManifestWriter::Journal() const
+{
+    const CCopyPlan& plan = *m_job.copies;
+    CManifest::TextBuilder text(plan.songs.size() + plan.removals.size() + plan.keptMissing.size());
+    for (const std::string& folder : Folders()) {
+        text.Folder(folder);
+    }
+    CManifest::Copy record;
+    for (size_t index = 0; index < plan.songs.size(); ++index) {
+        JournalRecord(index, record);
+        text.AddCopy(record);
+    }
+    for (size_t index = 0; index < plan.removals.size(); ++index) {
+        RemovalRecord(index, record);
+        text.AddCopy(record);
+    }
+    for (const size_t earlier : plan.keptMissing) {
+        text.AddCopy(plan.earlier->copies[earlier]);
+    }
+    for (const std::string& playlist : m_job.earlierPlaylists) {
+        text.Playlist(playlist);
+    }
+    if (NewPlaylist()) {
+        text.Playlist(m_job.playlist);
+    }
+    return text.Text();
+}
+
+std::string CManifestWriter::Record(const ExecutionResult& result) const
+{
+    const CCopyPlan& plan = *m_job.copies;
+    CManifest::TextBuilder text(plan.songs.size());
+    for (const std::string& folder : result.folders) {
+        text.Folder(folder);
+    }
+    CManifest::Copy record;
+    for (size_t index = 0; index < plan.songs.size(); ++index) {
+        const PlannedSong& planned = plan.songs[index];
+        if (index >= result.reached) {
+            if (!planned.Made()) {
+                JournalRecord(index, record);
+                text.AddCopy(record); // a kept copy, wherever it waits
+            }
+            continue;
+        }
+        const ExecutionResult::Song& song = result.songs[index];
+        if (song.name.empty()) {
+            continue;
+        }
+        JournalRecord(index, record);
+        record.name = song.name;
+        record.formerPlaces.clear();
+        if (planned.Made()) {
+            // The copy as the file system holds it: whatever it did with the time the copy was
+            // given (FAT keeps two seconds; some drivers keep the time of the writing), the next
+            // update finds it so. Not trusted at all when the disk failed the job's writing.
+            record.action = planned.action == PlannedSong::Action::kConvert ? "converted" : "copied";
+            record.copySize = song.size;
+            record.copyModified = result.trusted ? song.modified : timespec {};
+        }
+        text.AddCopy(record);
+    }
+    // Earlier copies that stay (their songs not copied again, or they could not be removed) stay
+    // the job's own, at the places where they stand.
+    for (size_t index = 0; index < plan.removals.size(); ++index) {
+        if (!result.removals[index].empty()) {
+            RemovalRecord(index, record);
+            record.action = "copied";
+            record.name = result.removals[index].front();
+            record.formerPlaces.assign(result.removals[index].begin() + 1, result.removals[index].end());
+            text.AddCopy(record);
+        }
+    }
+    for (const size_t earlier : plan.keptMissing) {
+        text.AddCopy(plan.earlier->copies[earlier]);
+    }
+    for (const std::string& playlist : result.playlists) {
+        text.Playlist(playlist);
+    }
+    return text.Text();
+}
+
+void CManifestWriter::JournalRecord(size_t index, CManifest::Copy& record) const
+{
+    const CCopyPlan& plan = *m_job.copies;
+    const PlannedSong& planned = plan.songs[index];
+    if (planned.Made()) {
+        const platform::SourceFile& file = m_job.songs.files[planned.song];
+        record.name = planned.name;
+        record.action = "planned";
+        record.method = plan.MethodOf(planned);
+        record.copySize = file.size;
+        record.copyModified = {};
+        record.song = m_job.songs.present[planned.song];
+        record.songSize = file.size;
+        record.songModified = file.modified;
+        record.formerPlaces.clear();
+        return;
+    }
+    record = plan.earlier->copies[planned.earlier];
+    record.name = planned.name;
+    record.action = planned.action == PlannedSong::Action::kKeep ? "kept" : "renamed";
+    record.formerPlaces.clear();
+    if (planned.restaged) {
+        record.formerPlaces.push_back(plan.StagedName(index));
+    }
+    if (planned.from != planned.name) {
+        record.formerPlaces.push_back(planned.from);
+    }
+}
+
+// An earlier copy as it goes: at each place where it stands, and where it waits aside.
+void CManifestWriter::RemovalRecord(size_t index, CManifest::Copy& record) const
+{
+    const CCopyPlan& plan = *m_job.copies;
+    const PlannedRemoval& removal = plan.removals[index];
+    record = plan.earlier->copies[removal.earlier];
+    record.action = "removing";
+    record.name = removal.places.front();
+    record.formerPlaces.assign(removal.places.begin() + 1, removal.places.end());
+    if (removal.staged) {
+        record.formerPlaces.push_back(plan.StagedRemovalName(index));
+    }
+}

@@ -1,0 +1,505 @@
+#include "PlanExecutor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+#include <unordered_set>
+
+#include "ConversionQueue.h"
+#include "CopyProgress.h"
+#include "DevicePlaylist.h"
+#include "platform/DirectoryClearer.h"
+#include "platform/FileCopier.h"
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+#include "platform/Interruption.h"
+#include "platform/NamePolicy.h"
+#include "platform/PathParts.h"
+#include "platform/PlainLatin.h"
+
+namespace {
+
+bool Contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Errors by which a device refuses a name rather than the copy: characters its file system does
+// not take (FUSE drivers of FAT refuse what is no ASCII), or a name too long for it.
+bool IsNameRefused(int error)
+{
+    return error == EPERM || error == EINVAL || error == EILSEQ || error == ENAMETOOLONG;
+}
+
+// Errors that belong to the output's device, not to one song: it is gone, or takes nothing more.
+bool IsDeviceError(int error)
+{
+    return error == ENOTCONN || error == ENODEV || error == ENXIO || error == EROFS || error == ESHUTDOWN;
+}
+
+} // namespace
+
+CPlanExecutor::CPlanExecutor(const JobPlan& job, Listener& listener)
+    : m_job(job)
+    , m_listener(listener)
+    , m_destinations(job.copies->songs.size())
+    , m_convertedBytes(job.copies->songs.size())
+    , m_removals(job.copies->removals.size())
+    , m_stagedRemovals(job.copies->removals.size())
+{
+    for (size_t index = 0; index < m_removals.size(); ++index) {
+        m_removals[index] = job.copies->removals[index].places;
+    }
+}
+
+CPlanExecutor::~CPlanExecutor() = default;
+
+int CPlanExecutor::WriteJournal() const
+{
+    const CManifestWriter writer(m_job);
+    if (writer.WritesNothing()) {
+        return 0;
+    }
+    return CManifest::WriteText(m_job.target, writer.Journal());
+}
+
+// The earlier copies whose room the copies need go first; copies that must wait move aside; then
+// every song in its turn is copied or its kept copy put in place.
+CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome)
+{
+    const CCopyPlan& plan = *m_job.copies;
+    RemoveFirst(outcome);
+    const std::vector<int> stagingErrors = StageKeptCopies();
+    StageRemovals();
+    // Every conversion stops, and what it made goes, when the loop ends, however it ends.
+    std::unique_ptr<CConversionQueue> conversions = StartConversions();
+    int folderError = 0; // why the current subfolder could not be made; its songs then fail
+    std::string reason;
+    for (size_t index = 0; index < plan.songs.size(); ++index) {
+        const PlannedSong& planned = plan.songs[index];
+        const std::string& song = m_job.songs.present[planned.song];
+        if (platform::Interruption::Requested()) {
+            return Stop::kInterrupted;
+        }
+        if (planned.firstInFolder && !planned.folder.empty()) {
+            folderError = platform::MakeFolderIfMissing(m_job.target + planned.folder);
+        }
+        m_listener.SongTurn(planned.number);
+        m_reached = index + 1;
+
+        reason.clear();
+        const int error = folderError != 0 ? folderError
+            : planned.action == PlannedSong::Action::kConvert
+            ? PutConverted(index, copier, progress, *conversions, reason)
+            : PutInPlace(index, copier, stagingErrors);
+        if (error == ENOSPC || error == EDQUOT) {
+            return Stop::kDiskFull;
+        }
+        if (error == EINTR && platform::Interruption::Requested()) {
+            return Stop::kInterrupted;
+        }
+        if (error != 0 && IsDeviceFailure(error)) {
+            return Stop::kDeviceFailed;
+        }
+        if (error == 0) {
+            const bool made = planned.Made();
+            ++(made ? outcome.copied : outcome.kept);
+            outcome.converted += planned.action == PlannedSong::Action::kConvert ? 1 : 0;
+            if (made && m_first.empty()) {
+                m_first = m_destinations[index];
+            }
+        } else {
+            ++outcome.failed;
+            m_listener.SongFailed(
+                song, reason.empty() ? platform::ErrorText(error) : platform::ErrorText(error) + ": " + reason);
+        }
+        ++progress.songsDone;
+        m_listener.Progress(progress);
+    }
+    return Stop::kNone;
+}
+
+// A failure of the device that holds the output folder, not of one song: it is gone (a FUSE
+// driver that died, a stick pulled out), refuses all writing, or the folder itself is gone.
+bool CPlanExecutor::IsDeviceFailure(int error)
+{
+    if (IsDeviceError(error)) {
+        m_deviceError = error;
+        return true;
+    }
+    if (!platform::IsDirectory(m_job.target)) {
+        m_deviceError = platform::Exists(m_job.target) ? ENOTDIR : ENODEV;
+        return true;
+    }
+    return false;
+}
+
+// Runs put with the copy's name; where the device refuses that name, once more with its file name
+// in plain Latin letters (and the folder's name rules). The name that stands goes to the song's
+// destination.
+template <typename Put>
+int CPlanExecutor::UnderAcceptedName(size_t index, Put put)
+{
+    const PlannedSong& planned = m_job.copies->songs[index];
+    std::string destination = m_job.target + planned.name;
+    int error = put(destination);
+    if (error != 0 && IsNameRefused(error)) {
+        const std::string plain = platform::PlainLatinFileName(planned.name);
+        std::string other = m_job.target + planned.folder + plain;
+        if (!plain.empty() && other != destination) {
+            error = put(other);
+            if (error == 0) {
+                m_listener.SongRenamed(m_job.songs.present[planned.song], planned.name, planned.folder + plain);
+                destination = std::move(other);
+            }
+        }
+    }
+    if (error == 0) {
+        m_destinations[index] = std::move(destination);
+    }
+    return error;
+}
+
+// The copy of one planned song under its name: copied, or a kept copy moved there from its staged
+// or earlier place. 0, or the error number.
+int CPlanExecutor::PutInPlace(size_t index, platform::FileCopier& copier, const std::vector<int>& stagingErrors)
+{
+    const CCopyPlan& plan = *m_job.copies;
+    const PlannedSong& planned = plan.songs[index];
+    if (planned.action == PlannedSong::Action::kCopy) {
+        return UnderAcceptedName(index, [&](const std::string& destination) {
+            return copier.Copy(m_job.songs.present[planned.song], destination, index);
+        });
+    }
+    if (planned.restaged) {
+        // A copy that the copier still holds back is named first, so that the entries stay in
+        // playlist order.
+        if (plan.fatOrder) {
+            copier.Settle();
+        }
+        if (stagingErrors[index] != 0) {
+            return stagingErrors[index];
+        }
+    }
+    const std::string from = m_job.target + (planned.restaged ? plan.StagedName(index) : planned.from);
+    if (!planned.restaged && planned.action == PlannedSong::Action::kKeep) {
+        m_destinations[index] = m_job.target + planned.name;
+        return 0;
+    }
+    return UnderAcceptedName(index, [&](const std::string& destination) {
+        return from == destination ? 0 : platform::RenameEntry(from, destination);
+    });
+}
+
+// The songs to convert, in playlist order, handed to a queue that converts them on every core.
+std::unique_ptr<CConversionQueue> CPlanExecutor::StartConversions() const
+{
+    std::vector<CConversionQueue::Song> songs;
+    for (const PlannedSong& planned : m_job.copies->songs) {
+        if (planned.action == PlannedSong::Action::kConvert) {
+            songs.push_back({m_job.songs.present[planned.song], m_job.songs.files[planned.song].modified});
+        }
+    }
+    if (songs.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<CConversionQueue>(
+        *m_job.converter, m_job.copies->mp3, m_job.target, std::move(songs), std::thread::hardware_concurrency());
+}
+
+// The song's MP3, converted ahead, named in its turn; its bytes count as written from then on,
+// instead of the guess that the progress started with. 0, or the error number and the
+// converter's reason.
+int CPlanExecutor::PutConverted(size_t index, platform::FileCopier& copier, CopyProgress& progress,
+    CConversionQueue& conversions, std::string& reason)
+{
+    const PlannedSong& planned = m_job.copies->songs[index];
+    CConversionQueue::Result result = conversions.TakeNext();
+    if (result.error != 0) {
+        reason = std::move(result.reason);
+        return result.error;
+    }
+    // A copy that the copier still holds back is named first, so that the entries stay in
+    // playlist order.
+    if (m_job.copies->fatOrder) {
+        copier.Settle();
+    }
+    const int error = UnderAcceptedName(
+        index, [&](const std::string& destination) { return platform::RenameEntry(result.converted, destination); });
+    if (error != 0) {
+        platform::RemoveFile(result.converted);
+        return error;
+    }
+    m_convertedBytes[index] = result.bytes;
+    progress.bytesTotal
+        = progress.bytesTotal - m_job.copies->mp3.LikelyBytes(*m_job.songs.conversions[planned.song]) + result.bytes;
+    progress.bytesOnDisk += result.bytes;
+    return 0;
+}
+
+// Removes the file at the place only when it is still the copy as its record says: whatever else
+// stands there now is somebody else's.
+bool CPlanExecutor::RemoveIfTheCopy(const CManifest::Copy& copy, const std::string& place) const
+{
+    const size_t slash = place.find('/');
+    if (slash != std::string::npos) {
+        const std::string folder = m_job.target + place.substr(0, slash);
+        if (platform::KindOf(folder) != platform::EntryKind::kOther || !platform::IsDirectory(folder)) {
+            return false;
+        }
+    }
+    const std::optional<platform::SourceFile> file = platform::RegularFileItself(m_job.target + place);
+    return file && CManifest::IsTheCopy(copy, file->size, file->modified)
+        && platform::RemoveFile(m_job.target + place) == 0;
+}
+
+void CPlanExecutor::RemoveFirst(JobOutcome& outcome)
+{
+    const CCopyPlan& plan = *m_job.copies;
+    for (size_t index = 0; index < plan.removals.size(); ++index) {
+        const PlannedRemoval& removal = plan.removals[index];
+        if (!removal.first) {
+            continue;
+        }
+        const CManifest::Copy& copy = plan.earlier->copies[removal.earlier];
+        std::erase_if(m_removals[index], [&](const std::string& place) { return RemoveIfTheCopy(copy, place); });
+        outcome.removedFirst += removal.replacedBy != PlannedRemoval::kNoReplacement ? 1 : 0;
+    }
+}
+
+// Moves every restaged copy into the staging folder; a rename moves no data. What could not be
+// moved fails its song in its turn: the errors, a song each.
+std::vector<int> CPlanExecutor::StageKeptCopies()
+{
+    const CCopyPlan& plan = *m_job.copies;
+    std::vector<int> errors(plan.songs.size(), 0);
+    bool folderMade = false;
+    for (size_t index = 0; index < plan.songs.size(); ++index) {
+        const PlannedSong& planned = plan.songs[index];
+        if (!planned.restaged) {
+            continue;
+        }
+        if (!folderMade) {
+            if (const int error = platform::MakeFolderIfMissing(m_job.target + plan.staging); error != 0) {
+                std::fill(errors.begin(), errors.end(), error);
+                return errors;
+            }
+            folderMade = true;
+        }
+        errors[index] = platform::RenameEntry(m_job.target + planned.from, m_job.target + plan.StagedName(index));
+    }
+    return errors;
+}
+
+// Earlier copies whose place a copy takes wait aside, still on the device, until their songs'
+// new copies stand. One that cannot be moved stays; the copy then takes its place.
+void CPlanExecutor::StageRemovals()
+{
+    const CCopyPlan& plan = *m_job.copies;
+    for (size_t index = 0; index < plan.removals.size(); ++index) {
+        const PlannedRemoval& removal = plan.removals[index];
+        if (!removal.staged || m_removals[index].empty()) {
+            continue;
+        }
+        const std::string staged = plan.StagedRemovalName(index);
+        if (platform::MakeFolderIfMissing(m_job.target + plan.staging) == 0
+            && platform::RenameEntry(m_job.target + m_removals[index].front(), m_job.target + staged) == 0) {
+            m_stagedRemovals[index] = m_removals[index].front();
+            m_removals[index].front() = staged;
+        }
+    }
+}
+
+void CPlanExecutor::Finish(JobOutcome& outcome)
+{
+    RemoveReplaced();
+    GiveBackStaged();
+    TidyUp();
+    for (size_t index = 0; index < m_removals.size(); ++index) {
+        const PlannedRemoval& removal = m_job.copies->removals[index];
+        if (removal.first && removal.replacedBy != PlannedRemoval::kNoReplacement
+            && !m_destinations[removal.replacedBy].empty()) {
+            --outcome.removedFirst; // its song's new copy stands after all
+        }
+    }
+    outcome.keptMissing = static_cast<int>(m_job.copies->keptMissing.size());
+}
+
+// An earlier copy goes once the copy that replaces it stands; one whose song left the playlist,
+// once every song had its turn.
+void CPlanExecutor::RemoveReplaced()
+{
+    const CCopyPlan& plan = *m_job.copies;
+    // A place where a copy of this job stands now is never an earlier copy's any more.
+    std::unordered_set<std::string> standing(m_destinations.begin(), m_destinations.end());
+    for (size_t index = 0; index < plan.removals.size(); ++index) {
+        const PlannedRemoval& removal = plan.removals[index];
+        const bool due = removal.replacedBy == PlannedRemoval::kNoReplacement
+            ? !Stopped()
+            : !m_destinations[removal.replacedBy].empty();
+        if (!due) {
+            continue;
+        }
+        const CManifest::Copy& copy = plan.earlier->copies[removal.earlier];
+        std::erase_if(m_removals[index], [&](const std::string& place) {
+            return standing.contains(m_job.target + place) || RemoveIfTheCopy(copy, place);
+        });
+        if (m_removals[index].empty()) {
+            m_stagedRemovals[index].clear();
+        }
+    }
+}
+
+// What still waits aside goes back where a player finds it: after a stop, a kept copy to its new
+// name, or where that is taken, to its earlier one; an earlier copy whose song has no new copy, to
+// its place, where that is free.
+void CPlanExecutor::GiveBackStaged()
+{
+    const CCopyPlan& plan = *m_job.copies;
+    for (size_t index = m_reached; index < plan.songs.size(); ++index) {
+        const PlannedSong& planned = plan.songs[index];
+        if (!planned.restaged) {
+            continue;
+        }
+        const std::string staged = m_job.target + plan.StagedName(index);
+        for (const std::string& place : {planned.name, planned.from}) {
+            if (!platform::Exists(m_job.target + place) && platform::RenameEntry(staged, m_job.target + place) == 0) {
+                m_destinations[index] = m_job.target + place;
+                break;
+            }
+        }
+    }
+    for (size_t index = 0; index < m_stagedRemovals.size(); ++index) {
+        const std::string& place = m_stagedRemovals[index];
+        if (place.empty() || m_removals[index].empty() || platform::Exists(m_job.target + place)) {
+            continue;
+        }
+        if (platform::RenameEntry(m_job.target + m_removals[index].front(), m_job.target + place) == 0) {
+            m_removals[index].front() = place;
+            m_stagedRemovals[index].clear();
+        }
+    }
+}
+
+// What earlier jobs killed on their way left (temporaries) goes, and the staging folders, which
+// hold nothing any more unless this job was stopped; the earlier subfolders that no copy uses go
+// when they are empty, and an earlier playlist for players unless this job writes it anew.
+void CPlanExecutor::TidyUp()
+{
+    const bool stopped = Stopped();
+    const CCopyPlan& plan = *m_job.copies;
+    std::vector<std::string> folders {""};
+    folders.insert(folders.end(), plan.folders.begin(), plan.folders.end());
+    for (const std::string& folder : folders) {
+        if (!m_job.updates) {
+            // A folder made afresh holds no earlier job's leftovers: only the copier's hidden
+            // folder, where it had to use one.
+            platform::RemoveDirectory(m_job.target + folder + std::string(platform::FileCopier::kStagingName));
+            continue;
+        }
+        for (const std::string& name : platform::ListFolder(m_job.target + folder)) {
+            const std::string path = m_job.target + folder + name;
+            if (!name.starts_with(CManifest::kTemporaryPrefix) || name == CManifest::kFileName) {
+                continue;
+            }
+            if (stopped || name + '/' == plan.staging) {
+                // Whatever still waits there is listed in the manifest; an empty one goes.
+                if (name.starts_with(CCopyPlan::kStagingPrefix)) {
+                    platform::RemoveDirectory(path);
+                    continue;
+                }
+            }
+            if (platform::IsDirectory(path)) {
+                platform::DirectoryClearer::Clear(path);
+            } else {
+                platform::RemoveFile(path);
+            }
+        }
+    }
+    for (const std::string& folder : plan.earlierFolders) {
+        platform::RemoveDirectory(m_job.target + folder);
+    }
+    for (const std::string& playlist : m_job.earlierPlaylists) {
+        if (stopped || playlist != m_job.playlist) {
+            platform::RemoveFile(m_job.target + playlist);
+        }
+    }
+}
+
+// Every copy that stands, as the file system holds it; for the songs a stopped job did not reach,
+// the earlier copies with the places where they wait; the earlier copies that stay; the playlists
+// for players that stand.
+std::string CPlanExecutor::ManifestText(bool trusted) const
+{
+    const CCopyPlan& plan = *m_job.copies;
+    ExecutionResult result;
+    result.reached = m_reached;
+    result.trusted = trusted;
+    result.songs.resize(plan.songs.size());
+    for (size_t index = 0; index < m_reached; ++index) {
+        if (m_destinations[index].empty()) {
+            continue;
+        }
+        ExecutionResult::Song& song = result.songs[index];
+        song.name = m_destinations[index].substr(m_job.target.size());
+        if (plan.songs[index].Made()) {
+            // Read back once the copy is named and written: what the update compares with.
+            const std::optional<platform::SourceFile> file = platform::RegularFileItself(m_destinations[index]);
+            if (!file) {
+                song.name.clear();
+                continue;
+            }
+            song.size = file->size;
+            song.modified = file->modified;
+        }
+    }
+    result.removals.resize(m_removals.size());
+    for (size_t index = 0; index < m_removals.size(); ++index) {
+        for (const std::string& place : m_removals[index]) {
+            if (platform::Exists(m_job.target + place)) {
+                result.removals[index].push_back(place);
+            }
+        }
+    }
+    for (const std::string& folder : plan.folders) {
+        if (platform::IsDirectory(m_job.target + folder)) {
+            result.folders.push_back(folder.substr(0, folder.size() - 1));
+        }
+    }
+    for (const std::string& folder : plan.earlierFolders) {
+        if (platform::IsDirectory(m_job.target + folder)) {
+            result.folders.push_back(folder.substr(0, folder.size() - 1));
+        }
+    }
+    for (const std::string& playlist : m_job.earlierPlaylists) {
+        if (playlist != m_job.playlist && platform::Exists(m_job.target + playlist)) {
+            result.playlists.push_back(playlist);
+        }
+    }
+    if (m_playlistWritten
+        || (!m_job.playlist.empty() && platform::Exists(m_job.target + m_job.playlist)
+            && Contains(m_job.earlierPlaylists, m_job.playlist))) {
+        result.playlists.push_back(m_job.playlist);
+    }
+    return CManifestWriter(m_job).Record(result);
+}
+
+// Every copy that stands, in playlist order; a playlist that already says so is left as it is.
+int CPlanExecutor::WritePlaylist()
+{
+    std::vector<std::string> names;
+    for (const std::string& destination : m_destinations) {
+        if (!destination.empty()) {
+            names.push_back(destination.substr(m_job.target.size()));
+        }
+    }
+    const std::string path = m_job.target + m_job.playlist;
+    const std::string text = DevicePlaylist::Text(names, m_job.copies->fatOrder);
+    if (platform::ReadSmallFile(path, text.size()) != text) {
+        if (const int error = platform::ReplaceFileContent(path, text); error != 0) {
+            return error;
+        }
+    }
+    m_playlistWritten = true;
+    return 0;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "JobPlan.h"
+#include "ManifestWriter.h"
+
+namespace platform {
+class FileCopier;
+}
+
+class CConversionQueue;
+struct CopyProgress;
+
+// Carries out a job's plan in its prepared output folder: removes first the earlier copies whose
+// room is needed, moves aside the copies that must wait, copies or converts every song in playlist
+// order (conversions run ahead on every core) or puts its kept copy in place, and then removes the
+// earlier copies whose songs' new copies stand. At every moment each song of the earlier job stands
+// in the folder as its earlier copy or as its new one. It records what it made (the manifest, the
+// playlist for players) and reports to a listener; it shows no messages. One executor serves one job.
+class CPlanExecutor
+{
+public:
+    // What the job hears while the plan is carried out.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // A song's turn has come: its running number.
+        virtual void SongTurn(const std::string& number) = 0;
+        virtual void Progress(const CopyProgress& progress) = 0;
+        // One song that could not be copied, and why; the job goes on.
+        virtual void SongFailed(const std::string& song, const std::string& reason) = 0;
+        // The device refused the copy's name; it was named in plain letters instead.
+        virtual void SongRenamed(const std::string& song, const std::string& refused, const std::string& name) = 0;
+    };
+
+    // What ended the loop before every song had its turn.
+    enum class Stop { kNone, kDiskFull, kInterrupted, kDeviceFailed };
+
+    CPlanExecutor(const JobPlan& job, Listener& listener);
+    ~CPlanExecutor();
+
+    // Writes the manifest of everything the job may leave behind, also when it is killed: 0, or
+    // why it could not. An update that keeps everything as it stands writes nothing.
+    int WriteJournal() const;
+
+    // Every song in its turn. A song that is gone or no longer what the search found is a failed
+    // copy; a full disk, an interruption or a device that stops answering ends the loop.
+    Stop CarryOut(platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome);
+    // Why the device stopped answering, when it did.
+    int DeviceError() const { return m_deviceError; }
+
+    // A copy that the copier took and the disk then failed is no copy.
+    void ForgetCopy(size_t index) { m_destinations[index].clear(); }
+
+    // After the copies (and the copier's last writing): the earlier copies whose songs' new copies
+    // stand go (and after a whole run, those of songs that left the playlist); after a stop, the
+    // copies that waited aside come back; then temporaries, staging folders, unused subfolders and
+    // playlists that go.
+    void Finish(JobOutcome& outcome);
+
+    // Writes the playlist for players: 0, or why it could not.
+    int WritePlaylist();
+
+    // The manifest of what the job left in the folder, after the playlist for players; with
+    // trusted false (the disk failed to write), the copies the job made are not to be kept.
+    std::string ManifestText(bool trusted) const;
+
+    // The copy of the nth planned song, a full path; empty where there is none.
+    const std::string& Destination(size_t index) const { return m_destinations[index]; }
+    // The first copy the job made: on a failed flush, nothing from it on can be trusted.
+    const std::string& FirstCopy() const { return m_first; }
+
+private:
+    bool Stopped() const { return m_reached < m_job.copies->songs.size(); }
+    bool IsDeviceFailure(int error);
+    void RemoveFirst(JobOutcome& outcome);
+    std::vector<int> StageKeptCopies();
+    void StageRemovals();
+    int PutInPlace(size_t index, platform::FileCopier& copier, const std::vector<int>& stagingErrors);
+    int PutConverted(size_t index, platform::FileCopier& copier, CopyProgress& progress, CConversionQueue& conversions,
+        std::string& reason);
+    template <typename Put>
+    int UnderAcceptedName(size_t index, Put put);
+    std::unique_ptr<CConversionQueue> StartConversions() const;
+    void RemoveReplaced();
+    void GiveBackStaged();
+    void TidyUp();
+    bool RemoveIfTheCopy(const CManifest::Copy& copy, const std::string& place) const;
+
+    const JobPlan& m_job;
+    Listener& m_listener;
+    std::string m_first;
+    std::vector<std::string> m_destinations;          // each planned song's copy; empty where there is none
+    std::vector<unsigned long long> m_convertedBytes; // each planned song's MP3, when it was converted
+    std::vector<std::vector<std::string>> m_removals; // where each removal still stands, relative
+    std::vector<std::string> m_stagedRemovals;        // where each staged removal waits; empty once back
+    size_t m_reached = 0;                             // the planned songs that had their turn
+    int m_deviceError = 0;
+    bool m_playlistWritten = false;
+};

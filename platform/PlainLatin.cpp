@@ -1,0 +1,56 @@
+#include "PlainLatin.h"
+
+#include <memory>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include "NamePolicy.h"
+#include "PathParts.h"
+
+namespace platform {
+
+namespace {
+
+// One transliterator per thread: ICU's are not to be shared between threads while they work.
+const icu::Transliterator* ToPlainLatin()
+{
+    thread_local const std::unique_ptr<icu::Transliterator> transliterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(icu::Transliterator::createInstance(
+            icu::UnicodeString::fromUTF8("Any-Latin; Latin-ASCII; [:^ASCII:] Remove"), UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    return transliterator.get();
+}
+
+} // namespace
+
+std::string PlainLatin(std::string_view utf8)
+{
+    icu::UnicodeString text
+        = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    // Bytes that are no UTF-8 come out as U+FFFD, which no device takes either.
+    text.findAndReplace(icu::UnicodeString(static_cast<UChar32>(0xFFFD)), icu::UnicodeString());
+    if (const icu::Transliterator* transliterator = ToPlainLatin()) {
+        transliterator->transliterate(text);
+    }
+    std::string plain;
+    text.toUTF8String(plain);
+    std::string ascii;
+    for (const char c : plain) {
+        if (static_cast<unsigned char>(c) < 0x80) {
+            ascii.push_back(c);
+        }
+    }
+    return ascii;
+}
+
+std::string PlainLatinFileName(std::string_view name)
+{
+    const size_t slash = name.rfind('/');
+    const PathParts parts = PathParts::Split(name.substr(slash == std::string_view::npos ? 0 : slash + 1));
+    const std::string title = PlainLatin(parts.fname);
+    return title.empty() ? title : NamePolicy::ForType("vfat").Accept(title, {}, parts.ext);
+}
+
+} // namespace platform
