@@ -284,3 +284,67 @@ TEST_F(FaultInjection, KilledUpdateLosesNoSongAndTheNextRunEndsRight)
 }
 
 } // namespace
+
+namespace {
+
+// An update that replaces every copy (every song changed since, and the playlist reversed, so that
+// each copy takes a name another song's copy had) keeps the device playable when it is killed at
+// any of its renames, removals or links: each song stands as its earlier copy or as its new one;
+// and the next update ends where a full run ends.
+TEST_F(FaultInjection, KilledFullReplacementLeavesEverySongOnTheDevice)
+{
+    const std::vector<std::string> update = {"--split", "2", "--renumber", "smart", "--update"};
+    const std::vector<std::string> full = {"--split", "2", "--renumber", "smart", "--no-update", "--clean"};
+    std::map<std::string, std::string> older;
+    std::map<std::string, std::string> newer;
+    for (const auto& [name, bytes] : m_before) {
+        older[name] = bytes;
+        newer[name] = bytes + " changed since";
+    }
+    auto writeSongs = [&](const std::map<std::string, std::string>& songs) {
+        std::string playlist;
+        for (const auto& [name, bytes] : songs) {
+            m_temp.Write("music/" + name, bytes);
+            playlist = &songs == &older ? playlist + "music/" + name + "\n" : "music/" + name + "\n" + playlist;
+        }
+        m_temp.Write("Road.m3u", playlist);
+    };
+    writeSongs(newer);
+    ASSERT_EQ(RunProgram("", {}, -1, full).exitStatus, 0);
+    const auto expected = Snapshot(m_temp / "out");
+    auto freshUpdate = [&](const std::string& fault, const std::string& countFile) {
+        fs::remove_all(m_temp / "out");
+        writeSongs(older);
+        EXPECT_EQ(RunProgram("", {}, -1, update).exitStatus, 0);
+        writeSongs(newer);
+        return RunProgram(fault, countFile, -1, update);
+    };
+    ASSERT_EQ(freshUpdate("", m_temp / "counts.txt").exitStatus, 0);
+    ASSERT_EQ(Snapshot(m_temp / "out"), expected);
+    const std::map<std::string, long> counts = ReadCounts(m_temp / "counts.txt");
+
+    int cases = 0;
+    for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "linkat"}) {
+        const auto count = counts.find(call);
+        for (long position = 1; count != counts.end() && position <= count->second; ++position) {
+            const std::string fault = std::string(call) + ":" + std::to_string(position) + ":kill";
+            SCOPED_TRACE(fault);
+            EXPECT_EQ(freshUpdate(fault, {}).exitStatus, -1) << "not killed";
+            std::multiset<std::string> standing;
+            for (const auto& [name, bytes] : Snapshot(m_temp / "out")) {
+                standing.insert(bytes);
+            }
+            for (const auto& [name, bytes] : older) {
+                EXPECT_TRUE(standing.contains(bytes) || standing.contains(newer.at(name))) << name << " is gone";
+            }
+            const ProgramRun next = RunProgram("", {}, -1, update);
+            EXPECT_EQ(next.exitStatus, 0) << next.out;
+            EXPECT_EQ(Snapshot(m_temp / "out"), expected);
+            ++cases;
+        }
+    }
+    EXPECT_GT(cases, 0);
+    RecordProperty("cases", cases);
+}
+
+} // namespace

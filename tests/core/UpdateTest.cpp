@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -33,7 +34,13 @@ protected:
     }
     void TearDown() override { TestProfile::Reset(); }
 
-    void Song(const std::string& name, const std::string& bytes) { m_temp.Write("music/" + name, bytes + name); }
+    // A song whose modification time lies m_songAge seconds back, as songs of a library do.
+    void Song(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = m_temp.Write("music/" + name, bytes + name);
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - m_songAge, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
 
     // Runs a job on the songs in this order into the folder, updating it or not.
     JobOutcome Job(const std::vector<std::string>& names, const std::string& target, bool update)
@@ -123,19 +130,31 @@ protected:
         }
     }
 
+    long m_songAge = 0;
     TempFolder m_temp;
     CRecordingWindow m_window;
     CScriptedQuestions m_questions;
     CZobrelApp m_app {m_window, m_questions};
 };
 
+constexpr long kDay = 24 * 3600;
+constexpr long kYear = 365 * kDay;
+
+// Songs made now, a day ago and a year ago: whatever time the file system gave the copies, the
+// update keeps the unchanged ones.
 TEST_F(UpdateTest, UpdateEndsLikeAFullRunAndKeepsWhatItCan)
 {
-    UpdateEndsLikeAFullRun(m_temp.Path(), false);
+    for (const long age : {0L, kDay, kYear}) {
+        SCOPED_TRACE("songs " + std::to_string(age) + " s old");
+        m_songAge = age;
+        fs::remove_all(m_temp / "out");
+        fs::remove_all(m_temp / "fresh");
+        UpdateEndsLikeAFullRun(m_temp.Path(), false);
+    }
 }
 
 // On FAT, where players play a folder's songs in the order of its entries, the updated folders
-// list their songs in playlist order, as a full run's do.
+// list their songs in playlist order, as a full run's do; with songs a day and a year old.
 TEST_F(UpdateTest, UpdateOnAFatStickKeepsThePlaylistOrder)
 {
     const std::string stick = m_temp.MakeFolder("stick");
@@ -143,7 +162,13 @@ TEST_F(UpdateTest, UpdateOnAFatStickKeepsThePlaylistOrder)
     if (!mount.Mounted()) {
         GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
     }
-    UpdateEndsLikeAFullRun(stick, true);
+    for (const long age : {kDay, kYear}) {
+        SCOPED_TRACE("songs " + std::to_string(age) + " s old");
+        m_songAge = age;
+        fs::remove_all(stick + "/out");
+        fs::remove_all(stick + "/fresh");
+        UpdateEndsLikeAFullRun(stick, true);
+    }
 }
 
 // An update with nothing changed writes nothing; a changed song is copied again; an earlier copy
