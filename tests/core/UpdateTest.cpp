@@ -1,7 +1,7 @@
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -231,10 +231,17 @@ TEST_F(UpdateTest, ManifestNamesOutsideTheFolderAreNeverTouched)
     const std::string out = m_temp / "out";
     ASSERT_EQ(Job({"a.mp3"}, out, true).copied, 1);
     const std::string outside = m_temp.Write("outside/precious.mp3", "not Zobrel's");
+    const std::string beside = m_temp.Write("precious.mp3", "not Zobrel's");
     fs::create_directory_symlink(m_temp / "outside", out + "/2");
+    // The files outside are just as their records say, so that only the names guard them.
     const std::string times = "1700000000.000000000";
+    for (const std::string& path : {outside, beside}) {
+        const timespec recorded[2] = {{1700000000, 0}, {1700000000, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), recorded, 0);
+    }
     std::string manifest = ReadWholeFile(out + "/.zobrel-manifest");
-    for (const std::string name : {"../outside/precious.mp3", "2/precious.mp3", "/outside/precious.mp3"}) {
+    for (const std::string name :
+        {"../outside/precious.mp3", "../precious.mp3", "2/precious.mp3", "/outside/precious.mp3"}) {
         manifest += "copy\t" + name + "\tcopied\tcopy\t12\t" + times + "\t" + outside + "\t12\t" + times + "\n";
     }
     manifest += "folder\t..\nplaylist\t../outside/precious.mp3\n";
@@ -246,6 +253,7 @@ TEST_F(UpdateTest, ManifestNamesOutsideTheFolderAreNeverTouched)
     const JobOutcome outcome = Job({"a.mp3"}, out, true);
     EXPECT_EQ(outcome.kept, 1);
     EXPECT_EQ(ReadWholeFile(outside), "not Zobrel's");
+    EXPECT_EQ(ReadWholeFile(beside), "not Zobrel's");
     const std::optional<CManifest> read = CManifest::ReadFrom(out + "/");
     ASSERT_TRUE(read);
     for (const CManifest::Copy& copy : read->copies) {
@@ -262,6 +270,61 @@ TEST_F(UpdateTest, ManifestNamesOutsideTheFolderAreNeverTouched)
     EXPECT_EQ(Job({"a.mp3", "b.mp3"}, out, true).copied, 2);
     EXPECT_EQ(EntriesOf(m_temp / "outside"), std::vector<std::string> {"precious.mp3"});
     EXPECT_EQ(TreeOf(out), (std::vector<std::string> {"1/1_a.mp3", "2/2_b.mp3", "Road.m3u"}));
+}
+
+// A record whose copy stands right may still list the user's files as its earlier places (a
+// manifest edited by hand, or crafted): when its song leaves the playlist, only the copy goes.
+// Whatever stands at a place without the record's size and time is somebody else's.
+TEST_F(UpdateTest, OnlyPlacesThatHoldTheRecordedCopyAreRemoved)
+{
+    Song("a.mp3", "a");
+    Song("b.mp3", "b");
+    const std::string out = m_temp / "out";
+    ASSERT_EQ(Job({"a.mp3", "b.mp3"}, out, true).copied, 2);
+    m_temp.Write("out/photo.jpg", "the user's photo");
+    m_temp.Write("out/mine/notes.txt", "the user's notes");
+    std::string manifest = ReadWholeFile(out + "/.zobrel-manifest");
+    const size_t record = manifest.find("copy\t2/2_b.mp3");
+    ASSERT_NE(record, std::string::npos) << manifest;
+    manifest.insert(manifest.find('\n', record), "\tphoto.jpg\tmine/notes.txt");
+    m_temp.Write("out/.zobrel-manifest", manifest);
+
+    const JobOutcome outcome = Job({"a.mp3"}, out, true);
+    EXPECT_EQ(outcome.kept, 1);
+    EXPECT_TRUE(m_questions.yesNoAsked.empty());
+    EXPECT_FALSE(fs::exists(out + "/2/2_b.mp3"));
+    EXPECT_EQ(ReadWholeFile(out + "/photo.jpg"), "the user's photo");
+    EXPECT_EQ(ReadWholeFile(out + "/mine/notes.txt"), "the user's notes");
+}
+
+// With the library's drive not mounted, every song is missing: an update, told to go on without
+// them, touches nothing and fails. With some songs missing, their earlier copies stay where they
+// stand, and the report says how many.
+TEST_F(UpdateTest, MissingSongsKeepTheirCopies)
+{
+    TestProfile::StoreRawInt("ignore missing", 1);
+    Song("a.mp3", "a");
+    Song("b.mp3", "b");
+    const std::string out = m_temp / "out";
+    ASSERT_EQ(Job({"a.mp3", "b.mp3"}, out, true).copied, 2);
+    const auto before = Copies(out);
+    fs::rename(m_temp / "music", m_temp / "unmounted");
+    EXPECT_EQ(Job({"a.mp3", "b.mp3"}, out, true).end, JobOutcome::End::kStopped);
+    EXPECT_EQ(m_window.log.back(), "FailWithMessage(48)");
+    EXPECT_EQ(Copies(out), before);
+
+    fs::rename(m_temp / "unmounted", m_temp / "music");
+    fs::remove(m_temp / "music/b.mp3");
+    const JobOutcome outcome = Job({"a.mp3", "b.mp3"}, out, true);
+    EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+    EXPECT_EQ(outcome.keptMissing, 1);
+    EXPECT_NE(m_window.StatusText().find("1 earlier copies of songs that are missing now were left where they stand."),
+        std::string::npos)
+        << m_window.StatusText();
+    EXPECT_TRUE(fs::exists(out + "/2/2_b.mp3"));
+    // And they stay so in the next update too.
+    EXPECT_EQ(Job({"a.mp3", "b.mp3"}, out, true).keptMissing, 1);
+    EXPECT_TRUE(fs::exists(out + "/2/2_b.mp3"));
 }
 
 // The output folder is a mount point (a stick's root): cleaning empties it and keeps it, with a
@@ -357,6 +420,26 @@ TEST(Manifest, ReadsBackWhatItWrote)
     ASSERT_TRUE(partly);
     EXPECT_TRUE(partly->copies.empty());
     EXPECT_EQ(partly->folders, std::vector<std::string> {"01"});
+}
+
+} // namespace
+
+namespace {
+
+// Names that lead out of the output folder or name no entry in it are dropped with their record,
+// however few their parts.
+TEST(Manifest, NamesThatLeadOutAreDropped)
+{
+    const std::string fields = "\tcopied\tcopy\t1\t1.000000000\t/music/a.mp3\t1\t1.000000000";
+    for (const std::string name : {"../x", "..", "a/../x", "./x", "/x", "a//x", "a/b/c"}) {
+        const std::optional<CManifest> manifest = CManifest::Parse("zobrel-manifest\t1\ncopy\t" + name + fields + "\n");
+        ASSERT_TRUE(manifest);
+        EXPECT_TRUE(manifest->copies.empty()) << name;
+        const std::optional<CManifest> asPlace
+            = CManifest::Parse("zobrel-manifest\t1\ncopy\tx" + fields + "\t" + name + "\n");
+        EXPECT_TRUE(asPlace->copies.empty()) << name << " as an earlier place";
+    }
+    EXPECT_EQ(CManifest::Parse("zobrel-manifest\t1\ncopy\t1/x" + fields + "\n")->copies.size(), 1U);
 }
 
 } // namespace

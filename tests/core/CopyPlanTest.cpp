@@ -1,0 +1,212 @@
+#include "output/CopyPlan.h"
+
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "output/FolderSnapshot.h"
+#include "output/OutputPlanner.h"
+#include "platform/NamePolicy.h"
+#include "support/CaseName.h"
+
+namespace {
+
+// An output folder and its earlier job, made in memory: each earlier copy of song X stands as
+// "X.mp3" (or where the case says), made at time 100 from a song of 10 bytes at time 50.
+struct Folder
+{
+    CManifest earlier;
+    CFolderSnapshot snapshot;
+
+    Folder& Copy(const std::string& song, const std::string& name, std::vector<std::string> formerPlaces = {})
+    {
+        CManifest::Copy copy;
+        copy.name = name;
+        copy.song = "/music/" + song;
+        copy.copySize = 10;
+        copy.copyModified = {100, 0};
+        copy.songSize = 10;
+        copy.songModified = {50, 0};
+        copy.formerPlaces = std::move(formerPlaces);
+        earlier.copies.push_back(copy);
+        return Stands(name, 10, 100);
+    }
+    Folder& Stands(const std::string& name, unsigned long long size = 10, time_t modified = 100)
+    {
+        if (const size_t slash = name.rfind('/'); slash != std::string::npos && !snapshot.Find(name.substr(0, slash))) {
+            snapshot.Add({name.substr(0, slash), CFolderSnapshot::Entry::Kind::kFolder});
+        }
+        snapshot.Add({name, CFolderSnapshot::Entry::Kind::kFile, size, {modified, 0}});
+        return *this;
+    }
+};
+
+// The songs of the new playlist, in order: unchanged (time 50) unless named with a "*".
+FoundSongs Songs(const std::vector<std::string>& names)
+{
+    FoundSongs found;
+    for (std::string name : names) {
+        const bool changed = name.ends_with('*');
+        if (changed) {
+            name.pop_back();
+        }
+        found.present.push_back("/music/" + name);
+        found.files.push_back({10, 0644, {changed ? 60 : 50, 0}, 1});
+    }
+    return found;
+}
+
+CCopyPlan PlanOf(const FoundSongs& found, const Folder& folder, int renumber = 0)
+{
+    OutputSettings settings;
+    settings.split = false;
+    settings.renumberMethod = renumber;
+    return CCopyPlan(found, "T/", settings, folder.earlier, folder.snapshot, platform::NamePolicy());
+}
+
+// One rule of the planner per row: the songs, the folder, and what the plan must say.
+struct PlanCase
+{
+    const char* name;
+    std::function<void(Folder&, FoundSongs&)> make;
+    std::function<void(const CCopyPlan&)> check;
+};
+
+class PlanRules : public ::testing::TestWithParam<PlanCase>
+{
+};
+
+TEST_P(PlanRules, Hold)
+{
+    Folder folder;
+    FoundSongs found;
+    GetParam().make(folder, found);
+    GetParam().check(PlanOf(found, folder));
+}
+
+using Action = PlannedSong::Action;
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlanRules,
+    ::testing::Values(
+        // Two songs of the same title swap places: each copy moves to the name the other's copy
+        // holds, so both wait aside first.
+        PlanCase {"restaged_when_another_song_takes_its_place",
+            [](Folder& f, FoundSongs& s) {
+                f.Copy("x/s.mp3", "s.mp3").Copy("y/s.mp3", "s (2).mp3");
+                s = Songs({"y/s.mp3", "x/s.mp3"});
+            },
+            [](const CCopyPlan& p) {
+                EXPECT_EQ(p.songs[0].action, Action::kRename);
+                EXPECT_EQ(p.songs[0].name, "s.mp3");
+                EXPECT_TRUE(p.songs[0].restaged);
+                EXPECT_TRUE(p.songs[1].restaged);
+            }},
+        // A song changed since: its new copy replaces the earlier one under the same name in one step.
+        PlanCase {"changed_song_is_replaced_in_place",
+            [](Folder& f, FoundSongs& s) {
+                f.Copy("a.mp3", "a.mp3");
+                s = Songs({"a.mp3*"});
+            },
+            [](const CCopyPlan& p) {
+                EXPECT_EQ(p.songs[0].action, Action::kCopy);
+                EXPECT_TRUE(p.removals.empty());
+            }},
+        // Changed songs whose earlier copies stand where the other's new copy goes wait aside until
+        // their own new copies stand; a song that left the playlist goes at the end, from its place.
+        PlanCase {"removal_in_the_way_waits_aside",
+            [](Folder& f, FoundSongs& s) {
+                f.Copy("x/s.mp3", "s.mp3").Copy("y/s.mp3", "s (2).mp3").Copy("w.mp3", "w.mp3");
+                s = Songs({"y/s.mp3*", "x/s.mp3*"});
+            },
+            [](const CCopyPlan& p) {
+                ASSERT_EQ(p.removals.size(), 3U);
+                EXPECT_EQ(p.removals[0].replacedBy, 1U);
+                EXPECT_TRUE(p.removals[0].staged);
+                EXPECT_EQ(p.removals[1].replacedBy, 0U);
+                EXPECT_TRUE(p.removals[1].staged);
+                EXPECT_EQ(p.removals[2].replacedBy, PlannedRemoval::kNoReplacement);
+                EXPECT_FALSE(p.removals[2].staged);
+                for (const PlannedRemoval& removal : p.removals) {
+                    EXPECT_FALSE(removal.first) << "the room suffices";
+                }
+            }},
+        // The places of a removal are only those that hold the copy as recorded.
+        PlanCase {"only_places_holding_the_copy_are_removed",
+            [](Folder& f, FoundSongs& s) {
+                f.Copy("a.mp3", "a.mp3").Copy("b.mp3", "b.mp3", {"photo.jpg", "mine/notes.txt", "old_b.mp3"});
+                f.Stands("photo.jpg", 5000, 100).Stands("mine/notes.txt", 10, 99999).Stands("old_b.mp3");
+                s = Songs({"a.mp3"});
+            },
+            [](const CCopyPlan& p) {
+                ASSERT_EQ(p.removals.size(), 1U);
+                EXPECT_EQ(p.removals[0].places, (std::vector<std::string> {"b.mp3", "old_b.mp3"}));
+                EXPECT_EQ(p.removals[0].replacedBy, PlannedRemoval::kNoReplacement);
+            }},
+        // An earlier copy recorded at a place where a kept copy stands is never removed there.
+        PlanCase {"a_kept_copys_place_is_never_removed",
+            [](Folder& f, FoundSongs& s) {
+                f.Copy("a.mp3", "a.mp3").Copy("a.mp3", "a (2).mp3", {"a.mp3"});
+                s = Songs({"a.mp3"});
+            },
+            [](const CCopyPlan& p) {
+                EXPECT_EQ(p.songs[0].action, Action::kKeep);
+                ASSERT_EQ(p.removals.size(), 1U);
+                EXPECT_EQ(p.removals[0].places, std::vector<std::string> {"a (2).mp3"});
+            }},
+        // A song the playlist names but that is missing now keeps its earlier copy where it stands.
+        PlanCase {"missing_song_keeps_its_copy",
+            [](Folder& f, FoundSongs& s) {
+                f.Copy("a.mp3", "a.mp3").Copy("b.mp3", "b.mp3");
+                s = Songs({"a.mp3"});
+                s.missingPaths = {"/music/b.mp3"};
+            },
+            [](const CCopyPlan& p) {
+                EXPECT_TRUE(p.removals.empty());
+                EXPECT_EQ(p.keptMissing, std::vector<size_t> {1});
+            }}),
+    CaseName());
+
+// Removals give their room only where it is short without them: then as many go first as the room
+// demands, in their order, and no more.
+TEST(PlanRoom, RemovalsGoFirstOnlyAsTheRoomDemands)
+{
+    Folder folder;
+    folder.Copy("a.mp3", "1_a.mp3").Copy("b.mp3", "2_b.mp3").Copy("c.mp3", "3_c.mp3");
+    folder.snapshot.exists = true;
+    folder.snapshot.roomKnown = true;
+    folder.snapshot.blockSize = 10;
+    folder.snapshot.manifestText = folder.earlier.Text();
+    auto jobOf = [](const std::vector<std::string>& songs) {
+        JobPlan job;
+        job.target = "T/";
+        job.songs = Songs(songs);
+        return job;
+    };
+    JobPlan job = jobOf({"d.mp3", "e.mp3"});
+    OutputSettings settings;
+    settings.split = false;
+    settings.update = true;
+
+    folder.snapshot.freeBytes = 20;
+    COutputPlanner::Decide(settings, "Road", folder.snapshot, platform::NamePolicy(), job);
+    ASSERT_TRUE(job.updates);
+    EXPECT_TRUE(job.room.Enough());
+    EXPECT_EQ(std::count_if(job.copies->removals.begin(), job.copies->removals.end(),
+                  [](const PlannedRemoval& removal) { return removal.first; }),
+        0);
+
+    job = jobOf({"d.mp3", "e.mp3"});
+    folder.snapshot.freeBytes = 5;
+    COutputPlanner::Decide(settings, "Road", folder.snapshot, platform::NamePolicy(), job);
+    EXPECT_TRUE(job.room.Enough());
+    EXPECT_EQ(job.room.free, 25U);
+    EXPECT_TRUE(job.copies->removals[0].first);
+    EXPECT_TRUE(job.copies->removals[1].first);
+    EXPECT_FALSE(job.copies->removals[2].first);
+
+    job = jobOf({"d.mp3", "e.mp3", "f.mp3", "g.mp3"});
+    COutputPlanner::Decide(settings, "Road", folder.snapshot, platform::NamePolicy(), job);
+    EXPECT_FALSE(job.room.Enough()) << "40 bytes wanted, 35 free with every removal";
+}
+
+} // namespace
