@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QSettings>
 #include <QString>
@@ -63,7 +64,13 @@ bool WriteConf(QIODevice& device, const QSettings::SettingsMap& map)
         }
     }
     const std::string text = ConfFile::Write(values);
-    return device.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    if (device.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        return false;
+    }
+    // The store renames its temporary over the settings unless this says no: every byte must be
+    // on the disk first, or a full disk leaves the settings empty or cut short.
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    return file == nullptr || (file->flush() && file->error() == QFileDevice::NoError && ::fsync(file->handle()) == 0);
 }
 
 // The settings file in the form of ConfFile; on Windows the registry, as there is no file there.
