@@ -348,3 +348,21 @@ TEST_F(FaultInjection, KilledFullReplacementLeavesEverySongOnTheDevice)
 }
 
 } // namespace
+
+namespace {
+
+// A device that stops answering (its FUSE driver gone: ENOTCONN) ends the job at once, with a
+// message that names the output folder, instead of failing every song that is left one by one.
+TEST_F(FaultInjection, DeviceThatStopsAnsweringEndsTheJob)
+{
+    const ProgramRun run = RunProgram("copy_file_range:1:" + std::to_string(ENOTCONN));
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_NE(run.out.find("The device of " + m_temp / "out/"
+                  + " stopped answering: Transport endpoint is not "
+                    "connected. The job ended there;"),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("Could not copy"), std::string::npos) << run.out;
+}
+
+} // namespace
