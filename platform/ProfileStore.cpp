@@ -195,7 +195,19 @@ bool ProfileStore::Sync()
     }
 #endif
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() != QSettings::NoError) {
+        return false;
+    }
+    // The rename that put the new file in place reaches the disk with its folder.
+    if (m_written) {
+        const std::string folder = std::filesystem::path(m_settings->fileName().toStdString()).parent_path();
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    return true;
 }
 
 bool ProfileStore::Has(const std::string& name) const

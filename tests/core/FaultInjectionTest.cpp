@@ -366,3 +366,24 @@ TEST_F(FaultInjection, DeviceThatStopsAnsweringEndsTheJob)
 }
 
 } // namespace
+
+namespace {
+
+// When the flush at the end fails, nothing the job wrote can be trusted: the manifest says so, and
+// the next update makes those copies again instead of keeping them.
+TEST_F(FaultInjection, FailedFlushLeavesTheCopiesToBeMadeAgain)
+{
+    const std::vector<std::string> update = {"--no-split", "--renumber", "none", "--update"};
+    ASSERT_EQ(RunProgram("", {}, -1, update).exitStatus, 0);
+    m_temp.Write("music/b.mp3", "b, changed since");
+    const ProgramRun failed = RunProgram("syncfs:1:" + std::to_string(EIO), {}, -1, update);
+    EXPECT_NE(failed.exitStatus, 0);
+    EXPECT_NE(failed.out.find("could not be written to the disk: Input/output error"), std::string::npos)
+        << failed.out;
+    const ProgramRun next = RunProgram("", {}, -1, update);
+    EXPECT_EQ(next.exitStatus, 0) << next.out;
+    EXPECT_NE(next.out.find("\n1 songs were copied to "), std::string::npos) << next.out;
+    EXPECT_EQ(ReadWholeFile(m_temp / "out/b.mp3"), "b, changed since");
+}
+
+} // namespace

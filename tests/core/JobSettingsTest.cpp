@@ -97,8 +97,9 @@ TEST_F(JobSettingsTest, RecordWritesOnlyWhatItsUserChanged)
 }
 
 // A save that cannot be stored says so and leaves the old file whole: on a full disk the store
-// writes no file in place of the old one. A lock left by a killed save is taken over at once,
-// one that a live program holds is not.
+// writes no file in place of the old one, also where there is room for its temporary (and its
+// lock) but not for what the temporary must hold. A lock left by a killed save is taken over at
+// once, one that a live program holds is not.
 TEST_F(JobSettingsTest, FailedSaveKeepsTheOldFileAndSaysSo)
 {
     const std::string folder = std::filesystem::path(platform::ProfileStore().Location()).parent_path();
@@ -117,10 +118,21 @@ TEST_F(JobSettingsTest, FailedSaveKeepsTheOldFileAndSaysSo)
         std::ofstream filler(folder + "/filler", std::ios::binary);
         while (filler << std::string(4096, 'f') << std::flush) {
         }
+        {
+            CJobSettings settings;
+            settings.m_nSubdirCount = 7;
+            EXPECT_FALSE(settings.Save());
+            EXPECT_EQ(ReadWholeFile(file), before);
+        }
+        // One page left: the lock takes it, the temporary is made and its writing fails.
+        filler.close();
+        std::filesystem::resize_file(folder + "/filler", std::filesystem::file_size(folder + "/filler") - 4096);
+        const std::string stored = ReadWholeFile(file);
+        ASSERT_FALSE(stored.empty());
         CJobSettings settings;
-        settings.m_nSubdirCount = 7;
+        settings.m_nSubdirCount = 5;
         EXPECT_FALSE(settings.Save());
-        EXPECT_EQ(ReadWholeFile(file), before);
+        EXPECT_EQ(ReadWholeFile(file), stored);
     }
 }
 
