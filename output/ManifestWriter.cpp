@@ -90,6 +90,10 @@ std::string CManifestWriter::Record(const ExecutionResult& result) const
         }
         const ExecutionResult::Song& song = result.songs[index];
         if (song.name.empty()) {
+            if (!planned.Made()) {
+                JournalRecord(index, record);
+                text.AddCopy(record); // a kept copy that could not take its name, wherever it waits
+            }
             continue;
         }
         JournalRecord(index, record);

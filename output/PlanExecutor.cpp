@@ -136,22 +136,29 @@ bool CPlanExecutor::IsDeviceFailure(int error)
 
 // Runs put with the copy's name; where the device refuses that name, once more with its file name
 // in plain Latin letters (and the folder's name rules). The name that stands goes to the song's
-// destination.
+// destination. A move (moves: put renames a file there) is not tried under a name the device may
+// refuse: some drivers lose the file they were to rename. Such names are asked about first, until
+// the device has refused one; then such names go straight to plain letters.
 template <typename Put>
-int CPlanExecutor::UnderAcceptedName(size_t index, Put put)
+int CPlanExecutor::UnderAcceptedName(size_t index, bool moves, Put put)
 {
     const PlannedSong& planned = m_job.copies->songs[index];
     std::string destination = m_job.target + planned.name;
-    int error = put(destination);
-    if (error != 0 && IsNameRefused(error)) {
-        const std::string plain = platform::PlainLatinFileName(planned.name);
-        std::string other = m_job.target + planned.folder + plain;
-        if (!plain.empty() && other != destination) {
-            error = put(other);
-            if (error == 0) {
-                m_listener.SongRenamed(m_job.songs.present[planned.song], planned.name, planned.folder + plain);
-                destination = std::move(other);
-            }
+    const std::string plain = platform::PlainLatinFileName(planned.name);
+    std::string other = m_job.target + planned.folder + plain;
+    const bool mayBeRefused = !plain.empty() && other != destination;
+    int error = 0;
+    if (mayBeRefused && moves && (m_refusesNames || IsNameRefused(platform::ProbeName(destination)))) {
+        error = EPERM;
+    } else {
+        error = put(destination);
+    }
+    if (error != 0 && IsNameRefused(error) && mayBeRefused) {
+        m_refusesNames = true;
+        error = put(other);
+        if (error == 0) {
+            m_listener.SongRenamed(m_job.songs.present[planned.song], planned.name, planned.folder + plain);
+            destination = std::move(other);
         }
     }
     if (error == 0) {
@@ -167,7 +174,7 @@ int CPlanExecutor::PutInPlace(size_t index, platform::FileCopier& copier, const 
     const CCopyPlan& plan = *m_job.copies;
     const PlannedSong& planned = plan.songs[index];
     if (planned.action == PlannedSong::Action::kCopy) {
-        return UnderAcceptedName(index, [&](const std::string& destination) {
+        return UnderAcceptedName(index, false, [&](const std::string& destination) {
             return copier.Copy(m_job.songs.present[planned.song], destination, index);
         });
     }
@@ -186,7 +193,7 @@ int CPlanExecutor::PutInPlace(size_t index, platform::FileCopier& copier, const 
         m_destinations[index] = m_job.target + planned.name;
         return 0;
     }
-    return UnderAcceptedName(index, [&](const std::string& destination) {
+    return UnderAcceptedName(index, true, [&](const std::string& destination) {
         return from == destination ? 0 : platform::RenameEntry(from, destination);
     });
 }
@@ -224,8 +231,8 @@ int CPlanExecutor::PutConverted(size_t index, platform::FileCopier& copier, Copy
     if (m_job.copies->fatOrder) {
         copier.Settle();
     }
-    const int error = UnderAcceptedName(
-        index, [&](const std::string& destination) { return platform::RenameEntry(result.converted, destination); });
+    const int error = UnderAcceptedName(index, true,
+        [&](const std::string& destination) { return platform::RenameEntry(result.converted, destination); });
     if (error != 0) {
         platform::RemoveFile(result.converted);
         return error;
@@ -350,15 +357,15 @@ void CPlanExecutor::RemoveReplaced()
     }
 }
 
-// What still waits aside goes back where a player finds it: after a stop, a kept copy to its new
-// name, or where that is taken, to its earlier one; an earlier copy whose song has no new copy, to
-// its place, where that is free.
+// What still waits aside goes back where a player finds it: a kept copy that did not get its turn
+// (a stop) or could not take its name, to its new name, or where that is taken, to its earlier one;
+// an earlier copy whose song has no new copy, to its place, where that is free.
 void CPlanExecutor::GiveBackStaged()
 {
     const CCopyPlan& plan = *m_job.copies;
-    for (size_t index = m_reached; index < plan.songs.size(); ++index) {
+    for (size_t index = 0; index < plan.songs.size(); ++index) {
         const PlannedSong& planned = plan.songs[index];
-        if (!planned.restaged) {
+        if (!planned.restaged || !m_destinations[index].empty()) {
             continue;
         }
         const std::string staged = m_job.target + plan.StagedName(index);
@@ -402,12 +409,10 @@ void CPlanExecutor::TidyUp()
             if (!name.starts_with(CManifest::kTemporaryPrefix) || name == CManifest::kFileName) {
                 continue;
             }
-            if (stopped || name + '/' == plan.staging) {
+            if (name.starts_with(CCopyPlan::kStagingPrefix) && (stopped || name + '/' == plan.staging)) {
                 // Whatever still waits there is listed in the manifest; an empty one goes.
-                if (name.starts_with(CCopyPlan::kStagingPrefix)) {
-                    platform::RemoveDirectory(path);
-                    continue;
-                }
+                platform::RemoveDirectory(path);
+                continue;
             }
             if (platform::IsDirectory(path)) {
                 platform::DirectoryClearer::Clear(path);

@@ -84,7 +84,7 @@ private:
     int PutConverted(size_t index, platform::FileCopier& copier, CopyProgress& progress, CConversionQueue& conversions,
         std::string& reason);
     template <typename Put>
-    int UnderAcceptedName(size_t index, Put put);
+    int UnderAcceptedName(size_t index, bool moves, Put put);
     std::unique_ptr<CConversionQueue> StartConversions() const;
     void RemoveReplaced();
     void GiveBackStaged();
@@ -100,5 +100,6 @@ private:
     std::vector<std::string> m_stagedRemovals;        // where each staged removal waits; empty once back
     size_t m_reached = 0;                             // the planned songs that had their turn
     int m_deviceError = 0;
+    bool m_refusesNames = false; // the device refused a name that plain letters would change
     bool m_playlistWritten = false;
 };

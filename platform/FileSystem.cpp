@@ -158,6 +158,17 @@ int RenameEntry(const std::string& from, const std::string& to)
     return ResultOf(::rename(from.c_str(), to.c_str()));
 }
 
+int ProbeName(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return errno == EEXIST ? 0 : errno;
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    return 0;
+}
+
 int SetModified(const std::string& path, const timespec& modified)
 {
     const timespec times[2] = {modified, modified};

@@ -73,6 +73,10 @@ int MakeFolderIfMissing(const std::string& path);
 int RemoveDirectory(const std::string& path);
 int RemoveFile(const std::string& path);
 int RenameEntry(const std::string& from, const std::string& to);
+// Whether the file system takes a file under the path's name: 0 when one stands there or one could
+// be made there (and was removed again), else why not. Some drivers lose the file that a rename
+// moves when they refuse its new name; asking first keeps it.
+int ProbeName(const std::string& path);
 // Gives the file the modification time (its access time too).
 int SetModified(const std::string& path, const timespec& modified);
 

@@ -125,6 +125,31 @@ TEST_F(ConversionTest, OnAFatStickTheCopiesStandInPlaylistOrder)
     EXPECT_EQ(order, (std::vector<std::string> {"a.mp3", "b.mp3", "d.mp3", "e.mp3", "f.mp3"}));
 }
 
+// On a stick whose driver refuses accents, a song a day old is converted under its name in plain
+// letters (the driver loses a file that it refuses to rename, so the name is asked about first),
+// and an update keeps that MP3.
+TEST_F(ConversionTest, AccentedSongConvertedOntoAFatStickAndKept)
+{
+    const std::string stick = m_temp.MakeFolder("stick");
+    const FatMount mount(m_temp / "fat.img", stick);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
+    }
+    fs::copy_file(m_temp / "music/a.flac", m_temp / "music/Été.flac");
+    const fs::file_time_type dayOld = fs::last_write_time(m_temp / "music/a.flac") - std::chrono::hours(24);
+    fs::last_write_time(m_temp / "music/Été.flac", dayOld);
+    TestProfile::StoreRaw("target directory", stick + "/out");
+    TestProfile::StoreRawInt("update target", 1);
+    const std::string playlist = m_temp.Write("Été.m3u", "music/Été.flac\nmusic/b.mp3\n");
+    const JobOutcome first = m_app.ProcessPlaylist(playlist);
+    EXPECT_EQ(first.converted, 1) << Logged(m_window);
+    EXPECT_EQ(first.renamed, 1);
+    EXPECT_EQ(ReadSong(stick + "/out/Ete.mp3").codec, AV_CODEC_ID_MP3);
+    const JobOutcome update = m_app.ProcessPlaylist(playlist);
+    EXPECT_EQ(update.copied, 0) << Logged(m_window);
+    EXPECT_EQ(update.kept, 2);
+}
+
 // An update keeps a converted copy while its song and the conversion's settings are unchanged;
 // another bitrate converts again, and leaves the MP3 song's copy as it is.
 TEST_F(ConversionTest, UpdateKeepsConversionsMadeAlike)

@@ -378,8 +378,7 @@ TEST_F(FaultInjection, FailedFlushLeavesTheCopiesToBeMadeAgain)
     m_temp.Write("music/b.mp3", "b, changed since");
     const ProgramRun failed = RunProgram("syncfs:1:" + std::to_string(EIO), {}, -1, update);
     EXPECT_NE(failed.exitStatus, 0);
-    EXPECT_NE(failed.out.find("could not be written to the disk: Input/output error"), std::string::npos)
-        << failed.out;
+    EXPECT_NE(failed.out.find("could not be written to the disk: Input/output error"), std::string::npos) << failed.out;
     const ProgramRun next = RunProgram("", {}, -1, update);
     EXPECT_EQ(next.exitStatus, 0) << next.out;
     EXPECT_NE(next.out.find("\n1 songs were copied to "), std::string::npos) << next.out;

@@ -800,6 +800,46 @@ TEST_F(ZobrelAppTest, PlaylistNamedAfterItOnAFatStick)
 // Onto a FAT stick, thirty songs with names that FAT refuses and names that clash (renumbering
 // "none") all arrive, under names the stick takes, in playlist order on the stick (the order in
 // which players play them).
+// A stick whose driver refuses names beyond ASCII gets each such copy under its name in plain Latin
+// letters, named in the report; an update then finds those copies and keeps them.
+TEST_F(ZobrelAppTest, AccentedNamesOntoAFatStickTakePlainLetters)
+{
+    const std::string stick = m_temp.MakeFolder("stick");
+    const FatMount mount(m_temp / "fat.img", stick);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
+    }
+    TestProfile::StoreRaw("target directory", stick + "/car");
+    const std::vector<std::pair<std::string, std::string>> songs = {{"Café.mp3", "Cafe.mp3"},
+        {"Straße.mp3", "Strasse.mp3"}, {"Жизнь.mp3", "Zizn'.mp3"}, {"Plain.mp3", "Plain.mp3"}};
+    std::vector<std::string> lines;
+    std::vector<std::string> expected;
+    for (const auto& [song, copy] : songs) {
+        m_temp.Write("music/" + song, song);
+        lines.push_back("music/" + song);
+        expected.push_back(copy);
+    }
+    const std::string playlist = Playlist(lines);
+    const JobOutcome outcome = Run(playlist);
+    EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+    EXPECT_EQ(outcome.copied, 4);
+    EXPECT_EQ(outcome.renamed, 3);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TreeOf(stick + "/car"), expected);
+    EXPECT_EQ(ReadWholeFile(stick + "/car/Strasse.mp3"), "Straße.mp3");
+    EXPECT_NE(m_window.StatusText().find("The device refused the name Café.mp3, so the copy of " + m_temp.Path()
+                  + "/music/Café.mp3 was named Cafe.mp3.\n"),
+        std::string::npos)
+        << m_window.StatusText();
+
+    TestProfile::StoreRawInt("update target", 1);
+    const JobOutcome update = Run(playlist);
+    EXPECT_EQ(update.copied, 0);
+    EXPECT_EQ(update.kept, 4);
+    EXPECT_EQ(update.renamed, 0) << "kept as they stand, not moved";
+    EXPECT_EQ(TreeOf(stick + "/car"), expected);
+}
+
 TEST_F(ZobrelAppTest, ThirtySongsOntoAFatStick)
 {
     const std::string stick = m_temp.MakeFolder("stick");
