@@ -7,6 +7,7 @@
 
 #include "app/ZobrelApp.h"
 #include "output/Manifest.h"
+#include "platform/Interruption.h"
 #include "playlist/M3uReader.h"
 #include "playlist/SongLocator.h"
 #include "support/FatMount.h"
@@ -55,14 +56,16 @@ protected:
         return m_app.ProcessPlaylist(m_temp.Write("Road.m3u", lines));
     }
 
-    // Every copy below the folder with its bytes and modification time, the job's manifest aside.
-    static std::map<std::string, std::string> Copies(const std::string& folder)
+    // Every copy below the folder with its bytes and, where the file system keeps the time a copy
+    // is given (FUSE's FAT driver gives its own), its modification time; the job's manifest aside.
+    static std::map<std::string, std::string> Copies(const std::string& folder, bool withTimes = true)
     {
         std::map<std::string, std::string> copies;
         for (const std::string& name : TreeOf(folder)) {
             struct stat info = {};
             ::stat((folder + "/" + name).c_str(), &info);
-            copies[name] = ReadWholeFile(folder + "/" + name) + " @" + std::to_string(info.st_mtim.tv_sec);
+            copies[name] = ReadWholeFile(folder + "/" + name)
+                + (withTimes ? " @" + std::to_string(info.st_mtim.tv_sec) : std::string());
         }
         return copies;
     }
@@ -87,7 +90,7 @@ protected:
 
     // Twelve songs into three subfolders; then two inserted at the start, one removed, one
     // replaced, one moved from the end to the front. The update must end where a full run ends.
-    void UpdateEndsLikeAFullRun(const std::string& folder, bool checkOrder)
+    void UpdateEndsLikeAFullRun(const std::string& folder, bool fat)
     {
         std::vector<std::string> names;
         for (int i = 1; i <= 12; ++i) {
@@ -117,9 +120,9 @@ protected:
 
         const JobOutcome full = Job(changed, folder + "/fresh", false);
         EXPECT_EQ(full.copied, 13);
-        EXPECT_EQ(Copies(folder + "/out"), Copies(folder + "/fresh"));
+        EXPECT_EQ(Copies(folder + "/out", !fat), Copies(folder + "/fresh", !fat));
         EXPECT_EQ(EntriesOf(folder + "/out"), (std::vector<std::string> {"1", "2", "3"}));
-        if (checkOrder) {
+        if (fat) {
             for (const char* subfolder : {"1", "2", "3"}) {
                 EXPECT_EQ(EntryOrder(folder + "/out/" + subfolder), EntryOrder(folder + "/fresh/" + subfolder))
                     << subfolder;
@@ -325,6 +328,43 @@ TEST_F(UpdateTest, MissingSongsKeepTheirCopies)
     // And they stay so in the next update too.
     EXPECT_EQ(Job({"a.mp3", "b.mp3"}, out, true).keptMissing, 1);
     EXPECT_TRUE(fs::exists(out + "/2/2_b.mp3"));
+}
+
+// A window that asks the job to stop at the first song's turn, as Ctrl+C does.
+class StopAtFirstTurn : public CRecordingWindow
+{
+public:
+    void ShowProgress(const std::string& s) override
+    {
+        CRecordingWindow::ShowProgress(s);
+        platform::Interruption::Request();
+    }
+};
+
+// Stopped while copies wait aside (two songs of one title swap their names): what waits goes back
+// where a player finds it, and the next update ends as a full run does.
+TEST_F(UpdateTest, StoppedUpdateGivesWaitingCopiesBack)
+{
+    TestProfile::StoreRawInt("split into subdirs", 0);
+    TestProfile::StoreRawInt("renumber method", 0);
+    m_temp.Write("music/x/s.mp3", "x's song");
+    m_temp.Write("music/y/s.mp3", "y's song");
+    const std::string out = m_temp / "out";
+    ASSERT_EQ(Job({"x/s.mp3", "y/s.mp3"}, out, true).copied, 2);
+
+    StopAtFirstTurn window;
+    CZobrelApp app(window, m_questions);
+    const JobOutcome stopped = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/y/s.mp3\nmusic/x/s.mp3\n"));
+    platform::Interruption::Clear();
+    EXPECT_EQ(stopped.end, JobOutcome::End::kStopped);
+    EXPECT_EQ(TreeOf(out), (std::vector<std::string> {"s (2).mp3", "s.mp3"})) << "nothing left waiting aside";
+    EXPECT_EQ(ReadWholeFile(out + "/s.mp3"), "y's song");
+    EXPECT_EQ(ReadWholeFile(out + "/s (2).mp3"), "x's song");
+
+    const JobOutcome next = Job({"y/s.mp3", "x/s.mp3"}, out, true);
+    EXPECT_EQ(next.copied, 0);
+    EXPECT_EQ(next.kept, 2);
+    EXPECT_EQ(TreeOf(out), (std::vector<std::string> {"s (2).mp3", "s.mp3"}));
 }
 
 // The output folder is a mount point (a stick's root): cleaning empties it and keeps it, with a
