@@ -18,16 +18,19 @@ same run on the same file system:
   5. updating an output folder in place (--update): 1,000 songs of 1 MiB over 12 subfolders, after
      1% of the playlist changed (six songs replaced, three inserted near the start, three removed)
      and with nothing changed, against the full run that makes the same folder afresh; the
-     updated folder is compared with the full run's, file by file;
+     updated folder is compared with the full run's, file by file; songs a day old. `update-fat`
+     does the same onto a FAT32 image mounted with fusefat (needs root: it mounts in a private
+     mount namespace of its own);
   6. converting 24 FLAC songs of 40 s (tags, a 1000 x 1000 PNG cover) to MP3 (--convert), against
      the `ffmpeg` program run once per song on every core (`xargs -P`, `-c:a libmp3lame -q:a 2
      -id3v2_version 3`), both followed by `sync`. Needs the `ffmpeg` program, which also makes the
      songs.
 
-Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,convert] [--quick]
+Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,update-fat,convert] [--quick]
 """
 
 import argparse
+import ctypes
 import os
 import platform
 import shutil
@@ -289,11 +292,34 @@ def same_tree(a, b):
     return True
 
 
-def bench_update(work, runs, table, quick, env):
+def mount_fat(work, megabytes):
+    """A FAT32 image mounted with fusefat in a mount namespace private to this process; its folder."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(0x00020000) != 0:  # CLONE_NEWNS
+        raise OSError(ctypes.get_errno(), "unshare: mounting needs root")
+    subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+    image = os.path.join(work, "fat.img")
+    stick = os.path.join(work, "stick")
+    os.makedirs(stick, exist_ok=True)
+    subprocess.run(["mkfs.vfat", "-F", "32", "-C", image, str(megabytes * 1024)], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["fusefat", "-o", "rw+", image, stick], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return stick
+
+
+def age_songs(songs, seconds):
+    """Songs of a library are older than the job: their modification times lie seconds back."""
+    when = time.time() - seconds
+    for song in songs:
+        os.utime(song, (when, when))
+
+
+def bench_update(work, runs, table, quick, env, fat=False):
     count = 200 if quick else 1000
     source = os.path.join(work, "update")
     songs = make_songs(os.path.join(source, "music"), count, 1 << 20)
     extra = make_songs(os.path.join(source, "new"), 9, 1 << 20)
+    age_songs(songs + extra, 24 * 3600)
     before = os.path.join(source, "before.m3u")
     after = os.path.join(source, "after.m3u")
     write_playlist(before, songs)
@@ -303,7 +329,7 @@ def bench_update(work, runs, table, quick, env):
     del changed[-3], changed[-20], changed[-40]  # three removed
     changed[1:1] = extra[6:9]  # three inserted near the start
     write_playlist(after, changed)
-    out = os.path.join(work, "out")
+    out = os.path.join(mount_fat(work, 1600) if fat else work, "out")
     zobrel = [ZOBREL, "--headless", "--yes", "--all-files", "--split", "12", "--renumber", "smart", "--target", out]
     full = zobrel + ["--no-update", "--clean"]
     update = zobrel + ["--update"]
@@ -328,12 +354,14 @@ def bench_update(work, runs, table, quick, env):
          "--no-update", after])
     equal = same_tree(out, fresh)
     print("  updated folder equals the full run's, file by file: %s" % ("yes" if equal else "NO"), flush=True)
-    label = "%d songs of 1 MiB, 12 subfolders" % count
-    table.add("update, 1%% of %s changed" % label, times["update"], times["full"], "full run", "0.05")
+    label = "%d songs of 1 MiB, 12 subfolders%s" % (count, ", FAT image (fusefat)" if fat else "")
+    table.add("update, 1%% of %s changed" % label, times["update"], times["full"], "full run", "0.10" if fat else "0.05")
     table.add("update, nothing of %s changed" % label, times["unchanged"], times["full"], "full run", "0.02")
     remove(out)
     remove(fresh)
     remove(source)
+    if fat:
+        subprocess.run(["umount", os.path.dirname(out)], check=False)
 
 
 def make_flac_songs(folder, count, seconds):
@@ -401,7 +429,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
-    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window,update,convert")
+    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window,update,convert",
+                        help="update-fat too, where the benchmark may mount (root)")
     parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
     args = parser.parse_args()
 
@@ -428,6 +457,8 @@ def main():
             bench_window(work, args.runs, table, args.quick, env)
         if "update" in only:
             bench_update(work, args.runs, table, args.quick, env)
+        if "update-fat" in only:
+            bench_update(work, args.runs, table, args.quick, env, fat=True)
         if "convert" in only:
             bench_convert(work, args.runs, table, args.quick, env)
     finally:

@@ -118,7 +118,7 @@ void CCopyPlan::NameEverySong(const FoundSongs& found, const std::string& target
                 planned.earlier = static_cast<size_t>(kept);
                 // A copy that stands under its name in plain letters got that name because the
                 // device refused the other: it keeps it.
-                if (planned.from != planned.name
+                if (planned.from != planned.name && planned.from.starts_with(planned.folder)
                     && planned.from == planned.folder + platform::PlainLatinFileName(planned.name)) {
                     planned.name = planned.from;
                 }

@@ -144,21 +144,26 @@ int CPlanExecutor::UnderAcceptedName(size_t index, bool moves, Put put)
 {
     const PlannedSong& planned = m_job.copies->songs[index];
     std::string destination = m_job.target + planned.name;
-    const std::string plain = platform::PlainLatinFileName(planned.name);
-    std::string other = m_job.target + planned.folder + plain;
-    const bool mayBeRefused = !plain.empty() && other != destination;
+    // Only a name beyond ASCII may be refused for its characters; plain letters are made only then
+    // (or once the device refused a name).
+    const bool beyondAscii = std::any_of(
+        planned.name.begin(), planned.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     int error = 0;
-    if (mayBeRefused && moves && (m_refusesNames || IsNameRefused(platform::ProbeName(destination)))) {
+    if (beyondAscii && moves && (m_refusesNames || IsNameRefused(platform::ProbeName(destination)))) {
         error = EPERM;
     } else {
         error = put(destination);
     }
-    if (error != 0 && IsNameRefused(error) && mayBeRefused) {
-        m_refusesNames = true;
-        error = put(other);
-        if (error == 0) {
-            m_listener.SongRenamed(m_job.songs.present[planned.song], planned.name, planned.folder + plain);
-            destination = std::move(other);
+    if (error != 0 && IsNameRefused(error)) {
+        const std::string plain = platform::PlainLatinFileName(planned.name);
+        std::string other = m_job.target + planned.folder + plain;
+        if (!plain.empty() && other != destination) {
+            m_refusesNames = m_refusesNames || beyondAscii;
+            error = put(other);
+            if (error == 0) {
+                m_listener.SongRenamed(m_job.songs.present[planned.song], planned.name, planned.folder + plain);
+                destination = std::move(other);
+            }
         }
     }
     if (error == 0) {
