@@ -210,6 +210,11 @@ void CCopyPlan::PlanRemovals(const FoundSongs& found, const EarlierCopies& earli
         // The song's own new copy replaces it under the same name in one step: that place is the
         // copy's, not the removal's.
         if (wanted != plannedNames.end() && wanted->second == removal.replacedBy && songs[wanted->second].Made()) {
+            if (const CFolderSnapshot::Entry* file = folder.FileAt(removal.places.front()); file && file->ownName) {
+                const unsigned long long blocks = folder.Blocks(file->size);
+                replacedInPlace += blocks;
+                largestReplacedInPlace = std::max(largestReplacedInPlace, blocks);
+            }
             removal.places.erase(removal.places.begin());
             if (removal.places.empty()) {
                 continue;

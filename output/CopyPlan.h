@@ -86,6 +86,10 @@ public:
     std::vector<std::string> folders;        // the subfolders that hold copies, in order, each ending with "/"
     std::vector<std::string> earlierFolders; // subfolders of the earlier job that no copy uses any more
     std::string staging;                     // where copies wait, relative to the output folder, ending with "/"
+    // The room of the earlier copies that new copies replace under the same name, each in one step
+    // (the room of the largest is taken again before it is given back).
+    unsigned long long replacedInPlace = 0;
+    unsigned long long largestReplacedInPlace = 0;
     bool fatOrder = false;
 
     // True when carrying the plan out leaves the folder as it is: every copy kept where it stands.

@@ -100,12 +100,15 @@ std::string CManifestWriter::Record(const ExecutionResult& result) const
         record.name = song.name;
         record.formerPlaces.clear();
         if (planned.Made()) {
-            // The copy as the file system holds it: whatever it did with the time the copy was
-            // given (FAT keeps two seconds; some drivers keep the time of the writing), the next
-            // update finds it so. Not trusted at all when the disk failed the job's writing.
             record.action = planned.action == PlannedSong::Action::kConvert ? "converted" : "copied";
+        }
+        if (song.readBack) {
+            // The copy as the file system holds it: whatever it did with the time the copy was
+            // given or kept when it moved (FAT keeps two seconds; some drivers keep the time of
+            // the writing or of the move), the next update finds it so. A copy the job made is not
+            // trusted at all when the disk failed the job's writing.
             record.copySize = song.size;
-            record.copyModified = result.trusted ? song.modified : timespec {};
+            record.copyModified = result.trusted || !planned.Made() ? song.modified : timespec {};
         }
         text.AddCopy(record);
     }

@@ -10,10 +10,12 @@
 struct ExecutionResult
 {
     // Per planned song: where its copy stands, relative to the output folder (empty: nowhere), and
-    // for a copy the job made, its size and modification time as the file system holds them.
+    // for a copy the job made or moved, its size and modification time as the file system holds
+    // them.
     struct Song
     {
         std::string name;
+        bool readBack = false; // size and modified hold what the file system told of the copy
         unsigned long long size = 0;
         timespec modified = {};
     };

@@ -80,7 +80,8 @@ bool COutputPlanner::Clashes(const CCopyPlan& plan, const std::string& playlist,
 // Every copy (an MP3 as much as its duration can take), and every new folder, takes whole blocks
 // of its file system; an output folder that will be erased first gives back what its own files
 // take. An update removes earlier copies only once their songs' new copies stand, so their room
-// counts only where it is short without them: then as many go first as the room demands.
+// counts only where it is short without them: then as many go first as the room demands. A copy
+// that replaces its song's earlier copy under the same name gives that room back as it is named.
 RoomNeeded COutputPlanner::RoomFor(JobPlan& job, const CFolderSnapshot& folder)
 {
     RoomNeeded room;
@@ -98,7 +99,8 @@ RoomNeeded COutputPlanner::RoomFor(JobPlan& job, const CFolderSnapshot& folder)
         const bool stands = entry != nullptr && entry->kind == CFolderSnapshot::Entry::Kind::kFolder;
         room.needed += job.erases || !stands ? folder.blockSize : 0;
     }
-    room.free = folder.freeBytes + (job.erases ? folder.Reclaimable() : 0);
+    room.free
+        = folder.freeBytes + (job.erases ? folder.Reclaimable() : plan.replacedInPlace - plan.largestReplacedInPlace);
     if (room.needed > room.free) {
         room.free += plan.RemoveFirstFor(room.needed - room.free, folder);
     }

@@ -249,8 +249,10 @@ int CPlanExecutor::PutConverted(size_t index, platform::FileCopier& copier, Copy
     return 0;
 }
 
-// Removes the file at the place only when it is still the copy as its record says: whatever else
-// stands there now is somebody else's.
+// Removes the file at the place only when it is still a regular file of the copy's size inside the
+// folder. The plan found the copy there as its record says, time included; its time is not asked
+// again, since some drivers (FAT's through FUSE) give the files of a folder that a job changes the
+// time of the change.
 bool CPlanExecutor::RemoveIfTheCopy(const CManifest::Copy& copy, const std::string& place) const
 {
     const size_t slash = place.find('/');
@@ -261,8 +263,7 @@ bool CPlanExecutor::RemoveIfTheCopy(const CManifest::Copy& copy, const std::stri
         }
     }
     const std::optional<platform::SourceFile> file = platform::RegularFileItself(m_job.target + place);
-    return file && CManifest::IsTheCopy(copy, file->size, file->modified)
-        && platform::RemoveFile(m_job.target + place) == 0;
+    return file && file->size == copy.copySize && platform::RemoveFile(m_job.target + place) == 0;
 }
 
 void CPlanExecutor::RemoveFirst(JobOutcome& outcome)
@@ -400,6 +401,17 @@ void CPlanExecutor::TidyUp()
 {
     const bool stopped = Stopped();
     const CCopyPlan& plan = *m_job.copies;
+    // A staging folder that still holds a copy the manifest will list (an earlier copy that stays)
+    // is not cleared.
+    auto holdsACopy = [&](const std::string& staging) {
+        const std::string prefix = staging + '/';
+        const auto inIt = [&](const std::string& place) { return place.starts_with(prefix); };
+        return std::any_of(m_removals.begin(), m_removals.end(), [&](const std::vector<std::string>& places) {
+            return std::any_of(places.begin(), places.end(), inIt);
+        }) || std::any_of(plan.keptMissing.begin(), plan.keptMissing.end(), [&](size_t earlier) {
+            return inIt(plan.earlier->copies[earlier].name);
+        });
+    };
     std::vector<std::string> folders {""};
     folders.insert(folders.end(), plan.folders.begin(), plan.folders.end());
     for (const std::string& folder : folders) {
@@ -414,7 +426,8 @@ void CPlanExecutor::TidyUp()
             if (!name.starts_with(CManifest::kTemporaryPrefix) || name == CManifest::kFileName) {
                 continue;
             }
-            if (name.starts_with(CCopyPlan::kStagingPrefix) && (stopped || name + '/' == plan.staging)) {
+            if (name.starts_with(CCopyPlan::kStagingPrefix)
+                && (stopped || name + '/' == plan.staging || holdsACopy(name))) {
                 // Whatever still waits there is listed in the manifest; an empty one goes.
                 platform::RemoveDirectory(path);
                 continue;
@@ -452,8 +465,11 @@ std::string CPlanExecutor::ManifestText(bool trusted) const
         }
         ExecutionResult::Song& song = result.songs[index];
         song.name = m_destinations[index].substr(m_job.target.size());
-        if (plan.songs[index].Made()) {
-            // Read back once the copy is named and written: what the update compares with.
+        const PlannedSong& planned = plan.songs[index];
+        song.readBack = planned.Made() || planned.restaged || planned.action == PlannedSong::Action::kRename;
+        if (song.readBack) {
+            // Read back once the copy is named and written, or moved (the FAT driver gives a moved
+            // file the time of the move): what the update compares with.
             const std::optional<platform::SourceFile> file = platform::RegularFileItself(m_destinations[index]);
             if (!file) {
                 song.name.clear();

@@ -111,7 +111,9 @@ int main(int argc, char** argv)
     COptionsDlg options(&main);
     Capture(options, picture("options"));
 
-    CYesNoDlg yesNo("Target directory /home/me/Music/Road Trip/ exists. Erase all its contents?", &main);
+    CYesNoDlg yesNo("Target directory /media/me/STICK/ exists. Erase all its contents?\nIt holds what Zobrel did "
+                    "not make: DCIM, notes.txt, Podcasts, ... (214 files and 9 folders in all).",
+        &main);
     Capture(yesNo, picture("yes-no"));
 
     Capture(main, picture("main-error-long-path"), [&main] {

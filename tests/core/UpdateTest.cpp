@@ -76,6 +76,20 @@ protected:
         return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
     }
 
+    // The copies on a stick and their records as a job a day ago left them, as if the stick had
+    // waited in a car since: its driver gives whatever a later job moves the time of the move.
+    static void MadeADayAgo(const std::string& targetDir)
+    {
+        std::optional<CManifest> manifest = CManifest::ReadFrom(targetDir);
+        ASSERT_TRUE(manifest);
+        for (CManifest::Copy& copy : manifest->copies) {
+            copy.copyModified.tv_sec -= 24 * 3600;
+            const timespec times[2] = {copy.copyModified, copy.copyModified};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (targetDir + copy.name).c_str(), times, 0), 0) << copy.name;
+        }
+        ASSERT_EQ(manifest->WriteTo(targetDir), 0);
+    }
+
     // The names in a folder in the order of its entries on the disk, hidden ones aside.
     static std::vector<std::string> EntryOrder(const std::string& folder)
     {
@@ -99,6 +113,9 @@ protected:
         }
         const JobOutcome first = Job(names, folder + "/out", true);
         ASSERT_EQ(first.copied, 12);
+        if (fat) {
+            MadeADayAgo(folder + "/out/");
+        }
         const ino_t keptInode = InodeOf(folder + "/out/1/01_Song 1.mp3");
 
         Song("New 1.mp3", "new");
@@ -117,6 +134,11 @@ protected:
         EXPECT_EQ(update.copied, 3);
         EXPECT_EQ(update.kept, 10);
         EXPECT_TRUE(m_questions.yesNoAsked.empty());
+        // Then nothing changed: every copy is kept, the moved ones too, whatever time the file
+        // system gave them when they moved.
+        const JobOutcome again = Job(changed, folder + "/out", true);
+        EXPECT_EQ(again.copied, 0);
+        EXPECT_EQ(again.kept, 13);
 
         const JobOutcome full = Job(changed, folder + "/fresh", false);
         EXPECT_EQ(full.copied, 13);
