@@ -283,19 +283,30 @@ std::string CCopyPlan::MethodOf(const PlannedSong& planned) const
 
 std::string CCopyPlan::StagedName(size_t index) const
 {
-    return staging + std::to_string(index);
+    return FolderOfName(songs[index].from) + staging + std::to_string(index);
 }
 
 std::string CCopyPlan::StagedRemovalName(size_t index) const
 {
-    return staging + 'r' + std::to_string(index);
+    return FolderOfName(removals[index].places.front()) + staging + 'r' + std::to_string(index);
 }
 
+// Each folder's copies wait in a staging folder of their own folder: a FUSE driver of FAT takes
+// a rename into a folder of a thousand entries fifteen times as long as into one of eighty. Its name
+// is one that no folder holds yet.
 std::string CCopyPlan::StagingFolderIn(const CFolderSnapshot& folder)
 {
+    std::unordered_set<std::string> taken;
+    for (const CFolderSnapshot::Entry& entry : folder.Entries()) {
+        const size_t slash = entry.name.rfind('/');
+        const std::string_view last = std::string_view(entry.name).substr(slash == std::string::npos ? 0 : slash + 1);
+        if (last.starts_with(kStagingPrefix)) {
+            taken.emplace(last);
+        }
+    }
     for (int number = 1;; ++number) {
         std::string name = std::string(kStagingPrefix) + std::to_string(number);
-        if (folder.Find(name) == nullptr) {
+        if (!taken.contains(name)) {
             return name + '/';
         }
     }

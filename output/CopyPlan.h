@@ -66,7 +66,7 @@ class CCopyPlan
 {
 public:
     // The folders in which an update's kept copies wait for their turn start so.
-    static constexpr std::string_view kStagingPrefix = ".zobrel-update-";
+    static constexpr std::string_view kStagingPrefix = CManifest::kStagingPrefix;
 
     // targetDir ends with a separator. With an earlier manifest the plan updates that job's folder:
     // an earlier copy is kept when its song is the same file, unchanged in size and modification
@@ -85,7 +85,7 @@ public:
     std::vector<size_t> keptMissing;         // earlier copies of songs the playlist names that are missing now
     std::vector<std::string> folders;        // the subfolders that hold copies, in order, each ending with "/"
     std::vector<std::string> earlierFolders; // subfolders of the earlier job that no copy uses any more
-    std::string staging;                     // where copies wait, relative to the output folder, ending with "/"
+    std::string staging; // the name of the folder in each folder where its copies wait, ending with "/"
     // The room of the earlier copies that new copies replace under the same name, each in one step
     // (the room of the largest is taken again before it is given back).
     unsigned long long replacedInPlace = 0;
@@ -105,7 +105,8 @@ public:
     // bytes wanted (blocks: the file system's unit); the bytes they give back.
     unsigned long long RemoveFirstFor(unsigned long long wanted, const CFolderSnapshot& folder);
 
-    // The staged name of the nth planned song, and of the nth removal.
+    // The staged name of the nth planned song, and of the nth removal: in the staging folder of the
+    // folder where the copy stands.
     std::string StagedName(size_t index) const;
     std::string StagedRemovalName(size_t index) const;
 

@@ -108,20 +108,23 @@ bool SameTimeOnDisk(const timespec& onDisk, const timespec& recorded)
 }
 
 // A name that the manifest may hold: relative to the output folder, naming an entry in it or in
-// one of its subfolders (at most maxParts parts), never one outside it. The file may come from
-// anywhere (a stick handed over); a name that leads elsewhere is dropped with its record.
+// one of its subfolders (at most maxParts parts, one more where a copy waits in a folder's staging
+// folder), never one outside it. The file may come from anywhere (a stick handed over); a name
+// that leads elsewhere is dropped with its record.
 bool IsSafeName(std::string_view name, size_t maxParts)
 {
     size_t parts = 0;
+    bool staged = false; // the last part but one is a staging folder
     for (size_t start = 0;; ++parts) {
         const size_t slash = name.find('/', start);
         const std::string_view part = name.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        if (part.empty() || part == "." || part == ".." || parts == maxParts) {
+        if (part.empty() || part == "." || part == ".." || parts == maxParts + (staged ? 1 : 0)) {
             return false;
         }
         if (slash == std::string_view::npos) {
             return true;
         }
+        staged = part.starts_with(CManifest::kStagingPrefix);
         start = slash + 1;
     }
 }

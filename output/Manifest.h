@@ -20,15 +20,18 @@ class CFolderSnapshot;
 //   folder<TAB>NAME
 //   copy<TAB>NAME<TAB>ACTION<TAB>METHOD<TAB>COPY SIZE<TAB>COPY TIME<TAB>SONG<TAB>SONG SIZE<TAB>SONG TIME[<TAB>PLACE]...
 //   playlist<TAB>NAME
-// Names are relative to the output folder, with "/" between a subfolder and a file, never "." or
-// ".."; times are seconds.nanoseconds of the modification time. Records of other kinds are skipped, so later versions
-// can add some.
+// Names are relative to the output folder, with "/" between a subfolder and a file (and a folder's
+// staging folder, where a copy waits while a job runs), never "." or ".."; times are
+// seconds.nanoseconds of the modification time. Records of other kinds are skipped, so later
+// versions can add some.
 class CManifest
 {
 public:
     static constexpr const char* kFileName = ".zobrel-manifest";
     // Every temporary entry that a job makes (copies in the making, staging folders) starts so.
     static constexpr std::string_view kTemporaryPrefix = ".zobrel-";
+    // The folders in which an update's copies wait for their turn start so, one in each folder.
+    static constexpr std::string_view kStagingPrefix = ".zobrel-update-";
 
     struct Copy
     {

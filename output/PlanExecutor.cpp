@@ -255,8 +255,7 @@ int CPlanExecutor::PutConverted(size_t index, platform::FileCopier& copier, Copy
 // time of the change.
 bool CPlanExecutor::RemoveIfTheCopy(const CManifest::Copy& copy, const std::string& place) const
 {
-    const size_t slash = place.find('/');
-    if (slash != std::string::npos) {
+    for (size_t slash = place.find('/'); slash != std::string::npos; slash = place.find('/', slash + 1)) {
         const std::string folder = m_job.target + place.substr(0, slash);
         if (platform::KindOf(folder) != platform::EntryKind::kOther || !platform::IsDirectory(folder)) {
             return false;
@@ -286,22 +285,29 @@ std::vector<int> CPlanExecutor::StageKeptCopies()
 {
     const CCopyPlan& plan = *m_job.copies;
     std::vector<int> errors(plan.songs.size(), 0);
-    bool folderMade = false;
     for (size_t index = 0; index < plan.songs.size(); ++index) {
         const PlannedSong& planned = plan.songs[index];
         if (!planned.restaged) {
             continue;
         }
-        if (!folderMade) {
-            if (const int error = platform::MakeFolderIfMissing(m_job.target + plan.staging); error != 0) {
-                std::fill(errors.begin(), errors.end(), error);
-                return errors;
-            }
-            folderMade = true;
+        const std::string staged = plan.StagedName(index);
+        errors[index] = MakeStagingFolderFor(staged);
+        if (errors[index] == 0) {
+            errors[index] = platform::RenameEntry(m_job.target + planned.from, m_job.target + staged);
         }
-        errors[index] = platform::RenameEntry(m_job.target + planned.from, m_job.target + plan.StagedName(index));
     }
     return errors;
+}
+
+// The staging folder that a staged name lies in, made once: 0, or why it could not be.
+int CPlanExecutor::MakeStagingFolderFor(const std::string& staged)
+{
+    const std::string folder = m_job.target + staged.substr(0, staged.rfind('/'));
+    const auto [made, first] = m_stagingFolders.try_emplace(folder, 0);
+    if (first) {
+        made->second = platform::MakeFolderIfMissing(folder);
+    }
+    return made->second;
 }
 
 // Earlier copies whose place a copy takes wait aside, still on the device, until their songs'
@@ -315,7 +321,7 @@ void CPlanExecutor::StageRemovals()
             continue;
         }
         const std::string staged = plan.StagedRemovalName(index);
-        if (platform::MakeFolderIfMissing(m_job.target + plan.staging) == 0
+        if (MakeStagingFolderFor(staged) == 0
             && platform::RenameEntry(m_job.target + m_removals[index].front(), m_job.target + staged) == 0) {
             m_stagedRemovals[index] = m_removals[index].front();
             m_removals[index].front() = staged;
@@ -414,6 +420,7 @@ void CPlanExecutor::TidyUp()
     };
     std::vector<std::string> folders {""};
     folders.insert(folders.end(), plan.folders.begin(), plan.folders.end());
+    folders.insert(folders.end(), plan.earlierFolders.begin(), plan.earlierFolders.end());
     for (const std::string& folder : folders) {
         if (!m_job.updates) {
             // A folder made afresh holds no earlier job's leftovers: only the copier's hidden
@@ -427,7 +434,7 @@ void CPlanExecutor::TidyUp()
                 continue;
             }
             if (name.starts_with(CCopyPlan::kStagingPrefix)
-                && (stopped || name + '/' == plan.staging || holdsACopy(name))) {
+                && (stopped || name + '/' == plan.staging || holdsACopy(folder + name))) {
                 // Whatever still waits there is listed in the manifest; an empty one goes.
                 platform::RemoveDirectory(path);
                 continue;

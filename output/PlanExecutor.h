@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "JobPlan.h"
@@ -79,6 +80,7 @@ private:
     bool IsDeviceFailure(int error);
     void RemoveFirst(JobOutcome& outcome);
     std::vector<int> StageKeptCopies();
+    int MakeStagingFolderFor(const std::string& staged);
     void StageRemovals();
     int PutInPlace(size_t index, platform::FileCopier& copier, const std::vector<int>& stagingErrors);
     int PutConverted(size_t index, platform::FileCopier& copier, CopyProgress& progress, CConversionQueue& conversions,
@@ -94,11 +96,12 @@ private:
     const JobPlan& m_job;
     Listener& m_listener;
     std::string m_first;
-    std::vector<std::string> m_destinations;          // each planned song's copy; empty where there is none
-    std::vector<unsigned long long> m_convertedBytes; // each planned song's MP3, when it was converted
-    std::vector<std::vector<std::string>> m_removals; // where each removal still stands, relative
-    std::vector<std::string> m_stagedRemovals;        // where each staged removal waits; empty once back
-    size_t m_reached = 0;                             // the planned songs that had their turn
+    std::vector<std::string> m_destinations;               // each planned song's copy; empty where there is none
+    std::vector<unsigned long long> m_convertedBytes;      // each planned song's MP3, when it was converted
+    std::vector<std::vector<std::string>> m_removals;      // where each removal still stands, relative
+    std::vector<std::string> m_stagedRemovals;             // where each staged removal waits; empty once back
+    size_t m_reached = 0;                                  // the planned songs that had their turn
+    std::unordered_map<std::string, int> m_stagingFolders; // each one made, and why it could not be
     int m_deviceError = 0;
     bool m_refusesNames = false; // the device refused a name that plain letters would change
     bool m_playlistWritten = false;

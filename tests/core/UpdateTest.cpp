@@ -493,7 +493,7 @@ namespace {
 TEST(Manifest, NamesThatLeadOutAreDropped)
 {
     const std::string fields = "\tcopied\tcopy\t1\t1.000000000\t/music/a.mp3\t1\t1.000000000";
-    for (const std::string name : {"../x", "..", "a/../x", "./x", "/x", "a//x", "a/b/c"}) {
+    for (const std::string name : {"../x", "..", "a/../x", "./x", "/x", "a//x", "a/b/c", "a/.zobrel-update-1/b/c"}) {
         const std::optional<CManifest> manifest = CManifest::Parse("zobrel-manifest\t1\ncopy\t" + name + fields + "\n");
         ASSERT_TRUE(manifest);
         EXPECT_TRUE(manifest->copies.empty()) << name;
@@ -502,6 +502,11 @@ TEST(Manifest, NamesThatLeadOutAreDropped)
         EXPECT_TRUE(asPlace->copies.empty()) << name << " as an earlier place";
     }
     EXPECT_EQ(CManifest::Parse("zobrel-manifest\t1\ncopy\t1/x" + fields + "\n")->copies.size(), 1U);
+    // A copy waits in its folder's staging folder under a third part.
+    EXPECT_EQ(
+        CManifest::Parse("zobrel-manifest\t1\ncopy\t1/x" + fields + "\t1/.zobrel-update-1/3\n")->copies.size(), 1U);
+    EXPECT_TRUE(
+        CManifest::Parse("zobrel-manifest\t1\ncopy\t1/.zobrel-update-1/../../x" + fields + "\n")->copies.empty());
 }
 
 } // namespace
