@@ -118,7 +118,7 @@ bool IsSafeName(std::string_view name, size_t maxParts)
     for (size_t start = 0;; ++parts) {
         const size_t slash = name.find('/', start);
         const std::string_view part = name.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        if (part.empty() || part == "." || part == ".." || parts == maxParts + (staged ? 1 : 0)) {
+        if (part.empty() || part == "." || part == ".." || parts >= maxParts + (staged ? 1 : 0)) {
             return false;
         }
         if (slash == std::string_view::npos) {
