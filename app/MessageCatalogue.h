@@ -59,6 +59,7 @@ enum Entry : int {
     kNameRefused = 51,
     kRemovedFirst = 52,
     kForeignEntries = 53,
+    kGoneFromTheDevice = 54,
 };
 
 // The text of entry n; the empty string when there is no such entry.

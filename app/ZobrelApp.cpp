@@ -157,6 +157,9 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
             : Format(Load(StopMessage(stop)), copied, device);
         if (outcome.removedFirst > 0) {
             text = Format(Load(MessageCatalogue::kRemovedFirst), outcome.removedFirst) + text;
+            for (const std::string& song : executor.GoneSongs()) {
+                m_pMainWnd->NoteCopyFailure(song, Load(MessageCatalogue::kGoneFromTheDevice));
+            }
         }
         m_pMainWnd->FailWithText(text);
         return outcome;

@@ -68,7 +68,7 @@ int CPlanExecutor::WriteJournal() const
 CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome)
 {
     const CCopyPlan& plan = *m_job.copies;
-    RemoveFirst(outcome);
+    RemoveFirst();
     const std::vector<int> stagingErrors = StageKeptCopies();
     StageRemovals();
     // Every conversion stops, and what it made goes, when the loop ends, however it ends.
@@ -265,7 +265,7 @@ bool CPlanExecutor::RemoveIfTheCopy(const CManifest::Copy& copy, const std::stri
     return file && file->size == copy.copySize && platform::RemoveFile(m_job.target + place) == 0;
 }
 
-void CPlanExecutor::RemoveFirst(JobOutcome& outcome)
+void CPlanExecutor::RemoveFirst()
 {
     const CCopyPlan& plan = *m_job.copies;
     for (size_t index = 0; index < plan.removals.size(); ++index) {
@@ -275,7 +275,6 @@ void CPlanExecutor::RemoveFirst(JobOutcome& outcome)
         }
         const CManifest::Copy& copy = plan.earlier->copies[removal.earlier];
         std::erase_if(m_removals[index], [&](const std::string& place) { return RemoveIfTheCopy(copy, place); });
-        outcome.removedFirst += removal.replacedBy != PlannedRemoval::kNoReplacement ? 1 : 0;
     }
 }
 
@@ -334,13 +333,16 @@ void CPlanExecutor::Finish(JobOutcome& outcome)
     RemoveReplaced();
     GiveBackStaged();
     TidyUp();
-    for (size_t index = 0; index < m_removals.size(); ++index) {
-        const PlannedRemoval& removal = m_job.copies->removals[index];
+    // Songs whose earlier copies went first, for room, and that a stopped job did not copy again:
+    // they are not on the device any more.
+    const CCopyPlan& plan = *m_job.copies;
+    for (const PlannedRemoval& removal : plan.removals) {
         if (removal.first && removal.replacedBy != PlannedRemoval::kNoReplacement
-            && !m_destinations[removal.replacedBy].empty()) {
-            --outcome.removedFirst; // its song's new copy stands after all
+            && m_destinations[removal.replacedBy].empty()) {
+            m_goneSongs.push_back(plan.earlier->copies[removal.earlier].song);
         }
     }
+    outcome.removedFirst = static_cast<int>(m_goneSongs.size());
     outcome.keptMissing = static_cast<int>(m_job.copies->keptMissing.size());
 }
 

@@ -72,13 +72,16 @@ public:
 
     // The copy of the nth planned song, a full path; empty where there is none.
     const std::string& Destination(size_t index) const { return m_destinations[index]; }
+    // The songs that are gone from the device: their earlier copies were removed for room and the
+    // job ended before it copied them again.
+    const std::vector<std::string>& GoneSongs() const { return m_goneSongs; }
     // The first copy the job made: on a failed flush, nothing from it on can be trusted.
     const std::string& FirstCopy() const { return m_first; }
 
 private:
     bool Stopped() const { return m_reached < m_job.copies->songs.size(); }
     bool IsDeviceFailure(int error);
-    void RemoveFirst(JobOutcome& outcome);
+    void RemoveFirst();
     std::vector<int> StageKeptCopies();
     int MakeStagingFolderFor(const std::string& staged);
     void StageRemovals();
@@ -96,11 +99,12 @@ private:
     const JobPlan& m_job;
     Listener& m_listener;
     std::string m_first;
-    std::vector<std::string> m_destinations;               // each planned song's copy; empty where there is none
-    std::vector<unsigned long long> m_convertedBytes;      // each planned song's MP3, when it was converted
-    std::vector<std::vector<std::string>> m_removals;      // where each removal still stands, relative
-    std::vector<std::string> m_stagedRemovals;             // where each staged removal waits; empty once back
-    size_t m_reached = 0;                                  // the planned songs that had their turn
+    std::vector<std::string> m_destinations;          // each planned song's copy; empty where there is none
+    std::vector<unsigned long long> m_convertedBytes; // each planned song's MP3, when it was converted
+    std::vector<std::vector<std::string>> m_removals; // where each removal still stands, relative
+    std::vector<std::string> m_stagedRemovals;        // where each staged removal waits; empty once back
+    size_t m_reached = 0;                             // the planned songs that had their turn
+    std::vector<std::string> m_goneSongs;
     std::unordered_map<std::string, int> m_stagingFolders; // each one made, and why it could not be
     int m_deviceError = 0;
     bool m_refusesNames = false; // the device refused a name that plain letters would change

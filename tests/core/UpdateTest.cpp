@@ -389,6 +389,47 @@ TEST_F(UpdateTest, StoppedUpdateGivesWaitingCopiesBack)
     EXPECT_EQ(TreeOf(out), (std::vector<std::string> {"s (2).mp3", "s.mp3"}));
 }
 
+// On a stick too small to hold the new copies beside the earlier ones, as many earlier copies go
+// first as the room demands, and no more; a stop before such a song is copied again names it.
+TEST_F(UpdateTest, RoomFirstOnlyAsDemandedAndAStopNamesWhatIsGone)
+{
+    const std::string stick = m_temp.MakeFolder("stick");
+    const TmpfsMount mount(stick, 1 << 20);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    TestProfile::StoreRawInt("split into subdirs", 0);
+    TestProfile::StoreRawInt("renumber method", 1);
+    m_songAge = 24 * 3600;
+    Song("a.mp3", std::string(300 * 1024, 'a'));
+    Song("b.mp3", std::string(300 * 1024, 'b'));
+    ASSERT_EQ(Job({"a.mp3", "b.mp3"}, stick + "/out", true).copied, 2);
+    // Both changed since, and in the other order: their copies get other names.
+    m_songAge = 0;
+    Song("a.mp3", std::string(300 * 1024, 'A'));
+    Song("b.mp3", std::string(300 * 1024, 'B'));
+    StopAtFirstTurn window;
+    CZobrelApp app(window, m_questions);
+    const JobOutcome stopped = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/b.mp3\nmusic/a.mp3\n"));
+    platform::Interruption::Clear();
+    EXPECT_EQ(stopped.end, JobOutcome::End::kStopped);
+    EXPECT_EQ(stopped.removedFirst, 1) << window.StatusText();
+    EXPECT_NE(window.StatusText().find("Of the earlier copies, 1 were removed first to make room"), std::string::npos)
+        << window.StatusText();
+    EXPECT_NE(std::find(window.log.begin(), window.log.end(),
+                  "NoteCopyFailure("
+                      + m_temp
+                          / "music/a.mp3: its earlier copy was removed to make room, and the job "
+                            "ended before it was copied again)"),
+        window.log.end());
+    // b, stopped at its turn, stands as its earlier copy: only the room demanded went first.
+    EXPECT_EQ(TreeOf(stick + "/out"), std::vector<std::string> {"2_b.mp3"});
+
+    const JobOutcome next = Job({"b.mp3", "a.mp3"}, stick + "/out", true);
+    EXPECT_EQ(next.end, JobOutcome::End::kFinished);
+    EXPECT_EQ(TreeOf(stick + "/out"), (std::vector<std::string> {"1_b.mp3", "2_a.mp3"}));
+}
+
 // The output folder is a mount point (a stick's root): cleaning empties it and keeps it, with a
 // question only for what no job made.
 TEST_F(UpdateTest, MountPointIsClearedAndKept)
