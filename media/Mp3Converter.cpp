@@ -67,6 +67,9 @@ public:
         return error < 0 ? error : 0;
     }
     AVFormatContext* Get() const { return m_context; }
+    // Closes the file: 0, or the error that the last writes or the close met (a late write error
+    // of the disk, a full disk); the file goes then.
+    int Close() { return avio_closep(&m_context->pb); }
     void Finish() { m_finished = true; }
 
 private:
@@ -93,10 +96,14 @@ public:
         if (error == 0) {
             error = Transcode(reason);
         }
+        // The trailer and the close write the last bytes: their errors are the MP3's, a full disk
+        // among them, which ends the job as it does for copies.
         if (error == 0) {
             if (const int written = av_write_trailer(m_output.Get()); written < 0) {
-                reason = "writing the MP3: " + ErrorText(written);
-                return platform::kConversionFailed;
+                return Fail("writing the MP3", written, reason);
+            }
+            if (const int closed = m_output.Close(); closed < 0) {
+                return Fail("writing the MP3", closed, reason);
             }
             m_output.Finish();
         }
@@ -133,7 +140,10 @@ private:
         if (!m_decoder) {
             return Fail("decoding", AVERROR(ENOMEM), reason);
         }
-        avcodec_parameters_to_context(m_decoder.get(), input->streams[m_stream]->codecpar);
+        if (const int error = avcodec_parameters_to_context(m_decoder.get(), input->streams[m_stream]->codecpar);
+            error < 0) {
+            return Fail("decoding", error, reason);
+        }
         if (const int error = avcodec_open2(m_decoder.get(), decoder, nullptr); error < 0) {
             return Fail("decoding", error, reason);
         }
@@ -151,6 +161,9 @@ private:
             return Fail("creating the MP3", error, reason);
         }
         m_encoder.reset(avcodec_alloc_context3(encoder));
+        if (!m_encoder) {
+            return Fail("encoding", AVERROR(ENOMEM), reason);
+        }
         AVCodecContext* context = m_encoder.get();
         const int channels = std::min(2, m_decoder->ch_layout.nb_channels);
         av_channel_layout_default(&context->ch_layout, std::max(1, channels));
@@ -170,7 +183,9 @@ private:
         if (stream == nullptr) {
             return Fail("creating the MP3", AVERROR(ENOMEM), reason);
         }
-        avcodec_parameters_from_context(stream->codecpar, context);
+        if (const int error = avcodec_parameters_from_context(stream->codecpar, context); error < 0) {
+            return Fail("creating the MP3", error, reason);
+        }
         stream->time_base = context->time_base;
         // Tags of the container first, then those of the audio stream (where Ogg keeps them).
         av_dict_copy(&m_output.Get()->metadata, m_input->metadata, 0);

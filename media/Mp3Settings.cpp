@@ -1,5 +1,7 @@
 #include "Mp3Settings.h"
 
+#include <algorithm>
+
 namespace media {
 
 namespace {
@@ -7,9 +9,16 @@ namespace {
 constexpr int kHighestBitrateKbps = 320; // what VBR may reach on the loudest frames
 constexpr unsigned long long kTagRoom = 256 * 1024;
 
+// A duration from a header may be anything: what lies beyond the largest count of bytes (or is no
+// number, or is negative) is taken as that count or as nothing, never converted undefined.
 unsigned long long BytesAt(double seconds, int kbps)
 {
-    return static_cast<unsigned long long>(seconds * kbps * 1000 / 8);
+    const double bytes = seconds * kbps * 1000 / 8;
+    if (!(bytes > 0)) {
+        return 0;
+    }
+    constexpr double kMost = 1e18;
+    return static_cast<unsigned long long>(std::min(bytes, kMost));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "output/Manifest.h"
+#include "support/AudioMaker.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -383,6 +384,39 @@ TEST_F(FaultInjection, FailedFlushLeavesTheCopiesToBeMadeAgain)
     EXPECT_EQ(next.exitStatus, 0) << next.out;
     EXPECT_NE(next.out.find("\n1 songs were copied to "), std::string::npos) << next.out;
     EXPECT_EQ(ReadWholeFile(m_temp / "out/b.mp3"), "b, changed since");
+}
+
+} // namespace
+
+namespace {
+
+// A file the job writes whose close reports an error (a late write error of the disk) is never
+// taken for written: converting a song, whichever written file's close fails (the manifest, the
+// MP3, the playlist for players), the job does not end as a success, and the MP3's is the song's
+// failure. The last written descriptor closed is the job's lock, which holds no data.
+TEST_F(FaultInjection, FailedCloseOfAWrittenFileIsNoSuccess)
+{
+    ASSERT_EQ(MakeSong(m_temp / "music/w.wav", {"wav", AV_CODEC_ID_PCM_S16LE, 44100, 2, 0.5, {}}), "");
+    m_temp.Write("Road.m3u", "music/w.wav\n");
+    const std::vector<std::string> options
+        = {"--no-split", "--renumber", "none", "--convert", "--write-playlist", "--yes"};
+    ASSERT_EQ(RunProgram("", {}, -1, options).exitStatus, 0); // the settings are stored once
+    fs::remove_all(m_temp / "out");
+    ASSERT_EQ(RunProgram("", m_temp / "counts.txt", -1, options).exitStatus, 0);
+    const long closes = ReadCounts(m_temp / "counts.txt").at("close-written");
+    ASSERT_GT(closes, 3);
+    bool mp3Named = false;
+    for (long position = 1; position < closes; ++position) {
+        const std::string fault = "close-written:" + std::to_string(position) + ":" + std::to_string(EIO);
+        SCOPED_TRACE(fault);
+        fs::remove_all(m_temp / "out");
+        const ProgramRun run = RunProgram(fault, {}, -1, options);
+        EXPECT_NE(run.exitStatus, 0) << run.out;
+        mp3Named
+            = mp3Named || (run.exitStatus == 3 && run.out.find("1 songs could not be copied.") != std::string::npos);
+    }
+    EXPECT_TRUE(mp3Named);
+    RecordProperty("cases", static_cast<int>(closes - 1));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "media/Mp3Converter.h"
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 
 #include "platform/FileError.h"
@@ -125,6 +127,22 @@ TEST(Mp3Converter, ProbesByContentAndFailsCleanly)
                   named, temp / "out2.mp3", {}, [] { return true; }, reason),
         EINTR);
     EXPECT_FALSE(fs::exists(temp / "out2.mp3"));
+}
+
+} // namespace
+
+namespace {
+
+// A duration from a song's header may be anything: the sizes it gives stay defined and bounded
+// (a conversion beyond the largest count, or of a negative or no number, is undefined).
+TEST(Mp3Settings, AnyDurationGivesABoundedSize)
+{
+    const media::Mp3Settings vbr {0};
+    EXPECT_EQ(vbr.LikelyBytes(-5), 0U);
+    EXPECT_EQ(vbr.LikelyBytes(std::nan("")), 0U);
+    EXPECT_EQ(vbr.LikelyBytes(1e300), 1000000000000000000ULL);
+    EXPECT_EQ(vbr.LikelyBytes(std::numeric_limits<double>::infinity()), 1000000000000000000ULL);
+    EXPECT_EQ(vbr.MostBytes(10), 10U * 320 * 1000 / 8 + 256 * 1024);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 //   ZOBREL_FAULT=NAME:N:kill    the program is killed (SIGKILL) as it makes the Nth call of NAME
 //   ZOBREL_FAULT_COUNT=FILE     at exit, each NAME and how often it was called, a line each
 //
+// The name "close-written" counts only the closes of descriptors that open, open64 or openat
+// opened for writing: where a late write error of the disk shows.
 // A failed close still closes (as the kernel does when close reports a late write error).
 #include <atomic>
 #include <cerrno>
@@ -22,10 +24,20 @@ namespace {
 
 constexpr const char* kNames[] = {"open", "openat", "read", "write", "copy_file_range", "ioctl", "linkat", "rename",
     "renameat", "close", "futimens", "fchmod", "mkdir", "unlink", "unlinkat", "rmdir", "fsync", "fdatasync",
-    "sync_file_range", "syncfs", "fstat"};
+    "sync_file_range", "syncfs", "fstat", "close-written"};
 constexpr int kCount = sizeof kNames / sizeof kNames[0];
 
 std::atomic<long> g_calls[kCount];
+constexpr int kTrackedDescriptors = 65536;
+std::atomic<bool> g_openedForWriting[kTrackedDescriptors];
+
+int NoteOpened(int fd, int flags)
+{
+    if (fd >= 0 && fd < kTrackedDescriptors) {
+        g_openedForWriting[fd] = (flags & O_ACCMODE) != O_RDONLY;
+    }
+    return fd;
+}
 int g_faultIndex = -1;
 long g_faultAt = 0;
 int g_faultErrno = 0;
@@ -112,21 +124,21 @@ int open(const char* path, int flags, ...)
 {
     READ_OPEN_MODE(flags, mode);
     FAULT_POINT(open);
-    return Next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+    return NoteOpened(Next<int (*)(const char*, int, ...)>("open")(path, flags, mode), flags);
 }
 
 int open64(const char* path, int flags, ...)
 {
     READ_OPEN_MODE(flags, mode);
     FAULT_POINT(open);
-    return Next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+    return NoteOpened(Next<int (*)(const char*, int, ...)>("open64")(path, flags, mode), flags);
 }
 
 int openat(int dirFd, const char* path, int flags, ...)
 {
     READ_OPEN_MODE(flags, mode);
     FAULT_POINT(openat);
-    return Next<int (*)(int, const char*, int, ...)>("openat")(dirFd, path, flags, mode);
+    return NoteOpened(Next<int (*)(int, const char*, int, ...)>("openat")(dirFd, path, flags, mode), flags);
 }
 
 ssize_t read(int fd, void* buffer, size_t size)
@@ -179,8 +191,10 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
 int close(int fd)
 {
     static const int index = IndexOf("close");
+    static const int writtenIndex = IndexOf("close-written");
+    const bool written = fd >= 0 && fd < kTrackedDescriptors && g_openedForWriting[fd].exchange(false);
     const int result = Next<int (*)(int)>("close")(fd);
-    if (Fails(index)) {
+    if (Fails(index) || (written && Fails(writtenIndex))) {
         errno = g_faultErrno;
         return -1;
     }
