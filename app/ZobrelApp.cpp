@@ -119,6 +119,13 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     m_pMainWnd->AppendMessage(MessageCatalogue::kCreatingDirectories);
     job.target = GetTargetDirectory();
     const std::string& target = job.target;
+    // The root or the home folder as the output folder is refused at once: looking through it would
+    // read the whole disk.
+    if (platform::Exists(target)
+        && COutputPlanner().RefusalToErase(target, playlistPath, {}) == COutputPlanner::Refusal::kTooWide) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetTooWide), Shown(target)));
+        return outcome;
+    }
     // Held until the copies are on the disk, so that a second job cannot erase them meanwhile.
     const platform::FolderLock lock(target);
     if (!lock.Held()) {
@@ -541,6 +548,8 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
                 sorted.leftOut.push_back(std::move(song));
                 continue;
             }
+            // A song that cannot be read is left to be copied as it is: the copy fails in its
+            // turn, with its reason, as it does without conversion.
             if (content.content == media::Content::kOtherAudio) {
                 conversion = content.seconds;
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 
 #include "AvObjects.h"
 #include "CoverArt.h"
@@ -403,6 +404,54 @@ int HeaderAudioStream(const AVFormatContext& song)
     return -1;
 }
 
+// An error of the system (no permission, a read error of the disk), not of the file's content.
+bool IsSystemError(int error)
+{
+    return error < 0 && -error < 4096;
+}
+
+// Names that players take for audio: a file so named that no decoder reads is a broken song.
+bool NameClaimsAudio(const std::string& path)
+{
+    static constexpr std::string_view kExtensions[]
+        = {"flac", "ogg", "oga", "opus", "m4a", "m4b", "mp4", "aac", "alac", "wav", "wave", "aif", "aiff", "aifc", "wv",
+            "ape", "wma", "asf", "mpc", "tta", "dsf", "dff", "mka", "mp2", "mp3", "ac3", "spx"};
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) {
+        return false;
+    }
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
+}
+
+// A file that starts as an audio container does (FLAC, Ogg, WAV, AIFF, APE, WavPack, Musepack,
+// TTA, DSD, WMA), whatever follows: a damaged song, not a file of something else.
+bool ContentClaimsAudio(const std::string& path)
+{
+    char head[16] = {};
+    std::ifstream file(path, std::ios::binary);
+    file.read(head, sizeof head);
+    const std::string_view start(head, static_cast<size_t>(std::max<std::streamsize>(0, file.gcount())));
+    const auto at = [&start](size_t offset, std::string_view magic) {
+        return start.size() >= offset + magic.size() && start.substr(offset, magic.size()) == magic;
+    };
+    static constexpr std::string_view kAsfHeader("\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8);
+    return at(0, "fLaC") || at(0, "OggS") || (at(0, "RIFF") && at(8, "WAVE")) || (at(0, "FORM") && at(8, "AIF"))
+        || at(0, "MAC ") || at(0, "wvpk") || at(0, "MPCK") || at(0, "MP+") || at(0, "TTA1") || at(0, "DSD ")
+        || at(0, kAsfHeader);
+}
+
+// Containers that hold audio and nothing else a user would copy: a file of theirs without
+// readable audio is a broken song.
+bool IsAudioContainer(const AVInputFormat& format)
+{
+    static constexpr std::string_view kFormats[] = {"flac", "ogg", "wav", "w64", "aiff", "ape", "wv", "asf", "mpc",
+        "mpc8", "tta", "dsf", "mp3", "aac", "ac3", "eac3"};
+    return std::find(std::begin(kFormats), std::end(kFormats), std::string_view(format.name)) != std::end(kFormats);
+}
+
 // FFmpeg's own log would write over the program's output; failures come back as reasons.
 void QuietLog()
 {
@@ -424,10 +473,16 @@ SongContent Mp3Converter::Probe(const std::string& path) const
 {
     SongContent content;
     AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) {
+    if (const int error = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); error < 0) {
+        content.content = IsSystemError(error)                  ? Content::kUnreadable
+            : NameClaimsAudio(path) || ContentClaimsAudio(path) ? Content::kOtherAudio
+                                                                : Content::kNotAudio;
         return content;
     }
     const InputUPtr input(opened);
+    // Audio that the decoders cannot read is a song that fails, not a file that holds no audio.
+    const bool claimsAudio = NameClaimsAudio(path) || IsAudioContainer(*opened->iformat);
+    content.content = claimsAudio ? Content::kOtherAudio : Content::kNotAudio;
     // Most containers name the codec and the duration in their header (FLAC, WAV, MP4, Ogg); only
     // the others are read further, which decodes some of their frames and their pictures (a large
     // PNG cover costs more than all the rest).
@@ -436,7 +491,8 @@ SongContent Mp3Converter::Probe(const std::string& path) const
         const AVStream& audio = *opened->streams[stream];
         content.seconds = static_cast<double>(audio.duration) * av_q2d(audio.time_base);
     } else {
-        if (avformat_find_stream_info(opened, nullptr) < 0) {
+        if (const int error = avformat_find_stream_info(opened, nullptr); error < 0) {
+            content.content = IsSystemError(error) ? Content::kUnreadable : content.content;
             return content;
         }
         stream = av_find_best_stream(opened, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

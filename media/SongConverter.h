@@ -11,7 +11,8 @@ namespace media {
 enum class Content {
     kMp3,        // MPEG audio layer III: copied as it is, never decoded and encoded again
     kOtherAudio, // FLAC, Ogg Vorbis, Opus, AAC or ALAC in MP4, WAV, ...: converted
-    kNotAudio,   // no audio stream, or nothing the decoders can read
+    kNotAudio,   // opens and reads, and plainly holds something else (an image, a text, a document)
+    kUnreadable, // cannot be opened or read (no permission, a read error of the disk)
 };
 
 struct SongContent
@@ -19,6 +20,10 @@ struct SongContent
     Content content = Content::kNotAudio;
     double seconds = 0; // the duration, where the file tells it
 };
+
+// A file whose name or container claims audio that the decoders cannot read (a damaged FLAC, an
+// empty ".flac", a WMA of a version no decoder takes) is other audio: its conversion fails in its
+// turn with the decoder's reason, as a song that fails.
 
 // What the copy job asks of the audio code, which lives in a module of its own (ConverterModule.h).
 // Both calls may run on several threads at once.

@@ -188,6 +188,31 @@ TEST_F(ConversionTest, RoomCheckCountsTheLargestMp3)
     EXPECT_FALSE(fs::exists(small + "/out"));
 }
 
+// A file that claims audio by its name or its first bytes but that no decoder reads (an empty
+// ".flac", a damaged FLAC under any name) is a song that fails with the decoder's reason, not a
+// file left out; only a file that plainly holds something else is left out.
+TEST_F(ConversionTest, UndecodableAudioFailsAndOnlyOtherFilesAreLeftOut)
+{
+    m_temp.Write("music/empty.flac", "");
+    std::string damaged = "fLaC";
+    damaged.append(4000, '\x5a');
+    m_temp.Write("music/damaged.bin", damaged);
+    TestProfile::StoreRaw("target directory", m_temp / "out");
+    const JobOutcome outcome = m_app.ProcessPlaylist(
+        m_temp.Write("Road.m3u", "music/a.flac\nmusic/empty.flac\nmusic/damaged.bin\nmusic/notes.txt\n"));
+    const std::string log = Logged(m_window);
+    EXPECT_EQ(outcome.converted, 1) << log;
+    EXPECT_EQ(outcome.failed, 2) << log;
+    EXPECT_NE(log.find("NoteCopyFailure(" + m_temp / "music/empty.flac: It could not be converted to MP3: "),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("NoteCopyFailure(" + m_temp / "music/damaged.bin: It could not be converted to MP3: "),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("NoteLeftOut(" + m_temp / "music/notes.txt)"), std::string::npos) << log;
+    EXPECT_EQ(TreeOf(m_temp / "out"), std::vector<std::string> {"a.mp3"});
+}
+
 // A window that asks the job to stop when the second song's turn comes, as Ctrl+C does.
 class StoppingWindow : public CRecordingWindow
 {

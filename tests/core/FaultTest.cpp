@@ -74,6 +74,21 @@ TEST_F(FaultTest, UnreadableSongIsAFailedCopy)
     }));
 }
 
+// With conversion on, a song that cannot be read is a failed copy with its reason too, never a
+// file "left out" for holding no audio.
+TEST_F(FaultTest, UnreadableSongToConvertIsAFailedCopy)
+{
+    platform::ProfileStore::Pin("convert to mp3", 1);
+    const std::string playlist = Playlist({Song("a.mp3"), Song("b.wav", 0000)});
+    EXPECT_TRUE(AsUnprivileged([&] {
+        const JobOutcome outcome = m_app.ProcessPlaylist(playlist);
+        return Same("copied", std::to_string(outcome.copied), "1")
+            && Same("failed", std::to_string(outcome.failed), "1")
+            && Same("note", m_window.log.at(m_window.log.size() - 6),
+                "NoteCopyFailure(" + m_temp / "music/b.wav: Permission denied)");
+    }));
+}
+
 // A playlist without read permission ends the job with the reason and the path.
 TEST_F(FaultTest, UnreadablePlaylistSaysWhy)
 {

@@ -106,8 +106,10 @@ TEST(Mp3Converter, ConstantBitrate)
     EXPECT_EQ(media::Mp3Settings {}.Method(), "mp3 vbr 2");
 }
 
-// The content decides, not the name; a song that cannot be decoded fails with the decoder's
-// reason, and a stopped conversion leaves no file either.
+// The content decides, not the name; but a file that a name or a container claims for audio is a
+// song, which fails with the decoder's reason when it cannot be decoded; only a file that reads
+// and plainly holds something else holds no audio; one that cannot be read at all is unreadable.
+// A stopped conversion leaves no file either.
 TEST(Mp3Converter, ProbesByContentAndFailsCleanly)
 {
     TempFolder temp;
@@ -116,7 +118,15 @@ TEST(Mp3Converter, ProbesByContentAndFailsCleanly)
     const std::string text = temp.Write("notes.flac", "not audio at all, only words\n");
     const media::Mp3Converter converter;
     EXPECT_EQ(converter.Probe(named).content, media::Content::kOtherAudio);
-    EXPECT_EQ(converter.Probe(text).content, media::Content::kNotAudio);
+    EXPECT_EQ(converter.Probe(text).content, media::Content::kOtherAudio);
+    EXPECT_EQ(
+        converter.Probe(temp.Write("notes.txt", "not audio at all, only words\n")).content, media::Content::kNotAudio);
+    EXPECT_EQ(converter.Probe(temp.Write("empty.flac", "")).content, media::Content::kOtherAudio);
+    std::string damaged = "fLaC";
+    damaged.append(4000, '\x5a');
+    EXPECT_EQ(converter.Probe(temp.Write("damaged.ogg.bin", damaged)).content, media::Content::kOtherAudio)
+        << "a FLAC stream by its content, whatever its name";
+    EXPECT_EQ(converter.Probe(temp.MakeFolder("folder.flac")).content, media::Content::kUnreadable);
 
     std::string reason;
     EXPECT_EQ(converter.Convert(text, temp / "out1.mp3", {}, {}, reason), platform::kConversionFailed);
