@@ -51,6 +51,13 @@ std::string OutcomeText(const JobOutcome& outcome, bool updated, const std::stri
     return Format(Load(MessageCatalogue::kCopiedTo), copied, target);
 }
 
+// True when the name ends in ".mp3", in any letter case.
+bool HasMp3Ending(const std::string& path)
+{
+    return path.size() >= 4 && path[path.size() - 4] == '.' && (path[path.size() - 3] | 0x20) == 'm'
+        && (path[path.size() - 2] | 0x20) == 'p' && path[path.size() - 1] == '3';
+}
+
 OutputSettings OutputSettingsOf(const CJobSettings& settings)
 {
     OutputSettings output;
@@ -516,44 +523,42 @@ FoundSongs CZobrelApp::FindSongs(const CSongList& songs, const std::string& play
     return found;
 }
 
-// With conversion on, every song whose name does not end in "mp3" is probed: audio in another
-// format becomes an MP3 copy, MP3 audio is copied as it is, and a file that holds no audio follows
-// the mp3 filter (left out, or copied as it is). The audio module is loaded only for such a song.
-// False when it cannot be loaded, with the message shown.
+// With conversion on, every song is judged by its content, whatever its name: audio in another
+// format becomes an MP3 copy, MP3 audio is copied as it is under a name ending in ".mp3", and a
+// file that holds no audio follows the mp3 filter (left out, or copied as it is). A file that
+// cannot be read is left to be copied as it is: the copy fails in its turn, with its reason, as it
+// does without conversion. The audio module is loaded only then. False when it cannot be loaded,
+// with the message shown.
 bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, const media::SongConverter*& converter)
 {
     converter = nullptr;
-    if (!settings.m_bConvertToMp3) {
+    if (!settings.m_bConvertToMp3 || songs.present.empty()) {
         return true;
+    }
+    std::string why;
+    converter = media::ConverterModule::Get(why);
+    if (converter == nullptr) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kCannotConvert), why));
+        return false;
     }
     FoundSongs sorted;
     sorted.missing = std::move(songs.missing);
     sorted.missingPaths = std::move(songs.missingPaths);
     sorted.leftOut = std::move(songs.leftOut);
     sorted.conversions.reserve(songs.present.size());
+    sorted.namedAsMp3.reserve(songs.present.size());
     for (size_t index = 0; index < songs.present.size(); ++index) {
         std::string& song = songs.present[index];
-        std::optional<double> conversion;
-        if (!CPlaylistReader::PassesMp3Filter(song)) {
-            if (converter == nullptr) {
-                std::string why;
-                converter = media::ConverterModule::Get(why);
-                if (converter == nullptr) {
-                    m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kCannotConvert), why));
-                    return false;
-                }
-            }
-            const media::SongContent content = converter->Probe(song);
-            if (content.content == media::Content::kNotAudio && settings.m_bIgnoreNonMp3) {
-                sorted.leftOut.push_back(std::move(song));
-                continue;
-            }
-            // A song that cannot be read is left to be copied as it is: the copy fails in its
-            // turn, with its reason, as it does without conversion.
-            if (content.content == media::Content::kOtherAudio) {
-                conversion = content.seconds;
-            }
+        const media::SongContent content = converter->Probe(song);
+        if (content.content == media::Content::kNotAudio && settings.m_bIgnoreNonMp3) {
+            sorted.leftOut.push_back(std::move(song));
+            continue;
         }
+        std::optional<double> conversion;
+        if (content.content == media::Content::kOtherAudio) {
+            conversion = content.seconds;
+        }
+        sorted.namedAsMp3.push_back(content.content == media::Content::kMp3 && !HasMp3Ending(song));
         sorted.present.push_back(std::move(song));
         sorted.files.push_back(songs.files[index]);
         sorted.conversions.push_back(conversion);

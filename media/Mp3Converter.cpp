@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "AvObjects.h"
@@ -282,6 +283,11 @@ private:
         if (const int error = Decode(nullptr, reason); error != 0) {
             return error;
         }
+        // An MP3 of tags and no audio frames is no song any player takes.
+        if (m_decodedSamples == 0) {
+            reason = "decoding: it holds no sound";
+            return platform::kConversionFailed;
+        }
         if (const int error = Resample(nullptr, reason); error != 0) {
             return error;
         }
@@ -298,6 +304,7 @@ private:
             return Fail("decoding", error, reason);
         }
         while ((error = avcodec_receive_frame(m_decoder.get(), m_frame.get())) >= 0) {
+            m_decodedSamples += m_frame->nb_samples;
             const int resampled = Resample(m_frame.get(), reason);
             av_frame_unref(m_frame.get());
             if (resampled != 0) {
@@ -382,6 +389,7 @@ private:
     const std::function<bool()>& m_stop;
     InputUPtr m_input;
     int m_stream = -1;
+    long long m_decodedSamples = 0;
     CodecUPtr m_decoder;
     CodecUPtr m_encoder;
     ResamplerUPtr m_resampler;
@@ -472,6 +480,13 @@ Mp3Converter::Mp3Converter()
 SongContent Mp3Converter::Probe(const std::string& path) const
 {
     SongContent content;
+    // An empty file is no song, whatever a demuxer makes of it: one whose name claims audio fails
+    // in its conversion.
+    std::error_code sizeError;
+    if (std::filesystem::file_size(path, sizeError) == 0 && !sizeError) {
+        content.content = NameClaimsAudio(path) ? Content::kOtherAudio : Content::kNotAudio;
+        return content;
+    }
     AVFormatContext* opened = nullptr;
     if (const int error = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); error < 0) {
         content.content = IsSystemError(error)                  ? Content::kUnreadable

@@ -104,8 +104,9 @@ void CCopyPlan::NameEverySong(const FoundSongs& found, const std::string& target
         planned.song = index;
         const bool converts = found.Converts(index);
         planned.action = converts ? PlannedSong::Action::kConvert : PlannedSong::Action::kCopy;
+        const bool mp3Name = converts || found.TakesMp3Name(index);
         planned.number = namer.NameNext(
-            found.present[index], destination, planned.firstInFolder, converts ? kMp3Extension : std::string_view());
+            found.present[index], destination, planned.firstInFolder, mp3Name ? kMp3Extension : std::string_view());
         planned.name = destination.substr(targetDir.size());
         planned.folder = namer.CurrentFolder().substr(targetDir.size());
         if (planned.firstInFolder && !planned.folder.empty()) {

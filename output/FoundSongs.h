@@ -19,5 +19,10 @@ struct FoundSongs
     // its audio; nothing for a song copied as it is. Empty when the job converts nothing.
     std::vector<std::optional<double>> conversions;
 
+    // Per present song when the job converts: true for MP3 audio under a name that does not end in
+    // ".mp3", whose copy takes that ending so that players that go by it play it.
+    std::vector<bool> namedAsMp3;
+
     bool Converts(size_t song) const { return !conversions.empty() && conversions[song].has_value(); }
+    bool TakesMp3Name(size_t song) const { return !namedAsMp3.empty() && namedAsMp3[song]; }
 };

@@ -213,6 +213,30 @@ TEST_F(ConversionTest, UndecodableAudioFailsAndOnlyOtherFilesAreLeftOut)
     EXPECT_EQ(TreeOf(m_temp / "out"), std::vector<std::string> {"a.mp3"});
 }
 
+// Every song is judged by its content, whatever its name: FLAC data named ".mp3" is converted, MP3
+// data named ".flac" or without an extension is copied byte for byte under a name ending in
+// ".mp3", and an empty ".mp3" is no song: it fails.
+TEST_F(ConversionTest, ContentDecidesWhateverTheName)
+{
+    fs::copy_file(m_temp / "music/a.flac", m_temp / "music/x.mp3");
+    fs::copy_file(m_temp / "music/b.mp3", m_temp / "music/y.flac");
+    fs::copy_file(m_temp / "music/b.mp3", m_temp / "music/z");
+    m_temp.Write("music/e.mp3", "");
+    TestProfile::StoreRaw("target directory", m_temp / "out");
+    const JobOutcome outcome
+        = m_app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/x.mp3\nmusic/y.flac\nmusic/z\nmusic/e.mp3\n"));
+    const std::string log = Logged(m_window);
+    EXPECT_EQ(outcome.converted, 1) << log;
+    EXPECT_EQ(outcome.copied, 3) << log;
+    EXPECT_EQ(outcome.failed, 1) << log;
+    EXPECT_EQ(TreeOf(m_temp / "out"), (std::vector<std::string> {"x.mp3", "y.mp3", "z.mp3"}));
+    EXPECT_EQ(ReadSong(m_temp / "out/x.mp3").codec, AV_CODEC_ID_MP3);
+    EXPECT_FALSE(ReadWholeFile(m_temp / "out/x.mp3").starts_with("fLaC"));
+    EXPECT_EQ(ReadWholeFile(m_temp / "out/y.mp3"), ReadWholeFile(m_temp / "music/b.mp3"));
+    EXPECT_EQ(ReadWholeFile(m_temp / "out/z.mp3"), ReadWholeFile(m_temp / "music/b.mp3"));
+    EXPECT_NE(log.find("NoteCopyFailure(" + m_temp / "music/e.mp3: "), std::string::npos) << log;
+}
+
 // A window that asks the job to stop when the second song's turn comes, as Ctrl+C does.
 class StoppingWindow : public CRecordingWindow
 {

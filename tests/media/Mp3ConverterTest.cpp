@@ -143,6 +143,23 @@ TEST(Mp3Converter, ProbesByContentAndFailsCleanly)
 
 namespace {
 
+// A song that decodes to no sound at all (a WAV cut after its header) gives no MP3: an MP3 of tags
+// and no audio frames is no song any player takes.
+TEST(Mp3Converter, NoSoundGivesNoMp3)
+{
+    TempFolder temp;
+    const std::string song = temp / "silent.wav";
+    ASSERT_EQ(MakeSong(song, {"wav", AV_CODEC_ID_PCM_S16LE, 44100, 2, 0.5, {}}), "");
+    const size_t data = ReadWholeFile(song).find("data");
+    ASSERT_NE(data, std::string::npos);
+    fs::resize_file(song, data + 8); // the header, and not one sample
+    const media::Mp3Converter converter;
+    std::string reason;
+    EXPECT_EQ(converter.Convert(song, temp / "silent.mp3", {}, {}, reason), platform::kConversionFailed);
+    EXPECT_NE(reason.find("no sound"), std::string::npos) << reason;
+    EXPECT_FALSE(fs::exists(temp / "silent.mp3"));
+}
+
 // A duration from a song's header may be anything: the sizes it gives stay defined and bounded
 // (a conversion beyond the largest count, or of a negative or no number, is undefined).
 TEST(Mp3Settings, AnyDurationGivesABoundedSize)
