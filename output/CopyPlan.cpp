@@ -87,8 +87,9 @@ CCopyPlan::CCopyPlan(const FoundSongs& found, const std::string& targetDir, cons
     }
     NameEverySong(found, targetDir, settings, policy, earlierCopies ? &*earlierCopies : nullptr);
     if (earlier) {
-        PlanMoves(policy);
-        PlanRemovals(found, *earlierCopies, folder, policy);
+        const Taken taken = TakenBy(found, policy);
+        PlanMoves(taken, policy);
+        PlanRemovals(taken, found, *earlierCopies, folder, policy);
     }
 }
 
@@ -132,30 +133,36 @@ void CCopyPlan::NameEverySong(const FoundSongs& found, const std::string& target
     }
 }
 
+// What the planned songs take, for the moves and removals to steer around.
+CCopyPlan::Taken CCopyPlan::TakenBy(const FoundSongs& found, const platform::NamePolicy& policy) const
+{
+    Taken taken;
+    for (size_t index = 0; index < songs.size(); ++index) {
+        const PlannedSong& planned = songs[index];
+        if (!planned.Made()) {
+            taken.keptPlaces.insert(policy.Key(planned.from));
+        }
+        if (planned.action != PlannedSong::Action::kKeep) {
+            taken.changedFolders.insert(planned.folder);
+        }
+        taken.plannedNames.emplace(policy.Key(planned.name), index);
+        taken.songTurns.emplace(found.present[planned.song], index);
+    }
+    return taken;
+}
+
 // A kept copy that moves to a name where another kept copy stands, or away from a name that
 // another song takes, waits in the staging folder, so that names can move in a circle and no copy
 // lands on one not yet moved; the others move in their turn, with one rename. On FAT, every kept
 // copy of a folder that gets new entries waits, to come back in order.
-void CCopyPlan::PlanMoves(const platform::NamePolicy& policy)
+void CCopyPlan::PlanMoves(const Taken& taken, const platform::NamePolicy& policy)
 {
-    std::unordered_set<std::string> keptPlaces;
-    std::unordered_set<std::string> plannedNames;
-    std::unordered_set<std::string> changedFolders; // folders that get new entries
-    for (const PlannedSong& planned : songs) {
-        if (!planned.Made()) {
-            keptPlaces.insert(policy.Key(planned.from));
-        }
-        if (planned.action != PlannedSong::Action::kKeep) {
-            changedFolders.insert(planned.folder);
-        }
-        plannedNames.insert(policy.Key(planned.name));
-    }
     for (PlannedSong& planned : songs) {
         const bool renamed = planned.action == PlannedSong::Action::kRename;
-        planned.restaged
-            = (renamed
-                  && (keptPlaces.contains(policy.Key(planned.name)) || plannedNames.contains(policy.Key(planned.from))))
-            || (fatOrder && !planned.Made() && changedFolders.contains(planned.folder));
+        planned.restaged = (renamed
+                               && (taken.keptPlaces.contains(policy.Key(planned.name))
+                                   || taken.plannedNames.contains(policy.Key(planned.from))))
+            || (fatOrder && !planned.Made() && taken.changedFolders.contains(planned.folder));
     }
 }
 
@@ -164,24 +171,10 @@ void CCopyPlan::PlanMoves(const platform::NamePolicy& policy)
 // playlist names but that are missing now stay where they are, unless a copy takes their place. A
 // removal whose place a copy of another song takes (on FAT, any in a folder that gets new
 // entries) waits aside until then. The earlier subfolders that no copy uses go when empty.
-void CCopyPlan::PlanRemovals(const FoundSongs& found, const EarlierCopies& earlierCopies, const CFolderSnapshot& folder,
-    const platform::NamePolicy& policy)
+void CCopyPlan::PlanRemovals(const Taken& taken, const FoundSongs& found, const EarlierCopies& earlierCopies,
+    const CFolderSnapshot& folder, const platform::NamePolicy& policy)
 {
-    std::unordered_set<std::string> keptPlaces;
-    std::unordered_map<std::string, size_t> plannedNames;   // the planned song that takes each name
-    std::unordered_map<std::string_view, size_t> songTurns; // each song's first planned copy
-    std::unordered_set<std::string> changedFolders;
-    for (size_t index = 0; index < songs.size(); ++index) {
-        const PlannedSong& planned = songs[index];
-        if (!planned.Made()) {
-            keptPlaces.insert(policy.Key(planned.from));
-        }
-        if (planned.action != PlannedSong::Action::kKeep) {
-            changedFolders.insert(planned.folder);
-        }
-        plannedNames.emplace(policy.Key(planned.name), index);
-        songTurns.emplace(found.present[planned.song], index);
-    }
+    const auto& [keptPlaces, plannedNames, changedFolders, songTurns] = taken;
     const std::unordered_set<std::string_view> missing(found.missingPaths.begin(), found.missingPaths.end());
     std::unordered_set<std::string> usedFolders(folders.begin(), folders.end());
     for (size_t index = 0; index < earlier->copies.size(); ++index) {
@@ -221,8 +214,8 @@ void CCopyPlan::PlanRemovals(const FoundSongs& found, const EarlierCopies& earli
                 continue;
             }
         }
-        const auto taken = plannedNames.find(policy.Key(removal.places.front()));
-        removal.staged = taken != plannedNames.end()
+        const auto nameTaken = plannedNames.find(policy.Key(removal.places.front()));
+        removal.staged = nameTaken != plannedNames.end()
             || (fatOrder && changedFolders.contains(FolderOfName(removal.places.front())));
         removals.push_back(std::move(removal));
     }

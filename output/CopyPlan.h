@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "FoundSongs.h"
@@ -114,8 +116,19 @@ private:
     class EarlierCopies;
     void NameEverySong(const FoundSongs& found, const std::string& targetDir, const OutputSettings& settings,
         const platform::NamePolicy& policy, EarlierCopies* earlierCopies);
-    void PlanMoves(const platform::NamePolicy& policy);
-    void PlanRemovals(const FoundSongs& found, const EarlierCopies& earlierCopies, const CFolderSnapshot& folder,
-        const platform::NamePolicy& policy);
+    // What the planned songs take, each name as the file system tells names apart: the places
+    // where kept copies stand, the names the copies get (and the song that gets each), the folders
+    // that get new entries, and each song's first planned copy.
+    struct Taken
+    {
+        std::unordered_set<std::string> keptPlaces;
+        std::unordered_map<std::string, size_t> plannedNames;
+        std::unordered_set<std::string> changedFolders;
+        std::unordered_map<std::string_view, size_t> songTurns;
+    };
+    Taken TakenBy(const FoundSongs& found, const platform::NamePolicy& policy) const;
+    void PlanMoves(const Taken& taken, const platform::NamePolicy& policy);
+    void PlanRemovals(const Taken& taken, const FoundSongs& found, const EarlierCopies& earlierCopies,
+        const CFolderSnapshot& folder, const platform::NamePolicy& policy);
     static std::string StagingFolderIn(const CFolderSnapshot& folder);
 };

@@ -3,12 +3,6 @@
 #include "Manifest.h"
 #include "platform/FileSystem.h"
 
-namespace {
-
-constexpr size_t kLargestManifest = 64 * 1024 * 1024;
-
-} // namespace
-
 CFolderSnapshot CFolderSnapshot::Take(const std::string& targetDir)
 {
     CFolderSnapshot snapshot;
@@ -26,7 +20,7 @@ CFolderSnapshot CFolderSnapshot::Take(const std::string& targetDir)
     }
     if (const Entry* manifest = snapshot.Find(CManifest::kFileName);
         manifest != nullptr && manifest->kind == Entry::Kind::kFile) {
-        snapshot.manifestText = platform::ReadSmallFile(targetDir + CManifest::kFileName, kLargestManifest);
+        snapshot.manifestText = platform::ReadSmallFile(targetDir + CManifest::kFileName, CManifest::kLargestFile);
     }
     return snapshot;
 }

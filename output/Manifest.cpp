@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::string_view kHeader = "zobrel-manifest\t1";
-constexpr size_t kLargestManifest = 64 * 1024 * 1024;
 // A temporary entry in a subfolder: its name starts with the temporary prefix.
 constexpr std::string_view kTemporaryBelow = "/.zobrel-";
 
@@ -240,7 +239,7 @@ std::optional<CManifest> CManifest::Parse(std::string_view text)
 
 std::optional<CManifest> CManifest::ReadFrom(const std::string& targetDir, std::string* text)
 {
-    std::optional<std::string> content = platform::ReadSmallFile(targetDir + kFileName, kLargestManifest);
+    std::optional<std::string> content = platform::ReadSmallFile(targetDir + kFileName, kLargestFile);
     if (!content) {
         return std::nullopt;
     }

@@ -28,6 +28,8 @@ class CManifest
 {
 public:
     static constexpr const char* kFileName = ".zobrel-manifest";
+    // A manifest is read only up to this size: beyond it, it is no manifest this program wrote.
+    static constexpr size_t kLargestFile = 64 * 1024 * 1024;
     // Every temporary entry that a job makes (copies in the making, staging folders) starts so.
     static constexpr std::string_view kTemporaryPrefix = ".zobrel-";
     // The folders in which an update's copies wait for their turn start so, one in each folder.

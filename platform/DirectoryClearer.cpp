@@ -101,44 +101,6 @@ ClearReport DirectoryClearer::Clear(const std::string& folder)
     return clearer.m_report;
 }
 
-unsigned long long DirectoryClearer::Reclaimable(const std::string& folder, unsigned long long unit)
-{
-    const int fd = ::open(WithoutTrailingSeparators(folder).c_str(), kOpenFolderFlags);
-    if (fd < 0) {
-        return 0;
-    }
-    struct stat info = {};
-    unsigned long long bytes = 0;
-    if (::fstat(fd, &info) == 0) {
-        bytes = DirectoryClearer(fd, info.st_dev).ReclaimableIn(fd, std::max(1ULL, unit)) + unit;
-    }
-    ::close(fd);
-    return bytes;
-}
-
-unsigned long long DirectoryClearer::ReclaimableIn(int folderFd, unsigned long long unit) const
-{
-    unsigned long long bytes = 0;
-    ForEachEntry(folderFd, [&](const dirent& entry) {
-        struct stat info = {};
-        if (::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            return;
-        }
-        if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
-            bytes += (static_cast<unsigned long long>(info.st_size) + unit - 1) / unit * unit;
-        } else if (S_ISDIR(info.st_mode)) {
-            const int fd = ::openat(folderFd, entry.d_name, kOpenFolderFlags);
-            if (fd >= 0 && IsOwnMount(fd, info.st_dev)) {
-                bytes += ReclaimableIn(fd, unit) + unit;
-            }
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    });
-    return bytes;
-}
-
 void DirectoryClearer::ClearContents(int folderFd, const std::string& folderPath)
 {
     const int error = ForEachEntry(

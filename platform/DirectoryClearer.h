@@ -27,15 +27,9 @@ class DirectoryClearer
 public:
     static ClearReport Clear(const std::string& folder);
 
-    // The room that clearing the folder would give back to its file system: every file that has
-    // no other name, rounded up to the allocation unit, and every folder, within the folder's own
-    // mount. 0 for a link or what is no folder.
-    static unsigned long long Reclaimable(const std::string& folder, unsigned long long unit);
-
 private:
     DirectoryClearer(int rootFd, unsigned long long device);
     bool IsOwnMount(int folderFd, unsigned long long device) const;
-    unsigned long long ReclaimableIn(int folderFd, unsigned long long unit) const;
 
     void ClearContents(int folderFd, const std::string& folderPath);
     void RemoveEntry(int folderFd, const std::string& folderPath, const char* name, unsigned char type);

@@ -6,8 +6,8 @@
 namespace platform {
 
 // A name in plain Latin letters, for devices that refuse other characters: every script
-// transliterated to Latin, accents and ligatures taken off (é becomes e, ß becomes ss, Ж becomes
-// Zh), and whatever is still no ASCII left out. Bytes that are no UTF-8 are left out too. Empty
+// transliterated to Latin, accents and ligatures taken off (é becomes e, ß becomes ss, Жизнь
+// becomes Zizn'), and whatever is still no ASCII left out. Bytes that are no UTF-8 are left out too. Empty
 // where nothing of the name is left.
 std::string PlainLatin(std::string_view utf8);
 
