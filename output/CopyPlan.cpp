@@ -176,7 +176,7 @@ void CCopyPlan::PlanRemovals(const Taken& taken, const FoundSongs& found, const 
 {
     const auto& [keptPlaces, plannedNames, changedFolders, songTurns] = taken;
     const std::unordered_set<std::string_view> missing(found.missingPaths.begin(), found.missingPaths.end());
-    std::unordered_set<std::string> usedFolders(folders.begin(), folders.end());
+    const std::unordered_set<std::string> usedFolders(folders.begin(), folders.end());
     for (size_t index = 0; index < earlier->copies.size(); ++index) {
         if (earlierCopies.Used(index)) {
             continue;
@@ -195,7 +195,6 @@ void CCopyPlan::PlanRemovals(const Taken& taken, const FoundSongs& found, const 
         const auto wanted = plannedNames.find(policy.Key(removal.places.front()));
         if (missing.contains(copy.song) && wanted == plannedNames.end()) {
             keptMissing.push_back(index);
-            usedFolders.insert(FolderOfName(removal.places.front()));
             continue;
         }
         if (const auto turn = songTurns.find(copy.song); turn != songTurns.end()) {

@@ -209,4 +209,30 @@ TEST(PlanRoom, RemovalsGoFirstOnlyAsTheRoomDemands)
     EXPECT_FALSE(job.room.Enough()) << "40 bytes wanted, 35 free with every removal";
 }
 
+// A song's new copy that replaces its earlier one under the same name gives that room back as it is
+// named: a stick that holds the earlier copies needs room for only the largest of them besides.
+TEST(PlanRoom, CopiesReplacedInPlaceNeedRoomForOneMore)
+{
+    Folder folder;
+    folder.Copy("a.mp3", "a.mp3").Copy("b.mp3", "b.mp3").Copy("c.mp3", "c.mp3");
+    folder.snapshot.exists = true;
+    folder.snapshot.roomKnown = true;
+    folder.snapshot.blockSize = 10;
+    folder.snapshot.freeBytes = 15;
+    folder.snapshot.manifestText = folder.earlier.Text();
+    JobPlan job;
+    job.target = "T/";
+    job.songs = Songs({"a.mp3*", "b.mp3*", "c.mp3*"});
+    OutputSettings settings;
+    settings.split = false;
+    settings.renumberMethod = 0;
+    settings.update = true;
+    COutputPlanner::Decide(settings, "Road", folder.snapshot, platform::NamePolicy(), job);
+    ASSERT_TRUE(job.updates);
+    EXPECT_TRUE(job.copies->removals.empty());
+    EXPECT_EQ(job.room.needed, 30U);
+    EXPECT_EQ(job.room.free, 35U) << "15 free and 20 given back: all but the largest earlier copy";
+    EXPECT_TRUE(job.room.Enough());
+}
+
 } // namespace
