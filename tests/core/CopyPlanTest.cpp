@@ -235,4 +235,19 @@ TEST(PlanRoom, CopiesReplacedInPlaceNeedRoomForOneMore)
     EXPECT_TRUE(job.room.Enough());
 }
 
+// The erase question names what no job made: a foreign folder by its name only, though what it
+// holds counts; the job's own copies and temporaries never.
+TEST(ForeignEntries, AFolderIsNamedAndWhatItHoldsCounted)
+{
+    Folder folder;
+    folder.Copy("a.mp3", "1/a.mp3");
+    folder.snapshot.Add({"mine", CFolderSnapshot::Entry::Kind::kFolder});
+    folder.Stands("mine/a.txt").Stands("mine/b.txt").Stands(".zobrel-partial/x").Stands("1/.zobrel-update-1/3");
+    folder.earlier.folders = {"1"};
+    const CManifest::Foreign foreign = folder.earlier.ForeignEntries(folder.snapshot);
+    EXPECT_EQ(foreign.firstNames, std::vector<std::string> {"mine"});
+    EXPECT_EQ(foreign.files, 2U);
+    EXPECT_EQ(foreign.folders, 1U);
+}
+
 } // namespace

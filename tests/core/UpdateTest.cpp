@@ -363,6 +363,39 @@ public:
     }
 };
 
+// A window during whose first song the output folder goes away, as when a stick is pulled out.
+class TargetGoesAtFirstTurn : public CRecordingWindow
+{
+public:
+    explicit TargetGoesAtFirstTurn(std::string target)
+        : m_target(std::move(target))
+    { }
+    void ShowProgress(const std::string& s) override
+    {
+        CRecordingWindow::ShowProgress(s);
+        fs::remove_all(m_target);
+    }
+
+private:
+    std::string m_target;
+};
+
+// An output folder that is gone ends the job at once, with the folder named, instead of failing
+// every song that is left.
+TEST_F(UpdateTest, OutputFolderGoneEndsTheJob)
+{
+    Song("a.mp3", "a");
+    Song("b.mp3", "b");
+    TestProfile::StoreRaw("target directory", m_temp / "out");
+    TargetGoesAtFirstTurn window(m_temp / "out");
+    CZobrelApp app(window, m_questions);
+    const JobOutcome outcome = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n"));
+    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_TRUE(window.log.back().starts_with("FailWithText(The device of " + m_temp / "out/" + " stopped answering"))
+        << window.log.back();
+}
+
 // Stopped while copies wait aside (two songs of one title swap their names): what waits goes back
 // where a player finds it, and the next update ends as a full run does.
 TEST_F(UpdateTest, StoppedUpdateGivesWaitingCopiesBack)
