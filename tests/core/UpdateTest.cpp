@@ -463,6 +463,53 @@ TEST_F(UpdateTest, RoomFirstOnlyAsDemandedAndAStopNamesWhatIsGone)
     EXPECT_EQ(TreeOf(stick + "/out"), (std::vector<std::string> {"1_b.mp3", "2_a.mp3"}));
 }
 
+// Earlier copies of changed songs that wait aside, because each one's place is the other's new
+// name, go back to their places when the update is stopped before their songs' new copies stand.
+TEST_F(UpdateTest, StoppedUpdateGivesWaitingEarlierCopiesBack)
+{
+    TestProfile::StoreRawInt("split into subdirs", 0);
+    TestProfile::StoreRawInt("renumber method", 0);
+    m_songAge = kDay;
+    Song("x/s.mp3", "x's song");
+    Song("y/s.mp3", "y's song");
+    const std::string out = m_temp / "out";
+    ASSERT_EQ(Job({"x/s.mp3", "y/s.mp3"}, out, true).copied, 2);
+    const auto before = Copies(out);
+    m_songAge = 0;
+    Song("x/s.mp3", "x's song, changed");
+    Song("y/s.mp3", "y's song, changed");
+
+    StopAtFirstTurn window;
+    CZobrelApp app(window, m_questions);
+    EXPECT_EQ(
+        app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/y/s.mp3\nmusic/x/s.mp3\n")).end, JobOutcome::End::kStopped);
+    platform::Interruption::Clear();
+    EXPECT_EQ(Copies(out), before) << "each earlier copy back in its place, nothing left aside";
+}
+
+// An earlier copy that stays, for a song missing now, stays also where a killed job left it in a
+// staging folder: that folder is not cleared with the temporaries.
+TEST_F(UpdateTest, CopyKeptInAnOldStagingFolderStays)
+{
+    TestProfile::StoreRawInt("split into subdirs", 0);
+    TestProfile::StoreRawInt("renumber method", 0);
+    TestProfile::StoreRawInt("ignore missing files", 1);
+    Song("a.mp3", "a");
+    Song("b.mp3", "b");
+    const std::string out = m_temp / "out";
+    ASSERT_EQ(Job({"a.mp3", "b.mp3"}, out, true).copied, 2);
+    fs::create_directory(out + "/.zobrel-update-7");
+    fs::rename(out + "/b.mp3", out + "/.zobrel-update-7/0");
+    std::string manifest = ReadWholeFile(out + "/.zobrel-manifest");
+    manifest.replace(manifest.find("copy\tb.mp3\t"), 11, "copy\t.zobrel-update-7/0\t");
+    m_temp.Write("out/.zobrel-manifest", manifest);
+    fs::remove(m_temp / "music/b.mp3");
+
+    const JobOutcome outcome = Job({"a.mp3", "b.mp3"}, out, true);
+    EXPECT_EQ(outcome.keptMissing, 1) << m_window.StatusText();
+    EXPECT_EQ(ReadWholeFile(out + "/.zobrel-update-7/0"), "bb.mp3");
+}
+
 // The output folder is a mount point (a stick's root): cleaning empties it and keeps it, with a
 // question only for what no job made.
 TEST_F(UpdateTest, MountPointIsClearedAndKept)
