@@ -64,6 +64,26 @@ CCopyPlan PlanOf(const FoundSongs& found, const Folder& folder, int renumber = 0
     return CCopyPlan(found, "T/", settings, folder.earlier, folder.snapshot, platform::NamePolicy());
 }
 
+// The job's plan of an update of the folder, whose file system hands out room in blocks of 10 bytes
+// and has free bytes left.
+JobPlan UpdateOf(Folder& folder, const std::vector<std::string>& songs, unsigned long long free, int renumber = 3)
+{
+    folder.snapshot.exists = true;
+    folder.snapshot.roomKnown = true;
+    folder.snapshot.blockSize = 10;
+    folder.snapshot.freeBytes = free;
+    folder.snapshot.manifestText = folder.earlier.Text();
+    JobPlan job;
+    job.target = "T/";
+    job.songs = Songs(songs);
+    OutputSettings settings;
+    settings.split = false;
+    settings.renumberMethod = renumber;
+    settings.update = true;
+    COutputPlanner::Decide(settings, "Road", folder.snapshot, platform::NamePolicy(), job);
+    return job;
+}
+
 // One rule of the planner per row: the songs, the folder, and what the plan must say.
 struct PlanCase
 {
@@ -172,40 +192,22 @@ TEST(PlanRoom, RemovalsGoFirstOnlyAsTheRoomDemands)
 {
     Folder folder;
     folder.Copy("a.mp3", "1_a.mp3").Copy("b.mp3", "2_b.mp3").Copy("c.mp3", "3_c.mp3");
-    folder.snapshot.exists = true;
-    folder.snapshot.roomKnown = true;
-    folder.snapshot.blockSize = 10;
-    folder.snapshot.manifestText = folder.earlier.Text();
-    auto jobOf = [](const std::vector<std::string>& songs) {
-        JobPlan job;
-        job.target = "T/";
-        job.songs = Songs(songs);
-        return job;
-    };
-    JobPlan job = jobOf({"d.mp3", "e.mp3"});
-    OutputSettings settings;
-    settings.split = false;
-    settings.update = true;
 
-    folder.snapshot.freeBytes = 20;
-    COutputPlanner::Decide(settings, "Road", folder.snapshot, platform::NamePolicy(), job);
+    JobPlan job = UpdateOf(folder, {"d.mp3", "e.mp3"}, 20);
     ASSERT_TRUE(job.updates);
     EXPECT_TRUE(job.room.Enough());
     EXPECT_EQ(std::count_if(job.copies->removals.begin(), job.copies->removals.end(),
                   [](const PlannedRemoval& removal) { return removal.first; }),
         0);
 
-    job = jobOf({"d.mp3", "e.mp3"});
-    folder.snapshot.freeBytes = 5;
-    COutputPlanner::Decide(settings, "Road", folder.snapshot, platform::NamePolicy(), job);
+    job = UpdateOf(folder, {"d.mp3", "e.mp3"}, 5);
     EXPECT_TRUE(job.room.Enough());
     EXPECT_EQ(job.room.free, 25U);
     EXPECT_TRUE(job.copies->removals[0].first);
     EXPECT_TRUE(job.copies->removals[1].first);
     EXPECT_FALSE(job.copies->removals[2].first);
 
-    job = jobOf({"d.mp3", "e.mp3", "f.mp3", "g.mp3"});
-    COutputPlanner::Decide(settings, "Road", folder.snapshot, platform::NamePolicy(), job);
+    job = UpdateOf(folder, {"d.mp3", "e.mp3", "f.mp3", "g.mp3"}, 5);
     EXPECT_FALSE(job.room.Enough()) << "40 bytes wanted, 35 free with every removal";
 }
 
@@ -215,19 +217,7 @@ TEST(PlanRoom, CopiesReplacedInPlaceNeedRoomForOneMore)
 {
     Folder folder;
     folder.Copy("a.mp3", "a.mp3").Copy("b.mp3", "b.mp3").Copy("c.mp3", "c.mp3");
-    folder.snapshot.exists = true;
-    folder.snapshot.roomKnown = true;
-    folder.snapshot.blockSize = 10;
-    folder.snapshot.freeBytes = 15;
-    folder.snapshot.manifestText = folder.earlier.Text();
-    JobPlan job;
-    job.target = "T/";
-    job.songs = Songs({"a.mp3*", "b.mp3*", "c.mp3*"});
-    OutputSettings settings;
-    settings.split = false;
-    settings.renumberMethod = 0;
-    settings.update = true;
-    COutputPlanner::Decide(settings, "Road", folder.snapshot, platform::NamePolicy(), job);
+    const JobPlan job = UpdateOf(folder, {"a.mp3*", "b.mp3*", "c.mp3*"}, 15, 0);
     ASSERT_TRUE(job.updates);
     EXPECT_TRUE(job.copies->removals.empty());
     EXPECT_EQ(job.room.needed, 30U);
