@@ -55,13 +55,38 @@ bool IsBaselineJpeg(std::string_view bytes)
     return false;
 }
 
-FrameUPtr Decode(const AVStream& stream)
+// The codec of a picture given as bytes alone, by its signature.
+AVCodecID PictureCodec(std::string_view bytes)
 {
-    const AVCodec* decoder = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (bytes.starts_with("\xff\xd8\xff")) {
+        return AV_CODEC_ID_MJPEG;
+    }
+    if (bytes.starts_with("\x89PNG")) {
+        return AV_CODEC_ID_PNG;
+    }
+    if (bytes.starts_with("GIF8")) {
+        return AV_CODEC_ID_GIF;
+    }
+    if (bytes.starts_with("BM")) {
+        return AV_CODEC_ID_BMP;
+    }
+    if (bytes.starts_with("RIFF") && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP") {
+        return AV_CODEC_ID_WEBP;
+    }
+    return AV_CODEC_ID_NONE;
+}
+
+// The picture decoded, unless it is larger than kMostDecodedPixels: a cover of 10000 x 10000 in
+// 16 bits would take almost a gigabyte on each worker.
+FrameUPtr Decode(AVCodecID codec, const AVCodecParameters* parameters, const AVPacket& picture)
+{
+    const AVCodec* decoder = avcodec_find_decoder(codec);
     const CodecUPtr context(decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr);
-    if (!context || avcodec_parameters_to_context(context.get(), stream.codecpar) < 0
-        || avcodec_open2(context.get(), decoder, nullptr) < 0
-        || avcodec_send_packet(context.get(), &stream.attached_pic) < 0) {
+    if (!context || (parameters != nullptr && avcodec_parameters_to_context(context.get(), parameters) < 0)) {
+        return nullptr;
+    }
+    context->max_pixels = CoverArt::kMostDecodedPixels;
+    if (avcodec_open2(context.get(), decoder, nullptr) < 0 || avcodec_send_packet(context.get(), &picture) < 0) {
         return nullptr;
     }
     avcodec_send_packet(context.get(), nullptr);
@@ -128,7 +153,20 @@ std::optional<CoverArt> CoverArt::Of(const AVFormatContext& song)
         && picture.height <= kMostPixels && IsBaselineJpeg(bytes)) {
         return CoverArt {std::string(bytes), picture.width, picture.height};
     }
-    const FrameUPtr frame = Decode(*stream);
+    const FrameUPtr frame = Decode(picture.codec_id, &picture, stream->attached_pic);
+    return frame ? Encode(*frame) : std::nullopt;
+}
+
+std::optional<CoverArt> CoverArt::FromPicture(std::string_view bytes)
+{
+    const AVCodecID codec = PictureCodec(bytes);
+    const PacketUPtr packet(av_packet_alloc());
+    if (codec == AV_CODEC_ID_NONE || !packet || bytes.size() > static_cast<size_t>(INT32_MAX) - 64
+        || av_new_packet(packet.get(), static_cast<int>(bytes.size())) < 0) {
+        return std::nullopt;
+    }
+    std::copy(bytes.begin(), bytes.end(), packet->data);
+    const FrameUPtr frame = Decode(codec, nullptr, *packet);
     return frame ? Encode(*frame) : std::nullopt;
 }
 

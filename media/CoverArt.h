@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct AVFormatContext;
 
@@ -11,6 +12,8 @@ namespace media {
 struct CoverArt
 {
     static constexpr int kMostPixels = 500;
+    // The largest picture decoded at all (4096 x 4096): larger ones are left out.
+    static constexpr int kMostDecodedPixels = 4096 * 4096;
 
     std::string jpeg;
     int width = 0;
@@ -20,6 +23,8 @@ struct CoverArt
     // fits is taken as it is, anything else (PNG, progressive JPEG, larger) is decoded, scaled
     // down and encoded. Nothing when the song has no picture that can be decoded.
     static std::optional<CoverArt> Of(const AVFormatContext& song);
+    // The same of a picture given as its file's bytes (JPEG, PNG, GIF, BMP, WebP).
+    static std::optional<CoverArt> FromPicture(std::string_view bytes);
 };
 
 } // namespace media

@@ -5,10 +5,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "AvObjects.h"
 #include "CoverArt.h"
+#include "SongTags.h"
 #include "platform/FileError.h"
+
+extern "C" {
+#include <libavutil/base64.h>
+}
 
 namespace media {
 
@@ -37,6 +43,16 @@ int SupportedRate(const AVCodec* encoder, int wanted)
         }
     }
     return best != 0 ? best : 48000;
+}
+
+// Text in base64 as its bytes; empty where it is no base64.
+std::string Base64Decoded(const std::string& text)
+{
+    std::string bytes(AV_BASE64_DECODE_SIZE(text.size()), '\0');
+    const int size
+        = av_base64_decode(reinterpret_cast<uint8_t*>(bytes.data()), text.c_str(), static_cast<int>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max(0, size)));
+    return bytes;
 }
 
 // The output file: an MP3 muxer writing to the destination, removed again unless Finish is called.
@@ -102,6 +118,9 @@ public:
         // among them, which ends the job as it does for copies.
         if (error == 0) {
             if (const int written = av_write_trailer(m_output.Get()); written < 0) {
+                return Fail("writing the MP3", written, reason);
+            }
+            if (const int written = WriteLastTag(); written < 0) {
                 return Fail("writing the MP3", written, reason);
             }
             if (const int closed = m_output.Close(); closed < 0) {
@@ -189,26 +208,18 @@ private:
             return Fail("creating the MP3", error, reason);
         }
         stream->time_base = context->time_base;
-        // Tags of the container first, then those of the audio stream (where Ogg keeps them).
-        av_dict_copy(&m_output.Get()->metadata, m_input->metadata, 0);
-        av_dict_copy(&m_output.Get()->metadata, m_input->streams[m_stream]->metadata, AV_DICT_DONT_OVERWRITE);
-        const std::optional<CoverArt> cover = CoverArt::Of(*m_input);
-        if (cover && !AddCover(*cover)) {
-            return Fail("adding the cover", AVERROR(ENOMEM), reason);
-        }
+        // The tag goes first, written by the tag library; the muxer writes the audio after it (with
+        // the LAME header, whose place it records) and no tag of its own.
+        const std::string tag = Tags().Id3v2(Cover());
+        avio_write(
+            m_output.Get()->pb, reinterpret_cast<const unsigned char*>(tag.data()), static_cast<int>(tag.size()));
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "id3v2_version", "3", 0);
-        av_dict_set(&options, "write_id3v1", "1", 0);
+        av_dict_set(&options, "id3v2_version", "0", 0);
+        av_dict_set(&options, "write_id3v1", "0", 0);
         const int error = avformat_write_header(m_output.Get(), &options);
         av_dict_free(&options);
         if (error < 0) {
             return Fail("writing the MP3", error, reason);
-        }
-        // The muxer holds the audio back until the picture has come.
-        if (cover) {
-            if (const int written = WriteCover(*cover); written < 0) {
-                return Fail("writing the cover", written, reason);
-            }
         }
         SwrContext* resampler = nullptr;
         if (const int made = swr_alloc_set_opts2(&resampler, &context->ch_layout, context->sample_fmt,
@@ -224,34 +235,25 @@ private:
         return m_fifo ? 0 : Fail("encoding", AVERROR(ENOMEM), reason);
     }
 
-    // The cover as a second stream, an attached picture, which the muxer writes as the front
-    // cover's APIC frame.
-    bool AddCover(const CoverArt& cover)
+    const SongTags& Tags()
     {
-        AVStream* stream = avformat_new_stream(m_output.Get(), nullptr);
-        if (stream == nullptr) {
-            return false;
+        if (!m_tags) {
+            const AVDictionary* stream = m_input->streams[m_stream]->metadata;
+            m_tags = std::string_view(m_input->iformat->name) == "wav"
+                ? SongTags::OfWave(m_input->url, m_input->metadata, stream)
+                : SongTags::Of(m_input->metadata, stream);
         }
-        stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
-        stream->time_base = {1, 90000};
-        stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-        stream->codecpar->codec_id = AV_CODEC_ID_MJPEG;
-        stream->codecpar->width = cover.width;
-        stream->codecpar->height = cover.height;
-        return av_dict_set(&stream->metadata, "comment", "Cover (front)", 0) >= 0;
+        return *m_tags;
     }
 
-    int WriteCover(const CoverArt& cover)
+    // The front cover as a JPEG for the tag: the song's picture, else a picture in its comments.
+    std::string Cover()
     {
-        const PacketUPtr packet(av_packet_alloc());
-        if (!packet || av_new_packet(packet.get(), static_cast<int>(cover.jpeg.size())) < 0) {
-            return AVERROR(ENOMEM);
+        std::optional<CoverArt> cover = CoverArt::Of(*m_input);
+        if (!cover && !Tags().CoverText().empty()) {
+            cover = CoverArt::FromPicture(Base64Decoded(Tags().CoverText()));
         }
-        std::copy(cover.jpeg.begin(), cover.jpeg.end(), packet->data);
-        packet->stream_index = 1;
-        packet->flags |= AV_PKT_FLAG_KEY;
-        packet->pts = packet->dts = 0;
-        return av_write_frame(m_output.Get(), packet.get());
+        return cover ? cover->jpeg : std::string();
     }
 
     // The send and receive loops of the codec API: every packet of the audio stream decoded,
@@ -385,8 +387,26 @@ private:
         return error == AVERROR(EAGAIN) || error == AVERROR_EOF ? 0 : Fail("encoding", error, reason);
     }
 
+    // The ID3v1 tag closes the file, after the last audio frame.
+    int WriteLastTag()
+    {
+        const std::string tag = Tags().Id3v1();
+        if (tag.empty()) {
+            return 0;
+        }
+        AVIOContext* file = m_output.Get()->pb;
+        const int64_t end = avio_size(file);
+        if (end < 0 || avio_seek(file, end, SEEK_SET) < 0) {
+            return end < 0 ? static_cast<int>(end) : AVERROR(EIO);
+        }
+        avio_write(file, reinterpret_cast<const unsigned char*>(tag.data()), static_cast<int>(tag.size()));
+        avio_flush(file);
+        return file->error;
+    }
+
     const Mp3Settings& m_settings;
     const std::function<bool()>& m_stop;
+    std::optional<SongTags> m_tags;
     InputUPtr m_input;
     int m_stream = -1;
     long long m_decodedSamples = 0;

@@ -58,7 +58,7 @@ TEST_P(Mp3Conversion, MakesAnMp3ThatPlayersTake)
         EXPECT_EQ(mp3.tags.count(key) != 0 ? mp3.tags.at(key) : "", value) << key;
     }
     const std::string bytes = ReadWholeFile(temp / "song.mp3");
-    EXPECT_EQ(bytes.substr(0, 4), std::string("ID3\x03", 4));
+    EXPECT_EQ(bytes.substr(0, 4) == std::string("ID3\x03", 4), !c.spec.tags.empty());
     ASSERT_GT(bytes.size(), 128U);
     EXPECT_EQ(bytes.substr(bytes.size() - 128, 3) == "TAG", !c.spec.tags.empty()); // a song without tags gets none
     EXPECT_NE(bytes.find("LAME"), std::string::npos);
