@@ -247,11 +247,12 @@ TEST_P(TagsOfFormat, ArriveInTheirFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TagsOfFormat,
-    ::testing::Values(FormatCase {"flac", {"flac", AV_CODEC_ID_FLAC}, true},
-        FormatCase {"ogg", {"ogg", AV_CODEC_ID_VORBIS}, true},
-        FormatCase {"opus", {"ogg", AV_CODEC_ID_OPUS, 48000}, true},
-        FormatCase {"m4a", {"mp4", AV_CODEC_ID_AAC}, false}, FormatCase {"wav", {"wav", AV_CODEC_ID_PCM_S16LE}, false},
-        FormatCase {"aiff", {"aiff", AV_CODEC_ID_PCM_S16BE}, false}),
+    ::testing::Values(FormatCase {"flac", {"flac", AV_CODEC_ID_FLAC, 44100, 2, 1.0, {}}, true},
+        FormatCase {"ogg", {"ogg", AV_CODEC_ID_VORBIS, 44100, 2, 1.0, {}}, true},
+        FormatCase {"opus", {"ogg", AV_CODEC_ID_OPUS, 48000, 2, 1.0, {}}, true},
+        FormatCase {"m4a", {"mp4", AV_CODEC_ID_AAC, 44100, 2, 1.0, {}}, false},
+        FormatCase {"wav", {"wav", AV_CODEC_ID_PCM_S16LE, 44100, 2, 1.0, {}}, false},
+        FormatCase {"aiff", {"aiff", AV_CODEC_ID_PCM_S16BE, 44100, 2, 1.0, {}}, false}),
     CaseName());
 
 // A picture kept as the old Ogg "COVERART" comment (base64) becomes the MP3's front cover, not text.
