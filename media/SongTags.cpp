@@ -13,6 +13,8 @@
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/wavfile.h>
 
+#include "platform/PlainLatin.h"
+
 extern "C" {
 #include <libavutil/dict.h>
 }
@@ -145,6 +147,21 @@ std::string FirstOf(const std::map<std::string, std::vector<std::string>>& field
     const auto found = fields.find(key);
     return found != fields.end() && !found->second.empty() ? found->second.front() : std::string();
 }
+
+// ID3v1 holds Latin-1 alone: text in other scripts is written in plain Latin letters there, not
+// as the low bytes of its characters.
+class Latin1OrPlain : public TagLib::ID3v1::StringHandler
+{
+public:
+    TagLib::ByteVector render(const TagLib::String& text) const override
+    {
+        if (text.isLatin1()) {
+            return text.data(TagLib::String::Latin1);
+        }
+        const std::string plain = platform::PlainLatin(text.to8Bit(true));
+        return TagLib::ByteVector(plain.data(), static_cast<unsigned>(plain.size()));
+    }
+};
 
 std::string Bytes(const TagLib::ByteVector& bytes)
 {
@@ -302,6 +319,12 @@ std::string SongTags::Id3v1() const
     if (title.empty() && artist.empty() && album.empty()) {
         return {};
     }
+    static const Latin1OrPlain handler;
+    static const bool handled = [] {
+        TagLib::ID3v1::Tag::setStringHandler(&handler);
+        return true;
+    }();
+    (void)handled;
     TagLib::ID3v1::Tag tag;
     tag.setTitle(Utf8(title));
     tag.setArtist(Utf8(artist));

@@ -4,9 +4,6 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
-#include "NamePolicy.h"
-#include "PathParts.h"
-
 namespace platform {
 
 namespace {
@@ -43,14 +40,6 @@ std::string PlainLatin(std::string_view utf8)
         }
     }
     return ascii;
-}
-
-std::string PlainLatinFileName(std::string_view name)
-{
-    const size_t slash = name.rfind('/');
-    const PathParts parts = PathParts::Split(name.substr(slash == std::string_view::npos ? 0 : slash + 1));
-    const std::string title = PlainLatin(parts.fname);
-    return title.empty() ? title : NamePolicy::ForType("vfat").Accept(title, {}, parts.ext);
 }
 
 } // namespace platform

@@ -167,18 +167,23 @@ TEST(SongTags, JoinsTotalsToTheirNumbers)
     EXPECT_EQ(tags.Fields().size(), 2U);
 }
 
-// Old players read ID3v1 alone: every song with a title, an artist or an album has one.
+// Old players read ID3v1 alone: every song with a title, an artist or an album has one, in
+// Latin-1.
 TEST(SongTags, Id3v1ForSongsThatHaveATitleArtistOrAlbum)
 {
     AVDictionary* source = nullptr;
     av_dict_set(&source, "artist", "The Band", 0);
     av_dict_set(&source, "track", "3/12", 0);
     av_dict_set(&source, "date", "2005/06/07", 0);
+    av_dict_set(&source, "title", "Café", 0);  // Latin-1 as it is
+    av_dict_set(&source, "album", "Жизнь", 0); // other scripts in plain letters
     const std::string v1 = media::SongTags::Of(source, nullptr).Id3v1();
     av_dict_free(&source);
     ASSERT_EQ(v1.size(), 128U);
     EXPECT_EQ(v1.substr(0, 3), "TAG");
+    EXPECT_EQ(v1.substr(3, 5), std::string("Caf\xe9\0", 5));
     EXPECT_EQ(v1.substr(33, 8), "The Band");
+    EXPECT_EQ(v1.substr(63, 7), std::string("Zizn'\0\0", 7));
     EXPECT_EQ(v1.substr(93, 4), "2005");
     EXPECT_EQ(v1[126], 3); // ID3v1.1's track
 
