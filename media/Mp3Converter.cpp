@@ -432,6 +432,9 @@ int HeaderAudioStream(const AVFormatContext& song)
     return -1;
 }
 
+// Below any codec's rate for music (Opus and HE-AAC go to 6 kbit/s, speech codecs to 2).
+constexpr double kLowestBitsPerSecond = 1000;
+
 // An error of the system (no permission, a read error of the disk), not of the file's content.
 bool IsSystemError(int error)
 {
@@ -503,7 +506,8 @@ SongContent Mp3Converter::Probe(const std::string& path) const
     // An empty file is no song, whatever a demuxer makes of it: one whose name claims audio fails
     // in its conversion.
     std::error_code sizeError;
-    if (std::filesystem::file_size(path, sizeError) == 0 && !sizeError) {
+    const uintmax_t bytes = std::filesystem::file_size(path, sizeError);
+    if (bytes == 0 && !sizeError) {
         content.content = NameClaimsAudio(path) ? Content::kOtherAudio : Content::kNotAudio;
         return content;
     }
@@ -539,6 +543,12 @@ SongContent Mp3Converter::Probe(const std::string& path) const
     const bool mp3 = opened->streams[stream]->codecpar->codec_id == AV_CODEC_ID_MP3
         && std::string_view(opened->iformat->name) == "mp3";
     content.content = mp3 ? Content::kMp3 : Content::kOtherAudio;
+    // A header may claim hours that the file cannot hold (the first 80 KB of an audiobook): no
+    // audio is smaller than its lowest bitrate allows, so the duration that sizes the room is
+    // bounded by the file's size.
+    if (!sizeError) {
+        content.seconds = std::min(content.seconds, static_cast<double>(bytes) * 8 / kLowestBitsPerSecond);
+    }
     return content;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -158,6 +159,23 @@ TEST(Mp3Converter, NoSoundGivesNoMp3)
     EXPECT_EQ(converter.Convert(song, temp / "silent.mp3", {}, {}, reason), platform::kConversionFailed);
     EXPECT_NE(reason.find("no sound"), std::string::npos) << reason;
     EXPECT_FALSE(fs::exists(temp / "silent.mp3"));
+}
+
+// A header that claims days for a file of a few kilobytes (a FLAC whose STREAMINFO counts 2^36
+// samples) sizes the room by what the file can hold (no music is below 1 kbit/s), not by the claim.
+TEST(Mp3Converter, DurationIsBoundedByTheFileSize)
+{
+    TempFolder temp;
+    const std::string song = temp / "cut.flac";
+    ASSERT_EQ(MakeSong(song, {"flac", AV_CODEC_ID_FLAC, 44100, 2, 0.5, {}}), "");
+    std::string bytes = ReadWholeFile(song);
+    ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+    bytes[21] = static_cast<char>(bytes[21] | 0x0f); // the total of samples: bits 28 to 63 of bytes 18 to 25
+    bytes.replace(22, 4, "\xff\xff\xff\xff");
+    std::ofstream(song, std::ios::binary | std::ios::trunc) << bytes;
+    const double seconds = media::Mp3Converter().Probe(song).seconds;
+    EXPECT_GT(seconds, 0.4);
+    EXPECT_LE(seconds, static_cast<double>(bytes.size()) * 8 / 1000);
 }
 
 // A duration from a song's header may be anything: the sizes it gives stay defined and bounded
