@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "AvObjects.h"
 #include "CoverArt.h"
@@ -53,6 +54,64 @@ std::string Base64Decoded(const std::string& text)
         = av_base64_decode(reinterpret_cast<uint8_t*>(bytes.data()), text.c_str(), static_cast<int>(bytes.size()));
     bytes.resize(static_cast<size_t>(std::max(0, size)));
     return bytes;
+}
+
+// Demuxers that read other files or addresses than the song's own: lists of segments or of files
+// to join, numbered pictures, session descriptions and scripts. A song that is such a list reads
+// nothing else.
+bool ReadsOtherFiles(std::string_view demuxer)
+{
+    static constexpr std::string_view kDemuxers[] = {"concat", "hls", "dash", "imf", "image2", "sdp", "rtsp", "rtp",
+        "sap", "avisynth", "vapoursynth", "webm_dash_manifest"};
+    return std::find(std::begin(kDemuxers), std::end(kDemuxers), demuxer) != std::end(kDemuxers);
+}
+
+// Every demuxer but those, as FFmpeg's format whitelist names them.
+const std::string& SongFormats()
+{
+    static const std::string formats = [] {
+        std::string list;
+        void* position = nullptr;
+        while (const AVInputFormat* format = av_demuxer_iterate(&position)) {
+            std::string_view names(format->name);
+            while (!names.empty()) {
+                const size_t comma = std::min(names.find(','), names.size());
+                if (!ReadsOtherFiles(names.substr(0, comma))) {
+                    list.append(list.empty() ? "" : ",").append(names.substr(0, comma));
+                }
+                names.remove_prefix(std::min(comma + 1, names.size()));
+            }
+        }
+        return list;
+    }();
+    return formats;
+}
+
+// Opens a song as the one local file it is: through the file protocol alone, and by no demuxer
+// that would read other files or addresses that its content names.
+int OpenSong(const std::string& path, AVFormatContext*& opened)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", SongFormats().c_str(), 0);
+    const int error = avformat_open_input(&opened, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    return error;
+}
+
+// The streams' parameters, reading as far as needed; a picture larger than CoverArt allows is not
+// decoded for them (a 10000 x 10000 cover in 16 bits takes almost a gigabyte).
+int ReadStreamInfo(AVFormatContext& song)
+{
+    std::vector<AVDictionary*> options(song.nb_streams, nullptr);
+    for (AVDictionary*& stream : options) {
+        av_dict_set_int(&stream, "max_pixels", CoverArt::kMostDecodedPixels, 0);
+    }
+    const int error = avformat_find_stream_info(&song, options.data());
+    for (AVDictionary*& stream : options) {
+        av_dict_free(&stream);
+    }
+    return error;
 }
 
 // The output file: an MP3 muxer writing to the destination, removed again unless Finish is called.
@@ -145,11 +204,11 @@ private:
     int OpenInput(const std::string& song, std::string& reason)
     {
         AVFormatContext* input = nullptr;
-        if (const int error = avformat_open_input(&input, song.c_str(), nullptr, nullptr); error < 0) {
+        if (const int error = OpenSong(song, input); error < 0) {
             return Fail("opening the song", error, reason);
         }
         m_input.reset(input);
-        if (const int error = avformat_find_stream_info(input, nullptr); error < 0) {
+        if (const int error = ReadStreamInfo(*input); error < 0) {
             return Fail("reading the song", error, reason);
         }
         const AVCodec* decoder = nullptr;
@@ -512,7 +571,7 @@ SongContent Mp3Converter::Probe(const std::string& path) const
         return content;
     }
     AVFormatContext* opened = nullptr;
-    if (const int error = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); error < 0) {
+    if (const int error = OpenSong(path, opened); error < 0) {
         content.content = IsSystemError(error)                  ? Content::kUnreadable
             : NameClaimsAudio(path) || ContentClaimsAudio(path) ? Content::kOtherAudio
                                                                 : Content::kNotAudio;
@@ -530,7 +589,7 @@ SongContent Mp3Converter::Probe(const std::string& path) const
         const AVStream& audio = *opened->streams[stream];
         content.seconds = static_cast<double>(audio.duration) * av_q2d(audio.time_base);
     } else {
-        if (const int error = avformat_find_stream_info(opened, nullptr); error < 0) {
+        if (const int error = ReadStreamInfo(*opened); error < 0) {
             content.content = IsSystemError(error) ? Content::kUnreadable : content.content;
             return content;
         }

@@ -95,6 +95,34 @@ TEST(Mp3Converter, ScalesTheCoverDown)
     EXPECT_EQ(mp3.coverBytes.find("\xff\xc2"), std::string::npos); // no progressive one
 }
 
+// A cover larger than 4096 x 4096 is not decoded at all (one of 10000 x 10000 in 16 bits would
+// take almost a gigabyte on each worker): the song is converted without it.
+TEST(Mp3Converter, LeavesOutACoverTooLargeToDecode)
+{
+    TempFolder temp;
+    SongSpec spec {"flac", AV_CODEC_ID_FLAC, 44100, 2, 0.2, {{"title", "Huge cover"}}, 4200, 4100};
+    ASSERT_EQ(MakeSong(temp / "huge.flac", spec), "");
+    std::string reason;
+    ASSERT_EQ(media::Mp3Converter().Convert(temp / "huge.flac", temp / "huge.mp3", {}, {}, reason), 0) << reason;
+    const ReadBackSong mp3 = ReadSong(temp / "huge.mp3");
+    EXPECT_EQ(mp3.tags.at("title"), "Huge cover");
+    EXPECT_EQ(mp3.coverCodec, AV_CODEC_ID_NONE);
+}
+
+// A song file that is a list of other files to join (or of segments, local or on a network) is
+// opened as the one file it is and reads nothing else: here it fails as the broken song it is.
+TEST(Mp3Converter, ASongThatNamesOtherFilesReadsNothingElse)
+{
+    TempFolder temp;
+    ASSERT_EQ(MakeSong(temp / "real.flac", {"flac", AV_CODEC_ID_FLAC, 44100, 2, 0.5, {}}), "");
+    const std::string list = temp.Write("list.flac", "ffconcat version 1.0\nfile 'real.flac'\n");
+    const media::Mp3Converter converter;
+    std::string reason;
+    EXPECT_EQ(converter.Convert(list, temp / "list.mp3", {}, {}, reason), platform::kConversionFailed);
+    EXPECT_FALSE(fs::exists(temp / "list.mp3"));
+    EXPECT_EQ(converter.Probe(list).seconds, 0);
+}
+
 // A constant bitrate is kept; the manifest tells the settings apart.
 TEST(Mp3Converter, ConstantBitrate)
 {
