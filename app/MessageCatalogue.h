@@ -60,6 +60,7 @@ enum Entry : int {
     kRemovedFirst = 52,
     kForeignEntries = 53,
     kGoneFromTheDevice = 54,
+    kTooManySongs = 55,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -108,6 +108,10 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         return outcome;
     }
     m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kFoundSongs), static_cast<int>(reader->GetSongs().size())));
+    if (reader->IsCapped()) {
+        constexpr int kMost = static_cast<int>(CPlaylistReader::kMostSongs);
+        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kTooManySongs), kMost, kMost));
+    }
     ShowLeftOut(settings, reader->GetLeftOut());
     m_pMainWnd->AppendMessage(MessageCatalogue::kCheckingPresence);
 

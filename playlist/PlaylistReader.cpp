@@ -161,6 +161,10 @@ void CPlaylistReader::AddFirstFile(const std::vector<std::string>& candidates)
 
 void CPlaylistReader::AddPath(const std::string& path)
 {
+    if (m_songs.size() + m_leftOut.size() >= kMostSongs) {
+        m_capped = true;
+        return;
+    }
     if (!m_bIgnoreNonMp3 || PassesMp3Filter(path)) {
         m_songs.Add(path);
     } else {

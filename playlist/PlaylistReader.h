@@ -22,6 +22,9 @@ class CPlaylistReader
 public:
     // Lines are seen whole only when they and their line end fit into one block.
     static constexpr size_t kBlockSize = 102400;
+    // The songs a playlist gives at most (some 5 TB of music): more are left out, so that a few
+    // small files that name each other cannot fill the memory.
+    static constexpr size_t kMostSongs = 1'000'000;
 
     CPlaylistReader() = default;
     virtual ~CPlaylistReader() = default;
@@ -43,6 +46,9 @@ public:
     // The paths that the "ignore non mp3" filter left out, in file order, so that the job can
     // name them.
     const std::vector<std::string>& GetLeftOut() const { return m_leftOut; }
+
+    // True when the playlist named more than kMostSongs songs: only the first were taken.
+    bool IsCapped() const { return m_capped; }
 
 protected:
     // Writes the entry of one line (without its line end) into out and returns true, or returns
@@ -78,6 +84,7 @@ private:
     std::vector<std::string> m_leftOut;
     std::string m_folder; // the playlist's folder, for relative entries
     bool m_bIgnoreNonMp3 = true;
+    bool m_capped = false;
     bool m_stream = false;
     std::string m_path; // reused from entry to entry
 };

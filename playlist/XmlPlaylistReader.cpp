@@ -34,6 +34,7 @@ std::string LowerUtf8(QStringView name)
 bool CXmlPlaylistReader::ReadDocument(platform::ReadOnlyFile& file)
 {
     m_reading = {platform::CanonicalPath(m_strPlaylistPath)};
+    m_read = {m_reading.front()};
     Parse(ReadWhole(file));
     for (std::vector<std::string>& song : m_collected) {
         AddFirstFile(song);
@@ -57,8 +58,11 @@ void CXmlPlaylistReader::AddSong(std::vector<std::string> candidates)
 void CXmlPlaylistReader::Parse(const std::string& document)
 {
     const size_t before = m_collected.size();
+    const std::unordered_set<std::string> readBefore = m_read;
     if (!ReadStrictly(document, *this)) {
+        // The lenient reading starts over, with the playlists that this one names not read yet.
         m_collected.resize(before);
+        m_read = readBefore;
         Restart();
         LenientXml::Scan(document, *this);
     }
@@ -66,9 +70,10 @@ void CXmlPlaylistReader::Parse(const std::string& document)
 
 bool CXmlPlaylistReader::ReadNested(const std::string& path)
 {
+    // Each playlist is read once: playlists that name the next one ten times over, eight deep,
+    // would otherwise give a hundred million songs from a few small files.
     const std::string canonical = platform::CanonicalPath(path);
-    if (m_reading.size() >= kMostNestedPlaylists || canonical.empty()
-        || std::find(m_reading.begin(), m_reading.end(), canonical) != m_reading.end()) {
+    if (m_reading.size() >= kMostNestedPlaylists || canonical.empty() || !m_read.insert(canonical).second) {
         return false;
     }
     std::string document;

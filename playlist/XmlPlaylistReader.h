@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "PlaylistReader.h"
@@ -21,8 +22,8 @@ protected:
     void AddSong(std::vector<std::string> candidates);
 
     // Reads another playlist of the same format in place (ASX's references to other playlists);
-    // false when it cannot be read, or when it is one of those being read (a loop) or they are
-    // nested too deep already.
+    // false when it cannot be read, when it was read before (a loop, or a second reference) or
+    // when they are nested too deep already.
     bool ReadNested(const std::string& path);
 
     // Forgets what the handler collected of a document, before it is read again.
@@ -33,5 +34,6 @@ private:
     void Parse(const std::string& document);
 
     std::vector<std::vector<std::string>> m_collected;
-    std::vector<std::string> m_reading; // the playlists being read, the first outermost, as found on disk
+    std::vector<std::string> m_reading;     // the playlists being read, the first outermost, as found on disk
+    std::unordered_set<std::string> m_read; // every playlist read in place so far, as found on disk
 };

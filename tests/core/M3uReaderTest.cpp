@@ -223,6 +223,24 @@ TEST_F(M3uReaderTest, BlockEdges)
 }
 
 // A playlist that cannot be opened leaves by a FileError that names it and says why.
+// A playlist gives at most a million songs; the reader says when it named more.
+TEST_F(M3uReaderTest, TakesAMillionSongsAtMost)
+{
+    std::string lines;
+    for (size_t i = 0; i <= CPlaylistReader::kMostSongs; ++i) {
+        lines += "a.mp3\n";
+    }
+    CM3uReader reader;
+    reader.ReadPlaylist(m_folder.Write("Big.m3u", lines));
+    EXPECT_EQ(reader.GetSongs().size(), CPlaylistReader::kMostSongs);
+    EXPECT_TRUE(reader.IsCapped());
+    lines.resize(lines.size() - 6);
+    CM3uReader exact;
+    exact.ReadPlaylist(m_folder.Write("Exact.m3u", lines));
+    EXPECT_EQ(exact.GetSongs().size(), CPlaylistReader::kMostSongs);
+    EXPECT_FALSE(exact.IsCapped());
+}
+
 TEST_F(M3uReaderTest, UnopenablePlaylistThrows)
 {
     CM3uReader reader;

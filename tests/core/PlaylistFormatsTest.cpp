@@ -104,6 +104,23 @@ TEST_F(PlaylistFormatsTest, AsxWithReferencesAndNestedPlaylists)
         (Songs {"@/Band/01 First Song.flac", "@/Band/05 Salt & Pepper.mp3", "@/more/../Band/04 Last.ogg"}));
 }
 
+// Playlists that name the next one ten times over are read once each: six such files give the one
+// song at the end of the chain, not a hundred thousand copies of it.
+TEST_F(PlaylistFormatsTest, AsxPlaylistsNamedManyTimesAreReadOnce)
+{
+    constexpr int kDepth = 5;
+    for (int i = 0; i < kDepth; ++i) {
+        std::string text = "<asx version=\"3.0\">";
+        for (int r = 0; r < 10; ++r) {
+            text += "<entryref href=\"fan" + std::to_string(i + 1) + ".asx\"/>";
+        }
+        m_temp.Write("fan" + std::to_string(i) + ".asx", text + "</asx>");
+    }
+    m_temp.Write("fan" + std::to_string(kDepth) + ".asx",
+        "<asx version=\"3.0\"><entry><ref href=\"Band/04 Last.ogg\"/></entry></asx>");
+    EXPECT_EQ(Read<CAsxReader>("fan0.asx"), (Songs {"@/Band/04 Last.ogg"}));
+}
+
 // CUE sheets: an album's one file; each audio file of a sheet once, in order, whether its tracks
 // come before or after its FILE line, quoted or not; a data file is no song.
 TEST_F(PlaylistFormatsTest, CueSheets)
