@@ -26,7 +26,11 @@ same run on the same file system:
      -id3v2_version 3`), both followed by `sync`. Needs the `ffmpeg` program, which also makes the
      songs.
 
-Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,update-fat,convert] [--quick]
+  7. hostile files, once each: songs with a 10000 x 10000 16-bit PNG cover (under 1 MB in the
+     file, 800 MB decoded), two for each core, converted (time and peak memory of the job); eight
+     ASX files of a few hundred bytes, each naming the next ten times, in a dry run.
+
+Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,update-fat,convert,hostile] [--quick]
 """
 
 import argparse
@@ -35,10 +39,12 @@ import os
 import platform
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
@@ -411,6 +417,95 @@ def bench_convert(work, runs, table, quick, env):
     remove(source)
 
 
+def crc8(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x07) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
+    return crc
+
+
+def crc16(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x8005) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
+    return crc
+
+
+def huge_png(size):
+    """A size x size PNG of 16-bit RGBA (800 MB once decoded at 10000 x 10000) that zlib packs into
+    under a megabyte."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    packer = zlib.compressobj(9)
+    row = b"\0" * (1 + size * 8)
+    idat = b"".join(packer.compress(row) for _ in range(size)) + packer.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 16, 6, 0, 0, 0))
+            + chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+
+
+def flac_with_cover(path, picture, size, frames=50):
+    """A FLAC of frames x 4096 samples of silence (stereo, 16 bits, 44.1 kHz) with picture as its
+    front cover, written by hand: no FLAC encoder is needed."""
+    total = frames * 4096
+    info = struct.pack(">HH3s3sQ16s", 4096, 4096, b"\0\0\0", b"\0\0\0",
+                       (44100 << 44) | (1 << 41) | (15 << 36) | total, b"\0" * 16)
+    mime = b"image/png"
+    block = (struct.pack(">II", 3, len(mime)) + mime + struct.pack(">IIIIII", 0, size, size, 64, 0, len(picture))
+             + picture)
+    with open(path, "wb") as out:
+        out.write(b"fLaC" + bytes([0]) + len(info).to_bytes(3, "big") + info)
+        out.write(bytes([0x86]) + len(block).to_bytes(3, "big") + block)
+        for number in range(frames):
+            header = bytes([0xFF, 0xF8, 0xC9, 0x18, number])
+            frame = header + bytes([crc8(header)]) + b"\0\0\0" * 2  # two CONSTANT subframes of 0
+            out.write(frame + struct.pack(">H", crc16(frame)))
+
+
+def peak_of(command, env):
+    """Seconds and peak resident memory (bytes) of one run of command."""
+    start = time.perf_counter()
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    seconds = time.perf_counter() - start
+    return seconds, int(result.stderr.strip().splitlines()[-1]) * 1024
+
+
+def bench_hostile(work, table, env):
+    """What hostile files cost: songs with a 10000 x 10000 cover of 16 bits, two for each core,
+    converted; and eight small ASX files, each of the first seven naming the next ten times (ten
+    million songs if each reference were read)."""
+    source = os.path.join(work, "hostile")
+    os.makedirs(source, exist_ok=True)
+    picture = huge_png(10000)
+    songs = []
+    for i in range(2 * os.cpu_count()):
+        songs.append(os.path.join(source, "%02d Cover.flac" % (i + 1)))
+        flac_with_cover(songs[-1], picture, 10000)
+    playlist = os.path.join(source, "covers.m3u")
+    write_playlist(playlist, songs)
+    out = os.path.join(work, "out")
+    seconds, peak = peak_of([ZOBREL, "--headless", "--yes", "--convert", "--no-split", "--target", out, playlist], env)
+    table.hostile.append("| %d songs of %.0f KB, each with a 10000 x 10000 16-bit PNG cover, converted on %d cores "
+                         "| %.2f s | %.1f MB peak |" % (len(songs), os.path.getsize(songs[0]) / 1e3, os.cpu_count(),
+                                                        seconds, peak / 1e6))
+    remove(out)
+    for level in range(7):
+        with open(os.path.join(source, "fan%d.asx" % level), "w") as asx:
+            asx.write("<asx version=\"3.0\">%s</asx>" % "".join(
+                "<entryref href=\"fan%d.asx\"/>" % (level + 1) for _ in range(10)))
+    with open(os.path.join(source, "fan7.asx"), "w") as asx:
+        asx.write("<asx version=\"3.0\"><entry><ref href=\"01 Cover.flac\"/></entry></asx>")
+    seconds, peak = peak_of([ZOBREL, "--headless", "--yes", "--all-files", "--dry-run", "--target", out,
+                             os.path.join(source, "fan0.asx")], env)
+    table.hostile.append("| eight ASX files of %d bytes, each naming the next ten times (dry run) | %.2f s | "
+                         "%.1f MB peak |" % (os.path.getsize(os.path.join(source, "fan0.asx")), seconds, peak / 1e6))
+    remove(source)
+
+
 def describe_machine(work):
     cpu = "unknown processor"
     try:
@@ -429,7 +524,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
-    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window,update,convert",
+    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window,update,convert,hostile",
                         help="update-fat too, where the benchmark may mount (root)")
     parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
     args = parser.parse_args()
@@ -441,6 +536,7 @@ def main():
     print("Runs: %d after one warm-up, medians" % args.runs, flush=True)
     table = Table()
     table.memory = None
+    table.hostile = []
     try:
         only = args.only.split(",")
         if "copy" in only:
@@ -461,9 +557,16 @@ def main():
             bench_update(work, args.runs, table, args.quick, env, fat=True)
         if "convert" in only:
             bench_convert(work, args.runs, table, args.quick, env)
+        if "hostile" in only:
+            bench_hostile(work, table, env)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     table.print()
+    if table.hostile:
+        print()
+        print("| hostile files | time | memory |")
+        print("| --- | ---: | ---: |")
+        print("\n".join(table.hostile))
     if table.memory:
         songs, growth, path_bytes, limit = table.memory
         print("| peak memory, %d-song list | %.1f MB | %.1f MB of paths | %.2f x paths | limit %.1f MB |" % (

@@ -99,7 +99,8 @@ std::string CSongLocator::Readable(const std::string& entry) const
 // parent), a phone writes "/Music/Artist/Song.flac" from its storage's root, which is mounted
 // somewhere here. So each folder above the playlist's, nearest first, up to the root of the file
 // system the playlist lies on, is tried as the start of the relative entry, or of the absolute one
-// without its leading separator, in each of the entry's spellings.
+// without its leading separator (which the playlist's own folder is tried for first), in each of
+// the entry's spellings.
 bool CSongLocator::FindFromAbove(const std::string& entry, std::string& found, platform::SourceFile& file)
 {
     const bool completed = entry.size() > m_playlistFolder.size() && entry.starts_with(m_playlistFolder);
@@ -114,19 +115,34 @@ bool CSongLocator::FindFromAbove(const std::string& entry, std::string& found, p
         return false;
     }
     const std::vector<std::string> forms = FormsOf(written);
+    // A playlist at a device's root names its songs from that root ("/CARDS/Albums/Song.mp3"):
+    // an absolute entry is tried from the playlist's own folder first.
+    if (!completed && FindIn(m_playlistFolder, forms, found, file)) {
+        return true;
+    }
     for (const std::string& folder : FoldersAbove()) {
-        for (const std::string& form : forms) {
-            std::string path;
-            PlaylistEntry::Complete(form, {}, path);
-            path.insert(0, folder);
-            if (const auto regular = platform::RegularFile(path)) {
-                found = std::move(path);
-                file = *regular;
-                return true;
-            }
-            if (FindIgnoringCase(path, found, file)) {
-                return true;
-            }
+        if (FindIn(folder, forms, found, file)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One of the forms of an entry, taken as relative to folder, that names a song.
+bool CSongLocator::FindIn(
+    const std::string& folder, const std::vector<std::string>& forms, std::string& found, platform::SourceFile& file)
+{
+    for (const std::string& form : forms) {
+        std::string path;
+        PlaylistEntry::Complete(form, {}, path);
+        path.insert(0, folder);
+        if (const auto regular = platform::RegularFile(path)) {
+            found = std::move(path);
+            file = *regular;
+            return true;
+        }
+        if (FindIgnoringCase(path, found, file)) {
+            return true;
         }
     }
     return false;

@@ -42,6 +42,8 @@ private:
     static std::vector<std::string> FormsOf(std::string_view written);
     std::vector<std::string> OtherSpellings(const std::string& entry) const;
     bool FindFromAbove(const std::string& entry, std::string& found, platform::SourceFile& file);
+    bool FindIn(const std::string& folder, const std::vector<std::string>& forms, std::string& found,
+        platform::SourceFile& file);
     const std::vector<std::string>& FoldersAbove();
     bool FindIgnoringCase(const std::string& path, std::string& found, platform::SourceFile& file);
     std::optional<std::string> FolderOnDisk(const std::string& folder);
