@@ -1,6 +1,8 @@
 #include "XspfReader.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "PlaylistEntry.h"
 #include "platform/TextCompare.h"
@@ -25,7 +27,49 @@ bool HasScheme(std::string_view address)
     return true;
 }
 
-// A relative address read against a base: the base up to its last "/", then the address.
+// An address with its "." and ".." segments taken off as an address's are: "a/b/../c" is "a/c",
+// whether or not a folder "b" exists. What comes before the path ("file://host") stays; a ".."
+// of a relative address that has nothing left to take off stays too, for the playlist's folder.
+std::string WithoutDotSegments(std::string_view address)
+{
+    size_t start = HasScheme(address) ? address.find(':') + 1 : 0;
+    if (address.substr(start).starts_with("//")) {
+        start = std::min(address.find('/', start + 2), address.size());
+    }
+    std::string_view path = address.substr(start);
+    const bool rooted = path.starts_with('/');
+    path.remove_prefix(rooted ? 1 : 0);
+    std::vector<std::string_view> segments;
+    bool folder = false; // the address ends in "/", ".", or ".."
+    while (true) {
+        const size_t slash = std::min(path.find('/'), path.size());
+        const std::string_view segment = path.substr(0, slash);
+        const bool last = slash == path.size();
+        folder = last && (segment.empty() || segment == "." || segment == "..");
+        if (segment == "..") {
+            if (!segments.empty() && segments.back() != "..") {
+                segments.pop_back();
+            } else if (!rooted) {
+                segments.push_back(segment);
+            }
+        } else if (segment != "." && !(last && segment.empty())) {
+            segments.push_back(segment);
+        }
+        if (last) {
+            break;
+        }
+        path.remove_prefix(slash + 1);
+    }
+    std::string resolved(address.substr(0, start));
+    resolved += rooted ? "/" : "";
+    for (size_t i = 0; i < segments.size(); ++i) {
+        resolved.append(i > 0 ? "/" : "").append(segments[i]);
+    }
+    return folder && !segments.empty() ? resolved + "/" : resolved;
+}
+
+// A relative address read against a base: the base up to its last "/", then the address, its
+// dot segments taken off.
 std::string Resolve(std::string_view address, std::string_view base)
 {
     if (base.empty() || address.empty() || HasScheme(address) || address.front() == '/' || address.front() == '\\'
@@ -34,7 +78,7 @@ std::string Resolve(std::string_view address, std::string_view base)
     }
     const size_t slash = base.rfind('/');
     std::string resolved(slash == std::string_view::npos ? std::string_view() : base.substr(0, slash + 1));
-    return resolved.append(address);
+    return WithoutDotSegments(resolved.append(address));
 }
 
 // The path of a "file:" address as written, its escapes not decoded: for names with a "%" that

@@ -71,12 +71,14 @@ TEST_F(PlaylistFormatsTest, XspfAsPlayersWriteIt)
     EXPECT_EQ(Read<CXspfReader>("player.xspf"), (Songs {"@/Band/01 First Song.flac", "@/Band/02 Caf\xc3\xa9.mp3"}));
 }
 
-// Locations relative to an xml:base on any level; a raw path with "%" and "#" that are part of
+// Locations relative to an xml:base on any level, its "." and ".." taken off as an address's are
+// (not looked up through folders that do not exist); a raw path with "%" and "#" that are part of
 // its name; an address escaped as a whole.
 TEST_F(PlaylistFormatsTest, XspfBasesRawPathsAndEscapedAddresses)
 {
     EXPECT_EQ(Read<CXspfReader>("relative.xspf"),
-        (Songs {"@/Band/01 First Song.flac", "@/Band/03 100% Live #2.mp3", "@/Band/04 Last.ogg"}));
+        (Songs {"@/Band/01 First Song.flac", "@/Band/03 100% Live #2.mp3", "@/Band/04 Last.ogg",
+            "@/Band/05 Salt & Pepper.mp3"}));
 }
 
 // A file that is not well-formed (a raw "&", an end tag in another letter case) is read as
