@@ -1,7 +1,27 @@
 #include "AsxReader.h"
 
+#include <algorithm>
+
 #include "PlaylistEntry.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCompare.h"
+
+namespace {
+
+// The next line of text without its line end ("\r\n" or "\n") and surrounding blanks; text
+// moves past it.
+std::string_view NextLine(std::string_view& text)
+{
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    return PlaylistEntry::TrimBlanks(line);
+}
+
+} // namespace
 
 void CAsxReader::StartElement(std::string_view name, const Attributes& attributes)
 {
@@ -34,6 +54,31 @@ void CAsxReader::EndElement(std::string_view name)
         m_references.clear();
         m_inEntry = false;
     }
+}
+
+// "[Reference]" on the first line, then "Ref1=address", "Ref2=address": a song each.
+bool CAsxReader::ReadOtherForm(std::string_view document)
+{
+    if (document.starts_with("\xEF\xBB\xBF")) {
+        document.remove_prefix(3);
+    }
+    if (!platform::EqualsNoCase(NextLine(document), "[Reference]")) {
+        return false;
+    }
+    while (!document.empty()) {
+        const std::string_view line = NextLine(document);
+        const size_t equals = line.find('=');
+        const std::string_view key = PlaylistEntry::TrimBlanks(line.substr(0, std::min(equals, line.size())));
+        if (equals == std::string_view::npos || key.size() < 4 || !platform::StartsWithNoCase(key, "ref")
+            || key.find_first_not_of("0123456789", 3) != std::string_view::npos) {
+            continue;
+        }
+        const std::string address(PlaylistEntry::TrimBlanks(line.substr(equals + 1)));
+        if (!address.empty()) {
+            AddSong({InFolder(address)});
+        }
+    }
+    return true;
 }
 
 void CAsxReader::Restart()

@@ -57,6 +57,9 @@ void CXmlPlaylistReader::AddSong(std::vector<std::string> candidates)
 
 void CXmlPlaylistReader::Parse(const std::string& document)
 {
+    if (ReadOtherForm(document)) {
+        return;
+    }
     const size_t before = m_collected.size();
     const std::unordered_set<std::string> readBefore = m_read;
     if (!ReadStrictly(document, *this)) {

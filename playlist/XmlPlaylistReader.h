@@ -29,6 +29,10 @@ protected:
     // Forgets what the handler collected of a document, before it is read again.
     virtual void Restart() { }
 
+    // A format that some programs also write as something other than XML reads such a document
+    // here and returns true; false leaves it to the XML readers.
+    virtual bool ReadOtherForm(std::string_view /*document*/) { return false; }
+
 private:
     static bool ReadStrictly(const std::string& document, CXmlHandler& handler);
     void Parse(const std::string& document);

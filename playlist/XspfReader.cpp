@@ -151,6 +151,15 @@ void CXspfReader::AddLocation(std::string_view location)
         return;
     }
     const std::string base = m_levels.empty() ? std::string() : m_levels.back().base;
+    // A whole address escaped once more ("file%3A///Music/a.flac", "http%3A//radio") is that
+    // address: a file's, or a stream's, which is no song.
+    std::string decoded;
+    const size_t colon = location.find("%3");
+    if (colon != std::string_view::npos && colon < 12 && platform::DecodePercentEscapes(location, decoded)
+        && HasScheme(decoded)) {
+        m_candidates.push_back(Resolve(decoded, base));
+        return;
+    }
     std::string resolved = Resolve(location, base);
     // Only a "%" makes the address as written differ from what it names.
     const bool literalDiffers
@@ -159,12 +168,5 @@ void CXspfReader::AddLocation(std::string_view location)
     m_candidates.push_back(std::move(resolved));
     if (!literal.empty()) {
         m_candidates.push_back(std::move(literal));
-    }
-    // A whole address escaped once more: "file%3A///Music/a.flac", "http%3A//radio" (a stream).
-    std::string decoded;
-    const size_t colon = location.find("%3");
-    if (colon != std::string_view::npos && colon < 12 && platform::DecodePercentEscapes(location, decoded)
-        && HasScheme(decoded)) {
-        m_candidates.push_back(Resolve(decoded, base));
     }
 }

@@ -73,7 +73,7 @@ TEST_F(PlaylistFormatsTest, XspfAsPlayersWriteIt)
 
 // Locations relative to an xml:base on any level, its "." and ".." taken off as an address's are
 // (not looked up through folders that do not exist); a raw path with "%" and "#" that are part of
-// its name; an address escaped as a whole.
+// its name; an address escaped as a whole (a stream's is no song).
 TEST_F(PlaylistFormatsTest, XspfBasesRawPathsAndEscapedAddresses)
 {
     EXPECT_EQ(Read<CXspfReader>("relative.xspf"),
@@ -104,6 +104,13 @@ TEST_F(PlaylistFormatsTest, AsxWithReferencesAndNestedPlaylists)
 {
     EXPECT_EQ(Read<CAsxReader>("road.asx"),
         (Songs {"@/Band/01 First Song.flac", "@/Band/05 Salt & Pepper.mp3", "@/more/../Band/04 Last.ogg"}));
+}
+
+// The older reference form that players also read from ".asx" files: "[Reference]", then a line
+// "RefN=address" a song (a stream is none).
+TEST_F(PlaylistFormatsTest, AsxInTheReferenceForm)
+{
+    EXPECT_EQ(Read<CAsxReader>("reference.asx"), (Songs {"@/Band/04 Last.ogg", "@/Band/05 Salt & Pepper.mp3"}));
 }
 
 // Playlists that name the next one ten times over are read once each: six such files give the one
