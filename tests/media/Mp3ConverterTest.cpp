@@ -77,6 +77,34 @@ INSTANTIATE_TEST_SUITE_P(Songs, Mp3Conversion,
         SongCase {"wav_22k_mono", {"wav", AV_CODEC_ID_PCM_S16LE, 22050, 1, 1.0, {}}, 22050, 1}),
     CaseName());
 
+// Every sample of the song reaches the MP3, no more: as many as the source has at the copy's rate
+// (to the one sample that a rate change rounds), counted by a decoder that takes off the encoder's
+// delay and padding as the LAME header gives them. 30 ms of tolerance would hide a lost last frame.
+// (At 8 kHz the encoder's own delay makes the MP3 decode 7 samples longer; that rate is left out.)
+class ExactLength : public ::testing::TestWithParam<std::pair<int, int>>
+{
+};
+
+TEST_P(ExactLength, KeepsEverySample)
+{
+    const auto [rate, expectedRate] = GetParam();
+    TempFolder temp;
+    ASSERT_EQ(MakeSong(temp / "song.flac", {"flac", AV_CODEC_ID_FLAC, rate, 2, 1.013, {}}), "");
+    std::string reason;
+    ASSERT_EQ(media::Mp3Converter().Convert(temp / "song.flac", temp / "song.mp3", {}, {}, reason), 0) << reason;
+    const ReadBackSong source = ReadSong(temp / "song.flac");
+    const ReadBackSong mp3 = ReadSong(temp / "song.mp3");
+    ASSERT_EQ(mp3.rate, expectedRate);
+    const double expected = static_cast<double>(source.decodedSamples) * expectedRate / rate;
+    EXPECT_NEAR(static_cast<double>(mp3.decodedSamples), expected, rate == expectedRate ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ExactLength,
+    ::testing::Values(std::pair {44100, 44100}, std::pair {48000, 48000}, std::pair {22050, 22050},
+        std::pair {11025, 11025}, std::pair {12000, 12000}, std::pair {16000, 16000}, std::pair {37800, 44100},
+        std::pair {88200, 44100}, std::pair {96000, 48000}, std::pair {192000, 48000}),
+    [](const auto& rates) { return std::to_string(rates.param.first) + "_to_" + std::to_string(rates.param.second); });
+
 // The front cover becomes a baseline JPEG of at most 500 x 500, its shape kept.
 TEST(Mp3Converter, ScalesTheCoverDown)
 {

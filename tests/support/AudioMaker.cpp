@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -132,17 +133,18 @@ int WritePackets(AVCodecContext* encoder, const AVFrame* frame, AVFormatContext*
     return error == AVERROR(EAGAIN) || error == AVERROR_EOF ? 0 : error;
 }
 
-double DecodedSeconds(AVFormatContext* input)
+// The samples a decoder gives (gapless trimming applied) and their rate.
+std::pair<long long, int> DecodedSamples(AVFormatContext* input)
 {
     const AVCodec* codec = nullptr;
     const int stream = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (stream < 0) {
-        return 0;
+        return {0, 0};
     }
     const Owned<AVCodecContext> decoder(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(decoder.get(), input->streams[stream]->codecpar);
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-        return 0;
+        return {0, 0};
     }
     const Owned<AVPacket> packet(av_packet_alloc());
     const Owned<AVFrame> frame(av_frame_alloc());
@@ -162,7 +164,7 @@ double DecodedSeconds(AVFormatContext* input)
     }
     avcodec_send_packet(decoder.get(), nullptr);
     receive();
-    return decoder->sample_rate > 0 ? static_cast<double>(samples) / decoder->sample_rate : 0;
+    return {samples, decoder->sample_rate};
 }
 
 } // namespace
@@ -296,7 +298,9 @@ ReadBackSong ReadSong(const std::string& path)
             song.bitRate = parameters->bit_rate;
         }
     }
-    song.decodedSeconds = DecodedSeconds(input);
+    const auto [samples, rate] = DecodedSamples(input);
+    song.decodedSamples = samples;
+    song.decodedSeconds = rate > 0 ? static_cast<double>(samples) / rate : 0;
     avformat_close_input(&input);
     return song;
 }

@@ -31,8 +31,9 @@ struct ReadBackSong
     AVCodecID codec = AV_CODEC_ID_NONE;
     int rate = 0;
     int channels = 0;
-    double seconds = 0;        // as the container tells it
-    double decodedSeconds = 0; // the samples a decoder gives, gapless trimming applied
+    double seconds = 0;           // as the container tells it
+    double decodedSeconds = 0;    // the samples a decoder gives, gapless trimming applied
+    long long decodedSamples = 0; // the same in samples
     long long bitRate = 0;
     std::map<std::string, std::string> tags;
     AVCodecID coverCodec = AV_CODEC_ID_NONE;
