@@ -31,6 +31,8 @@ const StoredValue kStoredValues[] = {
     {"write playlist", &CJobSettings::m_bWritePlaylist, 0},
     {"convert to mp3", &CJobSettings::m_bConvertToMp3, 0},
     {"mp3 bitrate", &CJobSettings::m_nMp3Bitrate, 0},
+    {"player", &CJobSettings::m_strPlayer, 0},
+    {"player profiles", &CJobSettings::m_strPlayerProfiles, 0},
 };
 
 template <typename... Ts>

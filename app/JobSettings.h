@@ -30,13 +30,15 @@ public:
     bool m_bCleanTargetDir = true;
     bool m_bIgnoreMissing = false;
     bool m_bIgnoreNonMp3 = true;
-    bool m_bVerifyCopies = false;  // read every copy back from the disk after the flush
-    bool m_bUpdateTarget = false;  // keep the copies of unchanged songs in an earlier job's folder
-    bool m_bWritePlaylist = false; // write a playlist of the copies into the output folder
-    bool m_bConvertToMp3 = false;  // songs in other audio formats become MP3 copies
-    int m_nMp3Bitrate = 0;         // kbps of a constant bitrate; 0: VBR quality 2
-    std::string m_strTargetDir;    // empty: the folder named after the playlist, beside it
-    std::string m_strPathMap;      // Windows drives and shares mapped to folders, "D:\Music=/srv/music" a line
+    bool m_bVerifyCopies = false;    // read every copy back from the disk after the flush
+    bool m_bUpdateTarget = false;    // keep the copies of unchanged songs in an earlier job's folder
+    bool m_bWritePlaylist = false;   // write a playlist of the copies into the output folder
+    bool m_bConvertToMp3 = false;    // songs in other audio formats become MP3 copies
+    int m_nMp3Bitrate = 0;           // kbps of a constant bitrate; 0: VBR quality 2
+    std::string m_strTargetDir;      // empty: the folder named after the playlist, beside it
+    std::string m_strPathMap;        // Windows drives and shares mapped to folders, "D:\Music=/srv/music" a line
+    std::string m_strPlayer;         // the player profile the copies are made for; empty: "any"
+    std::string m_strPlayerProfiles; // the user's own profiles, one a line
 
 private:
     using Value = std::variant<int, std::string>;

@@ -68,6 +68,9 @@ OutputSettings OutputSettingsOf(const CJobSettings& settings)
     output.update = settings.m_bUpdateTarget;
     output.clean = settings.m_bCleanTargetDir;
     output.writePlaylist = settings.m_bWritePlaylist;
+    output.player = PlayerProfile::Named(
+        settings.m_strPlayer.empty() ? "any" : settings.m_strPlayer, settings.m_strPlayerProfiles)
+                        .value_or(PlayerProfile {});
     return output;
 }
 
@@ -237,8 +240,9 @@ bool CZobrelApp::AcceptMissing(const CJobSettings& settings, const FoundSongs& s
 // What becomes of the output folder and of each song, decided from the folder as it stands.
 void CZobrelApp::Plan(const CJobSettings& settings, JobPlan& job)
 {
-    const platform::NamePolicy policy = platform::NamePolicy::ForFolder(job.target);
-    COutputPlanner::Decide(OutputSettingsOf(settings), m_szFname, CFolderSnapshot::Take(job.target), policy, job);
+    const OutputSettings output = OutputSettingsOf(settings);
+    const platform::NamePolicy policy = output.player.Names(platform::NamePolicy::ForFolder(job.target));
+    COutputPlanner::Decide(output, m_szFname, CFolderSnapshot::Take(job.target), policy, job);
 }
 
 // Whether the plan may go ahead: erasing or removing nothing the job reads, with room enough, and

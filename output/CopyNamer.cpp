@@ -40,9 +40,20 @@ CCopyNamer::CCopyNamer(
     , m_quota(m_split ? presentCount / m_subdirCount : 0)
     , m_remainder(m_split ? presentCount % m_subdirCount : 0)
     , m_currentFolder(m_targetDir)
-    , m_folderNumberWidth(WidthOf(m_subdirCount))
     , m_fileNumberWidth(WidthOf(presentCount))
-{ }
+{
+    // A player that takes at most so many files a folder: where one folder, or the even split,
+    // would hold more, numbered folders are filled up to the limit in playlist order.
+    const int limit = settings.player.filesPerFolder;
+    const int fullest = m_split ? m_quota + (m_remainder > 0 ? 1 : 0) : presentCount;
+    if (limit > 0 && fullest > limit) {
+        m_split = true;
+        m_subdirCount = (presentCount + limit - 1) / limit;
+        m_quota = limit;
+        m_remainder = 0;
+    }
+    m_folderNumberWidth = WidthOf(m_subdirCount);
+}
 
 const std::string& CCopyNamer::NextFolder(bool& isNew)
 {

@@ -66,7 +66,7 @@ private:
     int m_lastCreatedFolder = 0;
     std::string m_currentFolder;
 
-    int m_folderNumberWidth;
+    int m_folderNumberWidth = 1;
     int m_fileNumberWidth;
     std::string m_numberText;
     std::string m_title;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "player/PlayerProfile.h"
+
 // The settings that shape what a job leaves in its output folder, as plain values: the job takes
 // them from its stored settings, tests make them in place.
 struct OutputSettings
@@ -13,4 +15,5 @@ struct OutputSettings
     bool update = false;        // an earlier job's folder is updated in place
     bool clean = true;          // an earlier job's folder is renewed without a question
     bool writePlaylist = false; // a playlist of the copies goes into the output folder
+    PlayerProfile player;       // what the player takes: folders, names, tags
 };

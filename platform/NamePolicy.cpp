@@ -1,9 +1,12 @@
 #include "NamePolicy.h"
 
+#include <algorithm>
+#include <cctype>
 #include <sys/vfs.h>
 
 #include "FileSystem.h"
 #include "MountTable.h"
+#include "PlainLatin.h"
 #include "TextEncoding.h"
 
 namespace platform {
@@ -26,6 +29,15 @@ bool NamePolicy::IsFatFamily(const std::string& type)
 }
 
 namespace {
+
+size_t Characters(std::string_view text)
+{
+    size_t characters = 0;
+    for (const char c : text) {
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return characters;
+}
 
 size_t Utf16Units(std::string_view text)
 {
@@ -116,25 +128,75 @@ NamePolicy NamePolicy::ForFolder(const std::string& folder)
     return ForType(type);
 }
 
+NamePolicy NamePolicy::WithLimits(size_t length, bool inBytes, Letters letters) const
+{
+    NamePolicy policy = *this;
+    policy.m_length = length;
+    policy.m_inBytes = inBytes;
+    policy.m_letters = letters;
+    return policy;
+}
+
+// A part of a name as the file system and the player take it: in plain Latin letters where the
+// player wants them (upper case A-Z, 0-9 and "_" for 8.3 names), refused characters as "_".
+std::string NamePolicy::Clean(std::string_view text) const
+{
+    if (m_letters == Letters::kAny) {
+        return m_restricted ? Cleaned(text) : std::string(text);
+    }
+    std::string plain = PlainLatin(AsUtf8(text));
+    if (m_letters == Letters::kOld) {
+        for (char& c : plain) {
+            c = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' ? static_cast<char>(std::toupper(c)) : '_';
+        }
+        return plain;
+    }
+    return Cleaned(plain);
+}
+
+bool NamePolicy::TooLong(const std::string& title, const std::string& tail) const
+{
+    if (m_restricted && Utf16Units(title) + Utf16Units(tail) > kMaxUtf16Units) {
+        return true;
+    }
+    if (m_letters == Letters::kOld) {
+        return title.size() > 8;
+    }
+    if (m_length == 0) {
+        return false;
+    }
+    const size_t length = m_inBytes ? title.size() + tail.size() : Characters(title) + Characters(tail);
+    return length > m_length;
+}
+
 std::string NamePolicy::Accept(
     std::string_view title, std::string_view suffix, std::string_view ext, size_t keepFrom, size_t keepLength) const
 {
-    if (!m_restricted) {
+    if (!m_restricted && m_length == 0 && m_letters == Letters::kAny) {
         return std::string(title).append(suffix).append(ext);
     }
-    std::string before = Cleaned(title.substr(0, std::min(keepFrom, title.size())));
-    const std::string kept = Cleaned(title.substr(before.size(), keepLength));
-    std::string after = Cleaned(title.substr(std::min(title.size(), before.size() + kept.size())));
-    const std::string tail = Cleaned(suffix) + Cleaned(ext);
+    std::string before = Clean(title.substr(0, std::min(keepFrom, title.size())));
+    const size_t keptFrom = std::min(keepFrom, title.size());
+    const std::string kept = Clean(title.substr(keptFrom, keepLength));
+    std::string after = Clean(title.substr(std::min(title.size(), keptFrom + keepLength)));
+    std::string extension = Clean(ext);
+    if (m_letters == Letters::kOld) {
+        extension = extension.substr(0, 4); // ".MP3": a dot and three letters
+        std::replace(before.begin(), before.end(), '.', '_');
+        std::replace(after.begin(), after.end(), '.', '_');
+    }
+    std::string tail = Clean(suffix);
+    if (m_letters == Letters::kOld) {
+        std::replace(tail.begin(), tail.end(), '.', '_');
+    }
     // Too long: the title gives way at its end, first after the number, then before it.
-    while (Utf16Units(before) + Utf16Units(kept) + Utf16Units(after) + Utf16Units(tail) > kMaxUtf16Units
-        && !(before.empty() && after.empty())) {
+    while (TooLong(before + kept + after + tail, extension) && !(before.empty() && after.empty())) {
         PopCharacter(after.empty() ? before : after);
     }
     if (IsDeviceName(before + kept + after)) {
         after += '_';
     }
-    std::string name = before + kept + after + tail;
+    std::string name = before + kept + after + tail + extension;
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
         name.pop_back();
     }

@@ -25,9 +25,15 @@ public:
     // Names as they are, told apart byte for byte.
     NamePolicy() = default;
 
+    // What a player takes besides: names of at most length bytes (or characters), of plain Latin
+    // letters (other scripts transliterated), or 8.3 names of A-Z, 0-9 and "_" alone.
+    enum class Letters { kAny, kPlainLatin, kOld };
+    NamePolicy WithLimits(size_t length, bool inBytes, Letters letters) const;
+
     // The name made acceptable: title, suffix and extension, in this order. Refused characters
     // become "_"; trailing dots and blanks go; a name that is too long loses characters at the end
-    // of the title, but never from the part [keepFrom, keepFrom + keepLength) (the running number).
+    // of the title, but never from the part [keepFrom, keepFrom + keepLength) (the running number),
+    // and never inside a character.
     std::string Accept(std::string_view title, std::string_view suffix, std::string_view ext, size_t keepFrom = 0,
         size_t keepLength = 0) const;
 
@@ -39,7 +45,13 @@ public:
     bool IsFat() const { return m_restricted; }
 
 private:
+    std::string Clean(std::string_view text) const;
+    bool TooLong(const std::string& title, const std::string& tail) const;
+
     bool m_restricted = false;
+    size_t m_length = 0; // 0: the file system's own limit alone
+    bool m_inBytes = true;
+    Letters m_letters = Letters::kAny;
 };
 
 } // namespace platform

@@ -39,19 +39,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindNumber,
 class CopyNamerTest : public ::testing::Test
 {
 protected:
-    CCopyNamer Namer(int present, bool split, int subdirs, int method)
+    CCopyNamer Namer(int present, bool split, int subdirs, int method, int filesPerFolder = 0)
     {
         OutputSettings settings;
         settings.split = split;
         settings.subdirCount = subdirs;
         settings.renumberMethod = method;
+        settings.player.filesPerFolder = filesPerFolder;
         return CCopyNamer("T/", present, settings);
     }
 
     // The folder of each of `present` songs, with a "+" where the folder is to be created.
-    std::vector<std::string> Folders(int present, bool split, int subdirs)
+    std::vector<std::string> Folders(int present, bool split, int subdirs, int filesPerFolder = 0)
     {
-        CCopyNamer namer = Namer(present, split, subdirs, 0);
+        CCopyNamer namer = Namer(present, split, subdirs, 0, filesPerFolder);
         std::vector<std::string> folders;
         for (int i = 0; i < present; ++i) {
             bool isNew = false;
@@ -171,6 +172,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, Distribution,
         DistributionCase {"negative_subfolders_count_as_one", 2, -4, Repeat("1", 2)}),
     CaseName());
 
+struct LimitCase
+{
+    const char* name;
+    int present;
+    bool split;
+    int subdirs;
+    std::vector<std::string> folders;
+};
+
+class FolderLimit : public CopyNamerTest, public ::testing::WithParamInterface<LimitCase>
+{
+};
+
+// A player that takes at most 255 files a folder: where one folder or the even split would hold
+// more, numbered folders are filled up to the limit in playlist order; an even split within the
+// limit stays.
+TEST_P(FolderLimit, FillsFoldersUpToTheLimit)
+{
+    const LimitCase& c = GetParam();
+    EXPECT_EQ(Folders(c.present, c.split, c.subdirs, 255), c.folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderLimit,
+    ::testing::Values(LimitCase {"one_folder_within", 255, false, 12, std::vector<std::string>(255, "T/")},
+        LimitCase {"one_folder_over", 600, false, 12, Concat({Repeat("1", 255), Repeat("2", 255), Repeat("3", 90)})},
+        LimitCase {"even_split_over", 600, true, 2, Concat({Repeat("1", 255), Repeat("2", 255), Repeat("3", 90)})},
+        LimitCase {"even_split_within", 500, true, 2, Concat({Repeat("1", 250), Repeat("2", 250)})},
+        LimitCase {"one_more_than_the_limit", 256, true, 1, Concat({Repeat("1", 255), Repeat("2", 1)})}),
+    CaseName());
+
 // Without splitting every copy goes to the output folder itself and no folder is made.
 TEST_F(CopyNamerTest, WithoutSplittingEverythingGoesToTheTarget)
 {
@@ -261,6 +292,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, FatNames,
         FatNameCase {"device_name_in_other_case", "lpt1", ".mp3", "lpt1_.mp3"},
         FatNameCase {"device_name_before_a_dot", "nul.live", ".mp3", "nul.live_.mp3"},
         FatNameCase {"no_device_name", "CONSOLE", ".mp3", "CONSOLE.mp3"}),
+    CaseName());
+
+} // namespace
+
+namespace {
+
+struct PlayerNameCase
+{
+    const char* name;
+    size_t length;
+    bool inBytes;
+    platform::NamePolicy::Letters letters;
+    std::string title;
+    std::string expected;
+    size_t keepFrom = 0;
+    size_t keepLength = 0;
+};
+
+class PlayerNames : public ::testing::TestWithParam<PlayerNameCase>
+{
+};
+
+// Names within a player's limits on a FAT stick: cut at a character, never the running number;
+// in plain Latin letters where the player wants them (other scripts transliterated, FAT's refused
+// characters still filtered), or 8.3 names of A-Z, 0-9 and "_".
+TEST_P(PlayerNames, KeepTheLimits)
+{
+    const PlayerNameCase& c = GetParam();
+    const platform::NamePolicy policy
+        = platform::NamePolicy::ForType("vfat").WithLimits(c.length, c.inBytes, c.letters);
+    EXPECT_EQ(policy.Accept(c.title, {}, ".mp3", c.keepFrom, c.keepLength), c.expected);
+}
+
+using Letters = platform::NamePolicy::Letters;
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerNames,
+    ::testing::Values(PlayerNameCase {"within", 64, true, Letters::kAny, "01 Road", "01 Road.mp3"},
+        PlayerNameCase {"bytes_keep_the_number", 20, true, Letters::kAny, "0042 A very long song title",
+            "0042 A very long.mp3", 0, 4},
+        PlayerNameCase {"bytes_cut_at_a_character", 13, true, Letters::kAny, "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87",
+            "Za\xC5\xBC\xC3\xB3\xC5\x82.mp3"},
+        PlayerNameCase {"characters", 10, false, Letters::kAny, "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g",
+            "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87.mp3"},
+        PlayerNameCase {"plain_cyrillic", 31, false, Letters::kPlainLatin,
+            "01 \xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C", "01 Zizn'.mp3"},
+        PlayerNameCase {"plain_accents_and_quotes", 31, false, Letters::kPlainLatin,
+            "Caf\xC3\xA9 \xE2\x80\x9CLive\xE2\x80\x9D", "Cafe _Live_.mp3"},
+        PlayerNameCase {"plain_keeps_the_number_at_31", 31, false, Letters::kPlainLatin, "117 " + std::string(40, 'x'),
+            "117 " + std::string(23, 'x') + ".mp3", 0, 3},
+        PlayerNameCase {"old_8_3", 12, true, Letters::kOld, "01 Road Song", "01_ROAD_.MP3"},
+        PlayerNameCase {"old_keeps_a_late_number", 12, true, Letters::kOld, "Road Song 042", "ROAD_042.MP3", 10, 3},
+        PlayerNameCase {"old_transliterated", 12, true, Letters::kOld, "\xC3\x9F\xC3\xA9", "SSE.MP3"}),
     CaseName());
 
 } // namespace
