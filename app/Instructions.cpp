@@ -42,7 +42,12 @@ std::string Compose()
     default:
         break; // an unknown method names no action at all
     }
-    return TextFormat::Format(Load(MessageCatalogue::kInstructions), place, negation, action);
+    std::string text = TextFormat::Format(Load(MessageCatalogue::kInstructions), place, negation, action);
+    // A player profile changes folders, names and tags: the text says which one is in use.
+    if (const std::optional<PlayerProfile> player = settings.Player(); player && !player->IsAny()) {
+        text += TextFormat::Format(Load(MessageCatalogue::kPlayerInstructions), player->name, player->Describe());
+    }
+    return text;
 }
 
 } // namespace Instructions

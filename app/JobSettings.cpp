@@ -116,3 +116,14 @@ std::vector<CJobSettings::Value> CJobSettings::Values() const
     }
     return values;
 }
+
+std::optional<PlayerProfile> CJobSettings::Player(std::string* why) const
+{
+    return PlayerProfile::Named(m_strPlayer.empty() ? "any" : m_strPlayer, m_strPlayerProfiles, why);
+}
+
+bool CJobSettings::Mp3Only() const
+{
+    const std::optional<PlayerProfile> player = Player();
+    return m_bIgnoreNonMp3 || (player && player->mp3Only);
+}

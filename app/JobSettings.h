@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "player/PlayerProfile.h"
 
 // The stored settings that steer the copy job. A record has no life of its own: constructing it
 // loads every value from the profile, destroying it writes back what changed since (and what the
@@ -23,6 +26,14 @@ public:
 
     // What a front end says when Save failed: the message with the profile's place.
     static std::string NotSavedText();
+
+    // The player profile chosen ("any" when none is); nothing when its name or its line does not
+    // read, why then saying what is wrong.
+    std::optional<PlayerProfile> Player(std::string* why = nullptr) const;
+
+    // True when only songs whose names end in mp3 are taken: the filter is on, or the player takes
+    // MP3 alone.
+    bool Mp3Only() const;
 
     int m_nSubdirCount = 12;
     int m_nRenumberMethod = 3; // 0 none, 1 add prefix, 2 replace, 3 smart add/replace

@@ -61,6 +61,11 @@ enum Entry : int {
     kForeignEntries = 53,
     kGoneFromTheDevice = 54,
     kTooManySongs = 55,
+    kPlayerUnknown = 56,
+    kPlayerFiles = 57,
+    kPlayerFolders = 58,
+    kPlayerDepth = 59,
+    kPlayerInstructions = 60,
 };
 
 // The text of entry n; the empty string when there is no such entry.

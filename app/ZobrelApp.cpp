@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 #include "JobQuestions.h"
 #include "JobReporter.h"
@@ -105,6 +106,9 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     JobOutcome outcome;
     SplitPlaylistPath(playlistPath);
     m_pMainWnd->ShowMessage(MessageCatalogue::kParsing);
+    if (!PlayerKnown(settings)) {
+        return outcome;
+    }
 
     std::unique_ptr<CPlaylistReader> reader = ReadSongs(playlistPath);
     if (!reader) {
@@ -207,6 +211,9 @@ bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job)
 {
     const CJobSettings settings;
     SplitPlaylistPath(playlistPath);
+    if (!PlayerKnown(settings)) {
+        return false;
+    }
     const std::unique_ptr<CPlaylistReader> reader = ReadSongs(playlistPath);
     if (!reader) {
         return false;
@@ -265,6 +272,9 @@ bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job)
             break;
         }
     }
+    if (!WithinPlayerLimits(job)) {
+        return false;
+    }
     // A stick too small for the playlist ends the job before anything is erased, not halfway.
     if (!job.room.Enough()) {
         m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNoRoom), Shown(target),
@@ -273,6 +283,45 @@ bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job)
     }
     if (job.asks && m_pQuestions->AskYesNo(EraseQuestion(job)) != DialogResult::kYes) {
         m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedTargetExists);
+        return false;
+    }
+    return true;
+}
+
+// A player profile that is not there, or whose line does not read, ends the job before it starts:
+// copies made for another player than the user chose would not play.
+bool CZobrelApp::PlayerKnown(const CJobSettings& settings)
+{
+    std::string why;
+    if (settings.Player(&why)) {
+        return true;
+    }
+    m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kPlayerUnknown), Shown(settings.m_strPlayer), why));
+    return false;
+}
+
+// Whether the copies keep the player's limits of files and folders in all and of depth; false,
+// with the numbers shown, when they do not.
+bool CZobrelApp::WithinPlayerLimits(const JobPlan& job)
+{
+    const PlayerProfile player = CJobSettings().Player().value_or(PlayerProfile {});
+    const int files = static_cast<int>(job.copies->songs.size()) + (job.playlist.empty() ? 0 : 1);
+    if (player.filesInAll > 0 && files > player.filesInAll) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kPlayerFiles), player.filesInAll, files));
+        return false;
+    }
+    std::unordered_set<std::string> folders;
+    for (const PlannedSong& song : job.copies->songs) {
+        folders.insert(song.folder);
+    }
+    const int folderCount = static_cast<int>(folders.size() - folders.count(""));
+    if (player.foldersInAll > 0 && folderCount + 1 > player.foldersInAll) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kPlayerFolders), player.foldersInAll, folderCount + 1));
+        return false;
+    }
+    const int depth = platform::LevelsBelowMount(job.target) + (folderCount > 0 ? 1 : 0);
+    if (player.depth > 0 && depth > player.depth) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kPlayerDepth), player.depth, depth, Shown(job.target)));
         return false;
     }
     return true;
@@ -558,7 +607,7 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
     for (size_t index = 0; index < songs.present.size(); ++index) {
         std::string& song = songs.present[index];
         const media::SongContent content = converter->Probe(song);
-        if (content.content == media::Content::kNotAudio && settings.m_bIgnoreNonMp3) {
+        if (content.content == media::Content::kNotAudio && settings.Mp3Only()) {
             sorted.leftOut.push_back(std::move(song));
             continue;
         }

@@ -54,6 +54,8 @@ private:
     bool AcceptMissing(const CJobSettings& settings, const FoundSongs& songs);
     void Plan(const CJobSettings& settings, JobPlan& job);
     bool CheckPlan(const std::string& playlistPath, const JobPlan& job);
+    bool PlayerKnown(const CJobSettings& settings);
+    bool WithinPlayerLimits(const JobPlan& job);
     std::string EraseQuestion(const JobPlan& job) const;
     bool PrepareTarget(const JobPlan& job);
     CPlanExecutor::Stop CarryOut(const JobPlan& job, CPlanExecutor& executor, JobOutcome& outcome);

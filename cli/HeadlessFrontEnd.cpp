@@ -56,6 +56,9 @@ public:
         if (options.mp3Bitrate) {
             ProfileStore::Pin("mp3 bitrate", *options.mp3Bitrate);
         }
+        if (options.player) {
+            ProfileStore::Pin("player", *options.player);
+        }
         if (options.renumberMethod) {
             ProfileStore::Pin("renumber method", *options.renumberMethod);
         }
@@ -96,6 +99,7 @@ bool SaveSettings(const HeadlessOptions& options)
     settings.m_bWritePlaylist = options.writePlaylist.value_or(settings.m_bWritePlaylist);
     settings.m_bConvertToMp3 = options.convertToMp3.value_or(settings.m_bConvertToMp3);
     settings.m_nMp3Bitrate = options.mp3Bitrate.value_or(settings.m_nMp3Bitrate);
+    settings.m_strPlayer = options.player.value_or(settings.m_strPlayer);
     if (options.pathMap) {
         settings.m_strPathMap = PathMapText(*options.pathMap);
     }
@@ -249,6 +253,11 @@ std::string Usage()
            "  --no-convert        copy every song as it is\n"
            "  --bitrate KBPS      convert at a constant bitrate (e.g. 192) for old players;\n"
            "                      'vbr' for variable bitrate of quality 2 (about 190 kbps)\n"
+           "  --player NAME       make the copies for a player: any (no limits), stick (a car unit's\n"
+           "                      FAT stick: 255 files a folder, names of 64 bytes, MP3 only,\n"
+           "                      ID3v2.3 and ID3v1), cd (an MP3 disc: names of 31 plain letters),\n"
+           "                      old (8.3 names, ID3v1), or a profile of your own ('player\n"
+           "                      profiles' in the settings)\n"
            "  --verify            read every copy back from the disk and compare it with its song\n"
            "  --no-verify         trust the disk\n"
            "  --map PREFIX=DIR    find songs that the playlist puts under another system's folder (a\n"
@@ -270,7 +279,8 @@ std::string Usage()
            "playlists, the worst).\n"
            "Settings: ~/.config/Ostrowane/zobrel.conf (target directory, ignore missing files,\n"
            "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method,\n"
-           "path map, verify copies, update target, write playlist, convert to mp3, mp3 bitrate).\n"
+           "path map, verify copies, update target, write playlist, convert to mp3, mp3 bitrate,\n"
+           "player, player profiles).\n"
            "See zobrel(1).\n";
 }
 

@@ -100,6 +100,11 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
                 options.mp3Bitrate = ParseBitrate(value);
                 return options.mp3Bitrate.has_value();
             }},
+        {"--player",
+            [&](const std::string& value) {
+                options.player = value;
+                return !value.empty();
+            }},
         {"--split",
             [&](const std::string& value) {
                 options.subdirCount = ParseSubdirCount(value);
@@ -111,9 +116,11 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--target", "a folder"},
         {"--renumber", "none, prefix, replace or smart"},
         {"--split", "a number of subfolders from 1 to 1000"},
+        {"--player", "a player profile: any, stick, cd, old, or one of your own"},
         {"--bitrate", "vbr or an MP3 bitrate in kbps: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 or 320"},
-        {"--map", "a folder that playlists name (a Windows drive or share, or another system's absolute "
-                  "folder), '=' and an absolute folder here, e.g. 'D:\\Music=/srv/music'"},
+        {"--map",
+            "a folder that playlists name (a Windows drive or share, or another system's absolute "
+            "folder), '=' and an absolute folder here, e.g. 'D:\\Music=/srv/music'"},
     };
 
     bool optionsEnded = false;

@@ -20,6 +20,7 @@ struct HeadlessOptions
     std::optional<bool> writePlaylist;
     std::optional<bool> convertToMp3;
     std::optional<int> mp3Bitrate;                   // 0: VBR
+    std::optional<std::string> player;               // the player profile's name
     std::optional<std::vector<std::string>> pathMap; // "D:\Music=/srv/music", one an option
 
     bool yes = false;

@@ -177,6 +177,17 @@ int SetModified(const std::string& path, const timespec& modified)
 
 // The kernel marks the root of a mount; where it does not, a folder on another device than its
 // parent is one.
+int LevelsBelowMount(const std::string& folder)
+{
+    std::string path = WithoutTrailingSeparators(AbsolutePath(folder));
+    int levels = 0;
+    while (path.size() > 1 && (!Exists(path) || !IsMountPoint(path))) {
+        path.resize(path.rfind('/') == 0 ? 1 : path.rfind('/'));
+        ++levels;
+    }
+    return levels;
+}
+
 bool IsMountPoint(const std::string& folder)
 {
     const std::string path = WithoutTrailingSeparators(folder);

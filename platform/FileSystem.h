@@ -83,6 +83,10 @@ int SetModified(const std::string& path, const timespec& modified);
 // True when the folder is the root of a mount: it cannot be removed, only emptied.
 bool IsMountPoint(const std::string& folder);
 
+// How many folders deep the folder lies below the root of the file system that holds it (or, where
+// it does not exist yet, would hold it): 0 for that root, 1 for a folder in it.
+int LevelsBelowMount(const std::string& folder);
+
 // The whole content of a regular file of at most maxBytes; nothing when it cannot be read or is
 // larger.
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxBytes);

@@ -40,7 +40,7 @@ void CPlaylistReader::ReadPlaylist(const std::string& path)
     {
         const CJobSettings settings;
         // Songs to convert are told apart by their content once they are found.
-        m_bIgnoreNonMp3 = settings.m_bIgnoreNonMp3 && !settings.m_bConvertToMp3;
+        m_bIgnoreNonMp3 = settings.Mp3Only() && !settings.m_bConvertToMp3;
     }
     m_songs.clear();
     m_leftOut.clear();

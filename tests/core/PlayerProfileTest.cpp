@@ -1,0 +1,172 @@
+#include "player/PlayerProfile.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "app/ZobrelApp.h"
+#include "support/CaseName.h"
+#include "support/FatMount.h"
+#include "support/RecordingWindow.h"
+#include "support/TempFolder.h"
+#include "support/TestProfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProfileCase
+{
+    const char* name;
+    std::string profile;
+    std::string userProfiles;
+    std::string described; // empty: the profile does not read
+};
+
+class Profiles : public ::testing::TestWithParam<ProfileCase>
+{
+};
+
+// Every limit of every built-in profile, and a user's own lines: what reads, what does not ("any",
+// which has none, below).
+TEST_P(Profiles, ReadAsTheirTableSays)
+{
+    const ProfileCase& c = GetParam();
+    std::string why;
+    const std::optional<PlayerProfile> profile = PlayerProfile::Named(c.profile, c.userProfiles, &why);
+    ASSERT_EQ(profile.has_value(), !c.described.empty()) << why;
+    if (profile) {
+        EXPECT_EQ(profile->Describe(), c.described);
+    } else {
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+constexpr char kMine[] = "Kitchen radio: files a folder=99, depth=2, name length=40, letters=plain, id3=2.3, mp3 only\n"
+                         "Bad: files a folder=lots\n";
+
+INSTANTIATE_TEST_SUITE_P(Cases, Profiles,
+    ::testing::Values(
+        ProfileCase {"stick", "stick", "",
+            "files a folder=255, depth=8, name length=64, cover=500, highest rate=48000, highest kbps=320, id3=2.3, "
+            "mp3 only"},
+        ProfileCase {"cd", "CD", "",
+            "files a folder=255, depth=8, name length=31, cover=500, highest rate=48000, highest kbps=320, length in "
+            "characters, letters=plain, id3=2.3, mp3 only"},
+        ProfileCase {"old", "old", "",
+            "files a folder=255, depth=8, name length=12, highest rate=48000, highest kbps=320, letters=old, id3=1, "
+            "mp3 only"},
+        ProfileCase {"users_own", "kitchen radio", kMine,
+            "files a folder=99, depth=2, name length=40, letters=plain, id3=2.3, mp3 only"},
+        ProfileCase {"users_line_that_does_not_read", "Bad", kMine, ""},
+        ProfileCase {"no_such_profile", "car", kMine, ""}),
+    CaseName());
+
+// "any" has no limits: it is the program's behaviour without a player.
+TEST(PlayerProfile, AnyHasNoLimits)
+{
+    EXPECT_TRUE(PlayerProfile::Named("any", "")->IsAny());
+    EXPECT_EQ(PlayerProfile::BuiltInNames(), (std::vector<std::string> {"any", "stick", "cd", "old"}));
+    EXPECT_EQ(PlayerProfile::UserNames(kMine), (std::vector<std::string> {"Kitchen radio", "Bad"}));
+}
+
+std::string Logged(const CRecordingWindow& window)
+{
+    std::string text;
+    for (const std::string& line : window.log) {
+        text += line + '\n';
+    }
+    return text;
+}
+
+class PlayerJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestProfile::ResetToPlainCopies();
+        TestProfile::StoreRawInt("ignore missing files", 1);
+    }
+    void TearDown() override { TestProfile::Reset(); }
+
+    // A playlist of count MP3 songs with long names, the first in another script.
+    std::string MakePlaylist(int count)
+    {
+        std::string lines;
+        for (int i = 1; i <= count; ++i) {
+            const std::string name = "music/" + std::to_string(i) + " A song whose title is far too long for the unit"
+                + (i == 1 ? " \xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C" : "") + ".mp3";
+            m_temp.Write(name, "song " + std::to_string(i));
+            lines += name + "\n";
+        }
+        return m_temp.Write("Road.m3u", lines);
+    }
+
+    TempFolder m_temp;
+    CRecordingWindow m_window;
+    CScriptedQuestions m_questions;
+    CZobrelApp m_app {m_window, m_questions};
+};
+
+// On a FAT stick, 600 songs for the stick profile go into folders of at most 255 files, in
+// playlist order; their names keep 64 bytes, the running number and the extension, and stay
+// unique.
+TEST_F(PlayerJobTest, StickProfileOnAFatStick)
+{
+    const std::string stick = m_temp.MakeFolder("stick");
+    const FatMount mount(m_temp / "fat.img", stick);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
+    }
+    TestProfile::StoreRaw("target directory", stick + "/Road");
+    TestProfile::StoreRaw("player", "stick");
+    TestProfile::StoreRawInt("renumber method", 3);
+    const JobOutcome outcome = m_app.ProcessPlaylist(MakePlaylist(600));
+    ASSERT_EQ(outcome.copied, 600) << Logged(m_window);
+    std::vector<std::string> folders;
+    int number = 0;
+    for (const std::string folder : {"1", "2", "3"}) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(stick + "/Road/" + folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names.size(), folder == "3" ? 90U : 255U) << folder;
+        for (const std::string& name : names) { // in the order of the folder's entries
+            ++number;
+            EXPECT_LE(name.size(), 64U) << name;
+            EXPECT_TRUE(name.starts_with((number < 10           ? "00"
+                                                 : number < 100 ? "0"
+                                                                : "")
+                + std::to_string(number)))
+                << name << " is not song " << number;
+            EXPECT_TRUE(name.ends_with(".mp3")) << name;
+        }
+    }
+    EXPECT_EQ(number, 600);
+    EXPECT_FALSE(fs::exists(stick + "/Road/4"));
+}
+
+// Limits of the whole device are kept before anything is written: too many files, folders too
+// deep; and a profile that does not read ends the job at once.
+TEST_F(PlayerJobTest, RefusesBeforeWriting)
+{
+    const std::string playlist = MakePlaylist(5);
+    TestProfile::StoreRaw("player profiles", "Tiny: files in all=4\nShallow: depth=1\nBroken: depth=deep\n");
+    struct Refusal
+    {
+        const char* player;
+        const char* says;
+    };
+    for (const Refusal& refusal :
+        {Refusal {"Tiny", "at most 4 files, but the copies would be 5"}, Refusal {"Shallow", "at most 1 folders deep"},
+            Refusal {"Broken", "\"depth=deep\" is no limit"}, Refusal {"nothing", "there is no player profile"}}) {
+        TestProfile::StoreRaw("player", refusal.player);
+        TestProfile::StoreRaw("target directory", m_temp / "deep/down/Road");
+        m_window.log.clear();
+        const JobOutcome outcome = m_app.ProcessPlaylist(playlist);
+        EXPECT_EQ(outcome.copied, 0) << refusal.player;
+        EXPECT_NE(Logged(m_window).find(refusal.says), std::string::npos) << Logged(m_window);
+        EXPECT_FALSE(fs::exists(m_temp / "deep")) << refusal.player;
+    }
+}
+
+} // namespace
