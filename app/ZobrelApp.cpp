@@ -589,7 +589,11 @@ FoundSongs CZobrelApp::FindSongs(const CSongList& songs, const std::string& play
 bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, const media::SongConverter*& converter)
 {
     converter = nullptr;
-    if (!settings.m_bConvertToMp3 || songs.present.empty()) {
+    // A player that reads only some tags gets MP3 songs with their tags rewritten, by the same
+    // module, their audio copied as it is.
+    const std::optional<PlayerProfile> player = settings.Player();
+    const bool retags = player && player->tags != PlayerProfile::Tags::kAsTheyCome;
+    if ((!settings.m_bConvertToMp3 && !retags) || songs.present.empty()) {
         return true;
     }
     std::string why;
@@ -612,7 +616,8 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
             continue;
         }
         std::optional<double> conversion;
-        if (content.content == media::Content::kOtherAudio) {
+        if ((content.content == media::Content::kOtherAudio && settings.m_bConvertToMp3)
+            || (content.content == media::Content::kMp3 && retags)) {
             conversion = content.seconds;
         }
         sorted.namedAsMp3.push_back(content.content == media::Content::kMp3 && !HasMp3Ending(song));

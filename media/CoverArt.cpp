@@ -33,28 +33,6 @@ const AVStream* CoverStream(const AVFormatContext& song)
     return first;
 }
 
-// A JPEG whose frame header is baseline (SOF0) rather than progressive (SOF2) or anything else.
-bool IsBaselineJpeg(std::string_view bytes)
-{
-    for (size_t i = 2; i + 3 < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[i]) != 0xff) {
-            return false;
-        }
-        const auto marker = static_cast<unsigned char>(bytes[i + 1]);
-        if (marker == 0xc0) {
-            return true;
-        }
-        if ((marker >= 0xc1 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
-            || marker == 0xda) {
-            return false; // another frame type, or the scan before any frame header
-        }
-        const auto length = static_cast<size_t>(
-            static_cast<unsigned char>(bytes[i + 2]) << 8 | static_cast<unsigned char>(bytes[i + 3]));
-        i += 2 + length;
-    }
-    return false;
-}
-
 // The codec of a picture given as bytes alone, by its signature.
 AVCodecID PictureCodec(std::string_view bytes)
 {
@@ -94,10 +72,36 @@ FrameUPtr Decode(AVCodecID codec, const AVCodecParameters* parameters, const AVP
     return frame && avcodec_receive_frame(context.get(), frame.get()) == 0 ? std::move(frame) : nullptr;
 }
 
-std::optional<CoverArt> Encode(const AVFrame& picture)
+// The sides of a baseline JPEG from its frame header, or nothing for any other picture.
+std::optional<std::pair<int, int>> BaselineJpegSize(std::string_view bytes)
 {
-    const double scale
-        = std::min(1.0, static_cast<double>(CoverArt::kMostPixels) / std::max(picture.width, picture.height));
+    if (!bytes.starts_with("\xff\xd8")) {
+        return std::nullopt;
+    }
+    for (size_t i = 2; i + 3 < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) != 0xff) {
+            return std::nullopt;
+        }
+        const auto marker = static_cast<unsigned char>(bytes[i + 1]);
+        const auto at = [&bytes](size_t offset) { return static_cast<int>(static_cast<unsigned char>(bytes[offset])); };
+        if (marker == 0xc0) {
+            if (i + 8 >= bytes.size()) {
+                return std::nullopt;
+            }
+            return std::pair {at(i + 7) << 8 | at(i + 8), at(i + 5) << 8 | at(i + 6)};
+        }
+        if ((marker >= 0xc1 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
+            || marker == 0xda) {
+            return std::nullopt; // another frame type, or the scan before any frame header
+        }
+        i += 2 + static_cast<size_t>(at(i + 2) << 8 | at(i + 3));
+    }
+    return std::nullopt;
+}
+
+std::optional<CoverArt> Encode(const AVFrame& picture, int most)
+{
+    const double scale = std::min(1.0, static_cast<double>(most) / std::max(picture.width, picture.height));
     CoverArt cover;
     cover.width = std::max(1, static_cast<int>(picture.width * scale + 0.5));
     cover.height = std::max(1, static_cast<int>(picture.height * scale + 0.5));
@@ -140,7 +144,13 @@ std::optional<CoverArt> Encode(const AVFrame& picture)
 
 } // namespace
 
-std::optional<CoverArt> CoverArt::Of(const AVFormatContext& song)
+bool CoverArt::FitsAsItIs(std::string_view bytes, int most)
+{
+    const std::optional<std::pair<int, int>> size = BaselineJpegSize(bytes);
+    return size && size->first > 0 && size->first <= most && size->second > 0 && size->second <= most;
+}
+
+std::optional<CoverArt> CoverArt::Of(const AVFormatContext& song, int most)
 {
     const AVStream* stream = CoverStream(song);
     if (stream == nullptr) {
@@ -149,16 +159,20 @@ std::optional<CoverArt> CoverArt::Of(const AVFormatContext& song)
     const AVCodecParameters& picture = *stream->codecpar;
     const std::string_view bytes(
         reinterpret_cast<const char*>(stream->attached_pic.data), static_cast<size_t>(stream->attached_pic.size));
-    if (picture.codec_id == AV_CODEC_ID_MJPEG && picture.width > 0 && picture.width <= kMostPixels && picture.height > 0
-        && picture.height <= kMostPixels && IsBaselineJpeg(bytes)) {
-        return CoverArt {std::string(bytes), picture.width, picture.height};
+    if (FitsAsItIs(bytes, most)) {
+        const auto [width, height] = *BaselineJpegSize(bytes);
+        return CoverArt {std::string(bytes), width, height};
     }
     const FrameUPtr frame = Decode(picture.codec_id, &picture, stream->attached_pic);
-    return frame ? Encode(*frame) : std::nullopt;
+    return frame ? Encode(*frame, most) : std::nullopt;
 }
 
-std::optional<CoverArt> CoverArt::FromPicture(std::string_view bytes)
+std::optional<CoverArt> CoverArt::FromPicture(std::string_view bytes, int most)
 {
+    if (FitsAsItIs(bytes, most)) {
+        const auto [width, height] = *BaselineJpegSize(bytes);
+        return CoverArt {std::string(bytes), width, height};
+    }
     const AVCodecID codec = PictureCodec(bytes);
     const PacketUPtr packet(av_packet_alloc());
     if (codec == AV_CODEC_ID_NONE || !packet || bytes.size() > static_cast<size_t>(INT32_MAX) - 64
@@ -167,7 +181,7 @@ std::optional<CoverArt> CoverArt::FromPicture(std::string_view bytes)
     }
     std::copy(bytes.begin(), bytes.end(), packet->data);
     const FrameUPtr frame = Decode(codec, nullptr, *packet);
-    return frame ? Encode(*frame) : std::nullopt;
+    return frame ? Encode(*frame, most) : std::nullopt;
 }
 
 } // namespace media

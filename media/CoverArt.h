@@ -19,12 +19,17 @@ struct CoverArt
     int width = 0;
     int height = 0;
 
-    // The song's front cover (or its first picture), made into such a JPEG: a baseline JPEG that
-    // fits is taken as it is, anything else (PNG, progressive JPEG, larger) is decoded, scaled
-    // down and encoded. Nothing when the song has no picture that can be decoded.
-    static std::optional<CoverArt> Of(const AVFormatContext& song);
+    // The song's front cover (or its first picture), made into such a JPEG of at most most pixels
+    // a side: a baseline JPEG that fits is taken as it is, anything else (PNG, progressive JPEG,
+    // larger) is decoded, scaled down and encoded. Nothing when the song has no picture that can be
+    // decoded.
+    static std::optional<CoverArt> Of(const AVFormatContext& song, int most = kMostPixels);
     // The same of a picture given as its file's bytes (JPEG, PNG, GIF, BMP, WebP).
-    static std::optional<CoverArt> FromPicture(std::string_view bytes);
+    static std::optional<CoverArt> FromPicture(std::string_view bytes, int most = kMostPixels);
+
+    // True for a baseline JPEG whose sides are at most most pixels: one that old players show as
+    // it is.
+    static bool FitsAsItIs(std::string_view bytes, int most);
 };
 
 } // namespace media

@@ -10,6 +10,7 @@
 
 #include "AvObjects.h"
 #include "CoverArt.h"
+#include "Mp3Retagger.h"
 #include "SongTags.h"
 #include "platform/FileError.h"
 
@@ -21,14 +22,14 @@ namespace media {
 
 namespace {
 
-// The sample rate of the copy: MP3 goes to 48 kHz; higher rates fall to the rate they are a
-// multiple of.
-int RateFor(int rate)
+// The sample rate of the copy: MP3 goes to 48 kHz (or the player's highest rate); higher rates
+// fall to the rate they are a multiple of.
+int RateFor(int rate, int highest)
 {
-    if (rate <= 48000) {
+    if (rate <= highest) {
         return rate;
     }
-    return rate % 44100 == 0 ? 44100 : 48000;
+    return rate % 44100 == 0 && highest >= 44100 ? 44100 : highest;
 }
 
 // The rates libmp3lame takes; anything else is resampled to the next one up, or down to 48 kHz.
@@ -247,7 +248,7 @@ private:
         AVCodecContext* context = m_encoder.get();
         const int channels = std::min(2, m_decoder->ch_layout.nb_channels);
         av_channel_layout_default(&context->ch_layout, std::max(1, channels));
-        context->sample_rate = SupportedRate(encoder, RateFor(m_decoder->sample_rate));
+        context->sample_rate = SupportedRate(encoder, RateFor(m_decoder->sample_rate, m_settings.highestRate));
         context->sample_fmt = encoder->sample_fmts != nullptr ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16P;
         context->time_base = {1, context->sample_rate};
         if (m_settings.bitrateKbps > 0) {
@@ -269,7 +270,7 @@ private:
         stream->time_base = context->time_base;
         // The tag goes first, written by the tag library; the muxer writes the audio after it (with
         // the LAME header, whose place it records) and no tag of its own.
-        const std::string tag = Tags().Id3v2(Cover());
+        const std::string tag = m_settings.id3v2 ? Tags().Id3v2(Cover()) : std::string();
         avio_write(
             m_output.Get()->pb, reinterpret_cast<const unsigned char*>(tag.data()), static_cast<int>(tag.size()));
         AVDictionary* options = nullptr;
@@ -308,9 +309,12 @@ private:
     // The front cover as a JPEG for the tag: the song's picture, else a picture in its comments.
     std::string Cover()
     {
-        std::optional<CoverArt> cover = CoverArt::Of(*m_input);
+        if (m_settings.coverPixels <= 0) {
+            return {};
+        }
+        std::optional<CoverArt> cover = CoverArt::Of(*m_input, m_settings.coverPixels);
         if (!cover && !Tags().CoverText().empty()) {
-            cover = CoverArt::FromPicture(Base64Decoded(Tags().CoverText()));
+            cover = CoverArt::FromPicture(Base64Decoded(Tags().CoverText()), m_settings.coverPixels);
         }
         return cover ? cover->jpeg : std::string();
     }
@@ -614,6 +618,10 @@ SongContent Mp3Converter::Probe(const std::string& path) const
 int Mp3Converter::Convert(const std::string& song, const std::string& destination, const Mp3Settings& settings,
     const std::function<bool()>& stop, std::string& reason) const
 {
+    // An MP3 for a player that wants its tags rewritten keeps its audio frames byte for byte.
+    if (settings.retagMp3 && Probe(song).content == Content::kMp3) {
+        return Mp3Retagger::Copy(song, destination, settings, reason);
+    }
     Conversion conversion(settings, stop);
     return conversion.Run(song, destination, reason);
 }

@@ -35,7 +35,38 @@ unsigned long long Mp3Settings::LikelyBytes(double seconds) const
 
 std::string Mp3Settings::Method() const
 {
-    return bitrateKbps > 0 ? "mp3 cbr " + std::to_string(bitrateKbps) : "mp3 vbr " + std::to_string(kVbrQuality);
+    std::string method
+        = bitrateKbps > 0 ? "mp3 cbr " + std::to_string(bitrateKbps) : "mp3 vbr " + std::to_string(kVbrQuality);
+    // Only what differs from any player's settings is named, so that earlier manifests still match.
+    const Mp3Settings any;
+    if (!id3v2) {
+        method += " id3v1";
+    }
+    if (coverPixels != any.coverPixels) {
+        method += " cover " + std::to_string(coverPixels);
+    }
+    if (highestRate != any.highestRate) {
+        method += " rate " + std::to_string(highestRate);
+    }
+    if (retagMp3) {
+        method += " retag";
+    }
+    return method;
+}
+
+Mp3Settings Mp3Settings::For(
+    int bitrateKbps, int highestKbps, int highestRate, int coverPixels, bool id3v1Only, bool retagMp3)
+{
+    Mp3Settings settings;
+    settings.bitrateKbps = bitrateKbps;
+    if (highestKbps > 0 && (bitrateKbps == 0 ? kHighestBitrateKbps : bitrateKbps) > highestKbps) {
+        settings.bitrateKbps = highestKbps;
+    }
+    settings.highestRate = highestRate > 0 ? std::min(highestRate, settings.highestRate) : settings.highestRate;
+    settings.coverPixels = coverPixels;
+    settings.id3v2 = !id3v1Only;
+    settings.retagMp3 = retagMp3;
+    return settings;
 }
 
 } // namespace media

@@ -12,6 +12,11 @@ struct Mp3Settings
     static constexpr int kTypicalVbrKbps = 190; // what quality 2 averages on music
 
     int bitrateKbps = 0; // 0: VBR quality 2
+    // What the player takes (its profile's limits; these defaults are any player's):
+    bool id3v2 = true;       // an ID3v2.3 tag first; false: the ID3v1 tag alone
+    int coverPixels = 500;   // the longest side of the cover, a baseline JPEG; 0: no cover
+    int highestRate = 48000; // Hz
+    bool retagMp3 = false;   // MP3 songs are copied with their tags written as converted songs' are
 
     // The most bytes an MP3 of this many seconds takes, for the room check before anything is
     // written: the encoder's highest bitrate (or the constant one), and room for the tags and the
@@ -23,6 +28,11 @@ struct Mp3Settings
 
     // How the manifest names the conversion, so that an update keeps only copies made alike.
     std::string Method() const;
+
+    // The settings that a player's profile sets: its highest bitrate (a constant one where VBR
+    // could go beyond it), sample rate, cover and tags.
+    static Mp3Settings For(
+        int bitrateKbps, int highestKbps, int highestRate, int coverPixels, bool id3v1Only, bool retagMp3);
 };
 
 } // namespace media

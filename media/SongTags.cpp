@@ -209,6 +209,16 @@ SongTags SongTags::Of(const AVDictionary* container, const AVDictionary* stream)
     return tags;
 }
 
+SongTags SongTags::OfFields(const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    SongTags tags;
+    for (const auto& [key, value] : fields) {
+        tags.Add(key, value);
+    }
+    tags.JoinTotals();
+    return tags;
+}
+
 SongTags SongTags::OfWave(const std::string& path, const AVDictionary* container, const AVDictionary* stream)
 {
     SongTags tags = Of(container, stream);

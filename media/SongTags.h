@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct AVDictionary;
@@ -18,6 +19,9 @@ class SongTags
 public:
     // The fields of the container first, then those of the audio stream (where Ogg keeps them).
     static SongTags Of(const AVDictionary* container, const AVDictionary* stream);
+    // The same of fields as a tag library names them ("TITLE", "TRACKNUMBER"), in their order.
+    static SongTags OfFields(const std::vector<std::pair<std::string, std::string>>& fields);
+
     // The same of a WAV file, with the fields of its ID3 chunk, which FFmpeg leaves unread where
     // the file has an INFO list too (taggers write both).
     static SongTags OfWave(const std::string& path, const AVDictionary* container, const AVDictionary* stream);

@@ -74,10 +74,24 @@ private:
     std::vector<bool> m_used;
 };
 
+namespace {
+
+// How the job's songs are encoded for the player: its limits of bitrate, rate, cover and tags.
+media::Mp3Settings Mp3SettingsOf(const OutputSettings& settings)
+{
+    const PlayerProfile& player = settings.player;
+    using Tags = PlayerProfile::Tags;
+    return media::Mp3Settings::For(settings.mp3Bitrate, player.highestKbps, player.highestRate,
+        player.tags == Tags::kAsTheyCome ? media::Mp3Settings {}.coverPixels : player.coverPixels,
+        player.tags == Tags::kId3v1, player.tags != Tags::kAsTheyCome);
+}
+
+} // namespace
+
 CCopyPlan::CCopyPlan(const FoundSongs& found, const std::string& targetDir, const OutputSettings& settings,
     std::optional<CManifest> earlierManifest, const CFolderSnapshot& folder, const platform::NamePolicy& policy)
     : earlier(std::move(earlierManifest))
-    , mp3 {settings.mp3Bitrate}
+    , mp3(Mp3SettingsOf(settings))
     , staging(StagingFolderIn(folder))
     , fatOrder(policy.IsFat())
 {

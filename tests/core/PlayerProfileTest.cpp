@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ZobrelApp.h"
+#include "support/AudioMaker.h"
 #include "support/CaseName.h"
 #include "support/FatMount.h"
 #include "support/RecordingWindow.h"
@@ -167,6 +168,44 @@ TEST_F(PlayerJobTest, RefusesBeforeWriting)
         EXPECT_NE(Logged(m_window).find(refusal.says), std::string::npos) << Logged(m_window);
         EXPECT_FALSE(fs::exists(m_temp / "deep")) << refusal.player;
     }
+}
+
+} // namespace
+
+namespace {
+
+// On a FAT stick, MP3 songs tagged ID3v2.4 by a tagger are copied for the stick profile with
+// ID3v2.3 and ID3v1, their audio frames unchanged; without a profile they are copied as they are.
+TEST_F(PlayerJobTest, CopiedMp3sGetTheTagsTheUnitReads)
+{
+    const std::string stick = m_temp.MakeFolder("stick");
+    const FatMount mount(m_temp / "fat.img", stick);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
+    }
+    std::string lines;
+    for (const std::string name : {"a.mp3", "b.mp3"}) {
+        ASSERT_EQ(MakeSong(m_temp / ("music/" + name), {"mp3", AV_CODEC_ID_MP3, 44100, 2, 1.0, {{"title", name}}}), "");
+        lines += "music/" + name + "\n";
+    }
+    ASSERT_EQ(ReadWholeFile(m_temp / "music/a.mp3").substr(0, 4), std::string("ID3\x04", 4));
+    const std::string playlist = m_temp.Write("Road.m3u", lines);
+    TestProfile::StoreRaw("target directory", stick + "/Road");
+    TestProfile::StoreRaw("player", "stick");
+    const JobOutcome outcome = m_app.ProcessPlaylist(playlist);
+    ASSERT_EQ(outcome.copied, 2) << Logged(m_window);
+    const std::string copy = ReadWholeFile(stick + "/Road/a.mp3");
+    EXPECT_EQ(copy.substr(0, 4), std::string("ID3\x03", 4));
+    EXPECT_EQ(copy.substr(copy.size() - 128, 3), "TAG");
+    const std::string song = ReadWholeFile(m_temp / "music/a.mp3");
+    const size_t audio = song.find("\xff\xfb");
+    ASSERT_NE(audio, std::string::npos);
+    EXPECT_NE(copy.find(song.substr(audio, song.size() - audio)), std::string::npos); // every frame, byte for byte
+
+    TestProfile::StoreRaw("player", "any");
+    TestProfile::StoreRaw("target directory", stick + "/Plain");
+    ASSERT_EQ(m_app.ProcessPlaylist(playlist).copied, 2) << Logged(m_window);
+    EXPECT_EQ(ReadWholeFile(stick + "/Plain/a.mp3"), song);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "media/SongTags.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/mpegheader.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/uniquefileidentifierframe.h>
@@ -283,6 +285,67 @@ TEST(SongTags, OggCoverArtCommentBecomesTheCover)
     std::string reason;
     ASSERT_EQ(media::Mp3Converter().Convert(song, temp / "song.mp3", {}, {}, reason), 0) << reason;
     EXPECT_EQ(Joined(FramesOf(temp / "song.mp3")), "TIT2=Night\nAPIC=image/jpeg front\n");
+}
+
+} // namespace
+
+namespace {
+
+// The bytes of an MP3's audio frames, from the first to the end of the last, as TagLib finds them.
+std::string AudioFramesOf(const std::string& path)
+{
+    TagLib::MPEG::File file(path.c_str(), false);
+    const long long first = file.firstFrameOffset();
+    const long long last = file.lastFrameOffset();
+    const TagLib::MPEG::Header header(&file, last, false);
+    const std::string bytes = ReadWholeFile(path);
+    return bytes.substr(static_cast<size_t>(first), static_cast<size_t>(last + header.frameLength() - first));
+}
+
+// An MP3 tagged ID3v2.4 by a tagger, with a large PNG cover, copied for a player that reads ID3v2.3
+// and ID3v1: the audio frames byte for byte, the tag converted (the date's year in TYER), an ID3v1
+// tag added, the cover a baseline JPEG of the player's size; for a player of ID3v1 alone, that tag
+// alone.
+TEST(Mp3Retagger, RewritesTheTagsAndKeepsTheAudio)
+{
+    TempFolder temp;
+    const std::string song = temp / "song.mp3";
+    ASSERT_EQ(MakeSong(song, {"mp3", AV_CODEC_ID_MP3, 44100, 2, 1.0, {}, 800, 800}), "");
+    {
+        TagLib::MPEG::File file(song.c_str());
+        TagLib::PropertyMap properties;
+        properties.insert("TITLE", TagLib::StringList("Road Song"));
+        properties.insert("ARTIST", TagLib::StringList("The Band"));
+        properties.insert("DATE", TagLib::StringList("2005-06-07"));
+        properties.insert("TRACKNUMBER", TagLib::StringList("3/12"));
+        file.ID3v2Tag(true)->setProperties(properties);
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4));
+    }
+    ASSERT_EQ(ReadWholeFile(song).substr(0, 4), std::string("ID3\x04", 4));
+    media::Mp3Settings settings = media::Mp3Settings::For(0, 320, 48000, 300, false, true);
+    std::string reason;
+    ASSERT_EQ(media::Mp3Converter().Convert(song, temp / "copy.mp3", settings, {}, reason), 0) << reason;
+
+    const std::string copy = ReadWholeFile(temp / "copy.mp3");
+    EXPECT_EQ(copy.substr(0, 4), std::string("ID3\x03", 4));
+    EXPECT_NE(copy.find("TYER"), std::string::npos);
+    EXPECT_EQ(AudioFramesOf(temp / "copy.mp3"), AudioFramesOf(song));
+    std::vector<std::string> frames = FramesOf(temp / "copy.mp3");
+    std::sort(frames.begin(), frames.end());
+    EXPECT_EQ(Joined(frames), "APIC=image/jpeg front\nTDRC=2005-06-07\nTIT2=Road Song\nTPE1=The Band\nTRCK=3/12\n");
+    const ReadBackSong read = ReadSong(temp / "copy.mp3");
+    EXPECT_EQ(read.coverWidth, 300);
+    EXPECT_EQ(read.coverBytes.find("\xff\xc2"), std::string::npos); // no progressive frame
+    TagLib::MPEG::File copied(std::string(temp / "copy.mp3").c_str(), false);
+    ASSERT_TRUE(copied.hasID3v1Tag());
+    EXPECT_EQ(copied.ID3v1Tag()->title(), "Road Song");
+
+    settings = media::Mp3Settings::For(0, 320, 48000, 0, true, true);
+    ASSERT_EQ(media::Mp3Converter().Convert(song, temp / "old.mp3", settings, {}, reason), 0) << reason;
+    EXPECT_NE(ReadWholeFile(temp / "old.mp3").substr(0, 3), "ID3");
+    EXPECT_EQ(AudioFramesOf(temp / "old.mp3"), AudioFramesOf(song));
+    TagLib::MPEG::File old(std::string(temp / "old.mp3").c_str(), false);
+    EXPECT_TRUE(old.hasID3v1Tag());
 }
 
 } // namespace

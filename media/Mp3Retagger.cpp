@@ -1,0 +1,138 @@
+#include "Mp3Retagger.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/mpegheader.h>
+#include <taglib/tpropertymap.h>
+#include <utility>
+#include <vector>
+
+#include "AvObjects.h"
+#include "CoverArt.h"
+#include "SongTags.h"
+#include "platform/FileError.h"
+
+namespace media {
+
+namespace {
+
+// The front cover of the song's ID3v2 tag, else its first picture; empty when it has none.
+std::string PictureOf(TagLib::MPEG::File& file)
+{
+    if (!file.hasID3v2Tag()) {
+        return {};
+    }
+    std::string first;
+    for (const TagLib::ID3v2::Frame* frame : file.ID3v2Tag()->frameList("APIC")) {
+        const auto* picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame);
+        if (picture == nullptr) {
+            continue;
+        }
+        std::string bytes(picture->picture().data(), picture->picture().size());
+        if (picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) {
+            return bytes;
+        }
+        first = first.empty() ? std::move(bytes) : first;
+    }
+    return first;
+}
+
+// The bytes of the audio frames: from the first frame to the end of the last, without the tags
+// before and after them.
+std::optional<std::pair<long long, long long>> AudioOf(TagLib::MPEG::File& file)
+{
+    const long long first = file.firstFrameOffset();
+    const long long last = file.lastFrameOffset();
+    if (first < 0 || last < first) {
+        return std::nullopt;
+    }
+    const TagLib::MPEG::Header header(&file, last, false);
+    if (!header.isValid()) {
+        return std::nullopt;
+    }
+    return std::pair {first, last + header.frameLength()};
+}
+
+// The destination's bytes: the new ID3v2 tag, the song's audio, the new ID3v1 tag. 0, or the
+// error (an errno value) of the first read or write that failed.
+int WriteCopy(const std::string& song, std::pair<long long, long long> audio, const std::string& head,
+    const std::string& tail, const std::string& destination)
+{
+    AVIOContext* in = nullptr;
+    if (const int error = avio_open(&in, song.c_str(), AVIO_FLAG_READ); error < 0) {
+        return AVUNERROR(error);
+    }
+    AVIOContext* out = nullptr;
+    if (const int error = avio_open(&out, destination.c_str(), AVIO_FLAG_WRITE); error < 0) {
+        avio_closep(&in);
+        return AVUNERROR(error);
+    }
+    avio_write(out, reinterpret_cast<const unsigned char*>(head.data()), static_cast<int>(head.size()));
+    std::vector<unsigned char> block(1 << 20);
+    int error = avio_seek(in, audio.first, SEEK_SET) < 0 ? EIO : 0;
+    for (long long at = audio.first; at < audio.second && error == 0;) {
+        const auto wanted
+            = static_cast<int>(std::min<long long>(static_cast<long long>(block.size()), audio.second - at));
+        const int got = avio_read(in, block.data(), wanted);
+        if (got <= 0) {
+            error = got < 0 && got != AVERROR_EOF ? AVUNERROR(got) : EIO; // a song that shrank meanwhile
+            break;
+        }
+        avio_write(out, block.data(), got);
+        at += got;
+        error = out->error < 0 ? AVUNERROR(out->error) : 0;
+    }
+    avio_closep(&in);
+    avio_write(out, reinterpret_cast<const unsigned char*>(tail.data()), static_cast<int>(tail.size()));
+    avio_flush(out);
+    if (error == 0 && out->error < 0) {
+        error = AVUNERROR(out->error);
+    }
+    const int closed = avio_closep(&out);
+    return error != 0 ? error : closed < 0 ? AVUNERROR(closed) : 0;
+}
+
+} // namespace
+
+int Mp3Retagger::Copy(
+    const std::string& song, const std::string& destination, const Mp3Settings& settings, std::string& reason)
+{
+    TagLib::MPEG::File file(song.c_str(), false);
+    const std::optional<std::pair<long long, long long>> audio = file.isValid() ? AudioOf(file) : std::nullopt;
+    if (!audio) {
+        reason = "reading the MP3: it holds no MPEG audio frames";
+        return platform::kConversionFailed;
+    }
+    std::vector<std::pair<std::string, std::string>> fields;
+    const TagLib::PropertyMap properties = file.properties();
+    for (const auto& [key, values] : properties) {
+        for (const TagLib::String& value : values) {
+            fields.emplace_back(key.to8Bit(true), value.to8Bit(true));
+        }
+    }
+    const SongTags tags = SongTags::OfFields(fields);
+    std::string cover;
+    if (settings.coverPixels > 0) {
+        if (const std::string picture = PictureOf(file); !picture.empty()) {
+            const std::optional<CoverArt> made = CoverArt::FromPicture(picture, settings.coverPixels);
+            cover = made ? made->jpeg : std::string();
+        }
+    }
+    const std::string head = settings.id3v2 ? tags.Id3v2(cover) : std::string();
+    const std::string tail = tags.Id3v1();
+
+    const int error = WriteCopy(song, *audio, head, tail, destination);
+    if (error == 0) {
+        return 0;
+    }
+    std::remove(destination.c_str());
+    reason = "copying the MP3: " + ErrorText(AVERROR(error));
+    return error == ENOSPC || error == EDQUOT ? error : platform::kConversionFailed;
+}
+
+} // namespace media
