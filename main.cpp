@@ -8,15 +8,16 @@
 #include "platform/Terminal.h"
 #include "platform/WindowModule.h"
 
-// Chooses the front end: the headless one for --headless (and for --help and --version, which
-// need no display), the window for no arguments or one playlist (as "Open with" passes it).
+// Chooses the front end: the headless one for --headless (and for --help, --version and --check,
+// which need no display), the window for no arguments or one playlist (as "Open with" passes it).
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool headless = !arguments.empty() && arguments.front() == "--headless";
     const bool informational = arguments.size() == 1
         && (arguments.front() == "--help" || arguments.front() == "-h" || arguments.front() == "--version");
-    if (headless || informational) {
+    const bool checking = !arguments.empty() && arguments.front() == "--check";
+    if (headless || informational || checking) {
         if (headless) {
             arguments.erase(arguments.begin());
         }

@@ -10,11 +10,13 @@
 #include "app/JobSettings.h"
 #include "app/TextFormat.h"
 #include "app/ZobrelApp.h"
+#include "media/ConverterModule.h"
 #include "platform/FileSystem.h"
 #include "platform/Interruption.h"
 #include "platform/NamePolicy.h"
 #include "platform/PathParts.h"
 #include "platform/ProfileStore.h"
+#include "player/StickCheck.h"
 
 #ifndef ZOBREL_VERSION
 #define ZOBREL_VERSION "unknown"
@@ -267,6 +269,11 @@ std::string Usage()
            "  --no-map            no such mappings\n"
            "\n"
            "Other options:\n"
+           "  --check DIR         list what the player (--player) would miss or refuse on a stick or\n"
+           "                      folder: full folders, long or refused names, songs that are no MP3,\n"
+           "                      tags and covers it does not read, FAT folders out of name order\n"
+           "  --repair            with --check: put FAT folders in name order and rewrite the tags\n"
+           "                      the player does not read (never deletes a file)\n"
            "  --yes               answer yes to every question (go on past missing songs, erase an\n"
            "                      output folder that holds what Zobrel did not make)\n"
            "  --dry-run           print what becomes of each song (copy, convert, keep, rename or\n"
@@ -282,6 +289,38 @@ std::string Usage()
            "path map, verify copies, update target, write playlist, convert to mp3, mp3 bitrate,\n"
            "player, player profiles).\n"
            "See zobrel(1).\n";
+}
+
+// Checks a stick or folder against the player profile in use (and repairs it): a line for each
+// finding, then their count. 0 when nothing was found (or is left after the repair), else 3.
+int CheckFolder(const std::string& folder, bool repair, const Streams& streams)
+{
+    std::string why;
+    const std::optional<PlayerProfile> player = CJobSettings().Player(&why);
+    if (!player) {
+        streams.err << "zobrel: " << why << '\n';
+        return kUsageError;
+    }
+    if (!platform::IsDirectory(folder)) {
+        streams.err << "zobrel: " << PrintableText::Escaped(folder) << " is no folder\n";
+        return kUsageError;
+    }
+    const media::SongConverter* converter = nullptr;
+    if (player->tags != PlayerProfile::Tags::kAsTheyCome) {
+        converter = media::ConverterModule::Get(why);
+        if (converter == nullptr) {
+            streams.err << "zobrel: the tags cannot be read: " << why << '\n';
+        }
+    }
+    const CStickCheck check(platform::AbsolutePath(folder), *player, converter);
+    const std::vector<StickFinding> found = repair ? check.Repair() : check.Check();
+    for (const StickFinding& finding : found) {
+        streams.out << (finding.path.empty() ? std::string(".") : PrintableText::Escaped(finding.path)) << ": "
+                    << finding.Text() << '\n';
+    }
+    streams.out << found.size() << (found.size() == 1 ? " finding" : " findings") << " for the player profile "
+                << player->name << (repair ? " after the repair" : "") << ".\n";
+    return found.empty() ? kAllCopied : kSomeFailed;
 }
 
 int Run(const std::vector<std::string>& arguments, const Streams& streams)
@@ -316,6 +355,9 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
     }
 
     const RunSettings runSettings(options);
+    if (options.check) {
+        return CheckFolder(*options.check, options.repair, streams);
+    }
     if (options.playlists.empty()) {
         streams.out << Instructions::Compose() << '\n';
         return kAllCopied;

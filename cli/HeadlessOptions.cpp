@@ -67,6 +67,7 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--yes", [&] { options.yes = true; }},
         {"--dry-run", [&] { options.dryRun = true; }},
         {"--save", [&] { options.save = true; }},
+        {"--repair", [&] { options.repair = true; }},
         {"--help", [&] { options.help = true; }},
         {"-h", [&] { options.help = true; }},
         {"--version", [&] { options.version = true; }},
@@ -100,6 +101,11 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
                 options.mp3Bitrate = ParseBitrate(value);
                 return options.mp3Bitrate.has_value();
             }},
+        {"--check",
+            [&](const std::string& value) {
+                options.check = value;
+                return !value.empty();
+            }},
         {"--player",
             [&](const std::string& value) {
                 options.player = value;
@@ -117,6 +123,7 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--renumber", "none, prefix, replace or smart"},
         {"--split", "a number of subfolders from 1 to 1000"},
         {"--player", "a player profile: any, stick, cd, old, or one of your own"},
+        {"--check", "a stick or folder"},
         {"--bitrate", "vbr or an MP3 bitrate in kbps: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 or 320"},
         {"--map",
             "a folder that playlists name (a Windows drive or share, or another system's absolute "

@@ -626,4 +626,9 @@ int Mp3Converter::Convert(const std::string& song, const std::string& destinatio
     return conversion.Run(song, destination, reason);
 }
 
+TagFacts Mp3Converter::Tags(const std::string& mp3) const
+{
+    return Mp3Retagger::Facts(mp3);
+}
+
 } // namespace media

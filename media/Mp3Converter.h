@@ -17,6 +17,7 @@ public:
     SongContent Probe(const std::string& path) const override;
     int Convert(const std::string& song, const std::string& destination, const Mp3Settings& settings,
         const std::function<bool()>& stop, std::string& reason) const override;
+    TagFacts Tags(const std::string& mp3) const override;
 };
 
 } // namespace media

@@ -135,4 +135,24 @@ int Mp3Retagger::Copy(
     return error == ENOSPC || error == EDQUOT ? error : platform::kConversionFailed;
 }
 
+TagFacts Mp3Retagger::Facts(const std::string& mp3)
+{
+    TagFacts facts;
+    TagLib::MPEG::File file(mp3.c_str(), false);
+    if (!file.isValid()) {
+        return facts;
+    }
+    if (file.hasID3v2Tag()) {
+        facts.id3v2Version = static_cast<int>(file.ID3v2Tag()->header()->majorVersion());
+    }
+    facts.id3v1 = file.hasID3v1Tag();
+    if (const std::string picture = PictureOf(file); !picture.empty()) {
+        const std::optional<CoverArt> cover = CoverArt::FromPicture(picture, CoverArt::kMostDecodedPixels);
+        facts.coverWidth = cover ? cover->width : 0;
+        facts.coverHeight = cover ? cover->height : 0;
+        facts.coverBaseline = CoverArt::FitsAsItIs(picture, CoverArt::kMostDecodedPixels);
+    }
+    return facts;
+}
+
 } // namespace media

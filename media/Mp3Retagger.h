@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Mp3Settings.h"
+#include "SongConverter.h"
 
 namespace media {
 
@@ -17,6 +18,9 @@ public:
     // reason. A failed copy leaves no file.
     static int Copy(
         const std::string& song, const std::string& destination, const Mp3Settings& settings, std::string& reason);
+
+    // What a player sees of the MP3's tags.
+    static TagFacts Facts(const std::string& mp3);
 };
 
 } // namespace media

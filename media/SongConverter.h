@@ -25,6 +25,16 @@ struct SongContent
 // empty ".flac", a WMA of a version no decoder takes) is other audio: its conversion fails in its
 // turn with the decoder's reason, as a song that fails.
 
+// What a player sees of an MP3's tags.
+struct TagFacts
+{
+    int id3v2Version = 0; // 0: no ID3v2 tag
+    bool id3v1 = false;
+    int coverWidth = 0; // 0: no cover
+    int coverHeight = 0;
+    bool coverBaseline = true; // a baseline JPEG, which every player shows
+};
+
 // What the copy job asks of the audio code, which lives in a module of its own (ConverterModule.h).
 // Both calls may run on several threads at once.
 class SongConverter
@@ -39,6 +49,9 @@ public:
     // conversion leaves no file.
     virtual int Convert(const std::string& song, const std::string& destination, const Mp3Settings& settings,
         const std::function<bool()>& stop, std::string& reason) const = 0;
+
+    // The tags of an MP3, for a check of what a player reads.
+    virtual TagFacts Tags(const std::string& mp3) const = 0;
 };
 
 } // namespace media

@@ -1,9 +1,14 @@
 #include "player/PlayerProfile.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "app/ZobrelApp.h"
+#include "media/ConverterModule.h"
+#include "media/SongConverter.h"
+#include "player/StickCheck.h"
 #include "support/AudioMaker.h"
 #include "support/CaseName.h"
 #include "support/FatMount.h"
@@ -206,6 +211,85 @@ TEST_F(PlayerJobTest, CopiedMp3sGetTheTagsTheUnitReads)
     TestProfile::StoreRaw("target directory", stick + "/Plain");
     ASSERT_EQ(m_app.ProcessPlaylist(playlist).copied, 2) << Logged(m_window);
     EXPECT_EQ(ReadWholeFile(stick + "/Plain/a.mp3"), song);
+}
+
+} // namespace
+
+namespace {
+
+// A crafted FAT stick with one of each fault a player meets: the check names each, the repair
+// rewrites the tags and puts the folder in name order, and no file is lost.
+TEST(StickCheck, FindsEachFaultAndRepairsWhatItCan)
+{
+    TempFolder temp;
+    const std::string stick = temp.MakeFolder("stick");
+    const FatMount mount(temp / "fat.img", stick);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
+    }
+    std::string why;
+    const media::SongConverter* converter = media::ConverterModule::Get(why);
+    ASSERT_NE(converter, nullptr) << why;
+    // Made outside the stick, then put on it in an order that is not the names' order.
+    ASSERT_EQ(MakeSong(temp / "v24.mp3", {"mp3", AV_CODEC_ID_MP3, 44100, 2, 0.5, {{"title", "Four"}}}), "");
+    ASSERT_EQ(
+        MakeSong(temp / "big.flac", {"flac", AV_CODEC_ID_FLAC, 44100, 2, 0.5, {{"title", "Cover"}}, 900, 900}), "");
+    std::string reason;
+    const media::Mp3Settings largeCover = media::Mp3Settings::For(0, 320, 48000, 900, false, false);
+    ASSERT_EQ(converter->Convert(temp / "big.flac", temp / "big.mp3", largeCover, {}, reason), 0) << reason;
+    const auto put = [&stick](const std::string& from, const std::string& to) {
+        std::ofstream(stick + "/" + to, std::ios::binary) << ReadWholeFile(from);
+    };
+    fs::create_directories(stick + "/Road/Deeper");
+    put(temp / "v24.mp3", "Road/02 Four.mp3");
+    put(temp / "big.mp3", "Road/01 Cover.mp3");
+    put(temp / "big.flac", "Road/03 Other.flac");
+    put(temp.Write("long.mp3", "x"), "Road/04 A name far longer than this player takes.mp3");
+    put(temp / "v24.mp3", "Road/Deeper/05 Deep.mp3");
+
+    const PlayerProfile player = *PlayerProfile::Named("Test",
+        "Test: files a folder=3, files in all=4, folders in all=2, depth=1, name length=40, id3=2.3, cover=500, "
+        "mp3 only");
+    const CStickCheck check(stick, player, converter);
+    std::multiset<std::string> found;
+    for (const StickFinding& finding : check.Check()) {
+        found.insert(finding.path + ": " + finding.Text());
+    }
+    for (const char* expected : {"Road: holds 4 files; the player takes 3 a folder",
+             ": holds 5 files in all; the player takes 4", ": holds 3 folders in all; the player takes 2",
+             "Road/Deeper/05 Deep.mp3: lies 2 folders deep; the player reads 1",
+             "Road/04 A name far longer than this player takes.mp3: a name longer than the player takes (40) or "
+             "of letters it refuses",
+             "Road/03 Other.flac: not an MP3; the player plays MP3 alone",
+             "Road/02 Four.mp3: tagged ID3v2.4, or without ID3v1; the player reads ID3v2.3 and ID3v1",
+             "Road/01 Cover.mp3: its cover is progressive or larger than 500 pixels",
+             "Road: its entries do not stand in name order, which players play them in"}) {
+        EXPECT_EQ(found.count(expected), 1U) << expected << "\nfound:\n"
+                                             << [&found] {
+                                                    std::string all;
+                                                    for (const std::string& line : found) {
+                                                        all += line + "\n";
+                                                    }
+                                                    return all;
+                                                }();
+    }
+
+    std::multiset<std::string> left;
+    for (const StickFinding& finding : check.Repair()) {
+        left.insert(finding.path + ": " + finding.Text());
+    }
+    EXPECT_EQ(left.count("Road: its entries do not stand in name order, which players play them in"), 0U);
+    EXPECT_EQ(left.count("Road/02 Four.mp3: tagged ID3v2.4, or without ID3v1; the player reads ID3v2.3 and ID3v1"), 0U);
+    EXPECT_EQ(left.count("Road/01 Cover.mp3: its cover is progressive or larger than 500 pixels"), 0U);
+    EXPECT_EQ(ReadWholeFile(stick + "/Road/02 Four.mp3").substr(0, 4), std::string("ID3\x03", 4));
+    std::vector<std::string> order;
+    for (const auto& entry : fs::directory_iterator(stick + "/Road")) {
+        order.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(order,
+        (std::vector<std::string> {"01 Cover.mp3", "02 Four.mp3", "03 Other.flac",
+            "04 A name far longer than this player takes.mp3", "Deeper"}));
+    EXPECT_TRUE(fs::exists(stick + "/Road/Deeper/05 Deep.mp3"));
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "PlayerProfile.h"
+
+namespace media {
+class SongConverter;
+}
+
+// One thing of a stick or folder that a player would miss or refuse.
+struct StickFinding
+{
+    enum class Kind {
+        kFolderFull,     // more files in a folder than the player takes
+        kTooManyFiles,   // in all
+        kTooManyFolders, // in all
+        kTooDeep,        // a file below the player's folder levels
+        kNameRefused,    // a name the player cannot take (too long, or of refused characters)
+        kNotMp3,         // a song in another format, for a player of MP3 alone
+        kTagsToRewrite,  // ID3v2.4 or no tags where the player reads ID3v2.3 and ID3v1
+        kCoverToRewrite, // a progressive or large cover
+        kOutOfOrder,     // a FAT folder whose entries do not stand in name order
+    };
+    Kind kind;
+    std::string path; // relative to the folder checked; empty for the folder itself
+    long long count = 0;
+    long long limit = 0;
+
+    // The finding in words, without its path: "holds 300 files; the player takes 255".
+    std::string Text() const;
+};
+
+// Looks at a stick or folder as a player would: its folders and files against the profile's
+// limits, the tags and covers of its MP3s (through the audio module, when given), and, on FAT, the
+// order of each folder's entries, which is the order players play them in. Repairs what it can
+// without deleting anything: tags (with a profile that says which) and the order of FAT folders.
+class CStickCheck
+{
+public:
+    CStickCheck(std::string folder, PlayerProfile profile, const media::SongConverter* converter);
+
+    std::vector<StickFinding> Check() const;
+
+    // Rewrites the tags and covers found wanting (the audio frames kept byte for byte), then puts
+    // each FAT folder's entries in name order by moving them through a hidden folder and back
+    // (no data moves). What is still found afterwards is returned.
+    std::vector<StickFinding> Repair() const;
+
+private:
+    bool RewriteTags(const std::string& relative) const;
+    bool PutInOrder(const std::string& relative) const;
+
+    std::string m_folder; // ends with "/"
+    PlayerProfile m_profile;
+    const media::SongConverter* m_converter;
+};
