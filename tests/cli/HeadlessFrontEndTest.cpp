@@ -404,4 +404,25 @@ TEST_F(HeadlessRun, UsageErrorExitsWithTwo)
     EXPECT_TRUE(m_out.str().empty());
 }
 
+// The instructions name the player profile in use; --check says what a player would refuse and
+// exits with 0 only when nothing is found; an unknown profile is a usage error.
+TEST_F(HeadlessRun, PlayerProfileAndCheck)
+{
+    EXPECT_EQ(Run({"--player", "cd", "--target", "/burn"}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_NE(m_out.str().find("The copies are made for the player profile cd: files a folder=255"), std::string::npos)
+        << m_out.str();
+    m_out.str("");
+    m_temp.Write("clean/01 Road.mp3", "x");
+    EXPECT_EQ(Run({"--check", m_temp / "clean", "--player", "any"}), HeadlessFrontEnd::kAllCopied) << m_err.str();
+    EXPECT_EQ(m_out.str(), "0 findings for the player profile any.\n");
+    m_out.str("");
+    m_temp.Write("clean/02 Caf\xC3\xA9 with a name longer than thirty-one.flac", "x");
+    EXPECT_EQ(Run({"--check", m_temp / "clean", "--player", "cd"}), HeadlessFrontEnd::kSomeFailed);
+    EXPECT_NE(m_out.str().find("02 Caf\xC3\xA9 with a name longer than thirty-one.flac: not an MP3"), std::string::npos)
+        << m_out.str();
+    EXPECT_NE(m_out.str().find("a name longer than the player takes (31)"), std::string::npos) << m_out.str();
+    EXPECT_EQ(Run({"--check", m_temp / "clean", "--player", "walkman"}), HeadlessFrontEnd::kUsageError);
+    EXPECT_NE(m_err.str().find("there is no player profile \"walkman\""), std::string::npos) << m_err.str();
+}
+
 } // namespace
