@@ -13,7 +13,8 @@ enum class ControlKind {
     kCheckBox,    // an automatic check box
     kRadioButton, // an automatic radio button
     kEdit,
-    kUpDown, // arrows that step a number in the control before them
+    kUpDown,   // arrows that step a number in the control before them
+    kComboBox, // a drop-down list to choose from
 };
 
 // Styles that matter here, as flags.

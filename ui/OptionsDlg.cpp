@@ -3,14 +3,18 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "FolderPicker.h"
 #include "SettingsWarning.h"
 #include "SpinButtonCtrl.h"
 #include "app/JobSettings.h"
+#include "media/ConverterModule.h"
+#include "player/StickCheck.h"
 #include "playlist/PathMap.h"
 
 namespace {
@@ -24,6 +28,8 @@ constexpr int kUpdateTarget = 1023;
 constexpr int kWritePlaylist = 1024;
 constexpr int kConvertToMp3 = 1025;
 constexpr int kSongFolders = 1026;
+constexpr int kPlayer = 1027;
+constexpr int kCheckFolder = 1028;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -35,6 +41,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
 {
     connect(ItemAs<QCheckBox>(kSplit), &QCheckBox::clicked, this, [this] { OnSplitIntoSubdirs(); });
     connect(ItemAs<QPushButton>(kSongFolders), &QPushButton::clicked, this, [this] { OnSongFolders(); });
+    connect(ItemAs<QPushButton>(kCheckFolder), &QPushButton::clicked, this, [this] { OnCheckFolder(); });
 }
 
 // A stored count outside what the arrows allow shows clamped into their range; OK then stores what
@@ -56,7 +63,66 @@ void COptionsDlg::OnInitDialog()
     m_bConvertToMp3 = settings.m_bConvertToMp3;
     m_strPathMap = settings.m_strPathMap;
     m_nRenumber = settings.m_nRenumberMethod;
+    // The built-in profiles, then the user's own; a stored name that is neither stays listed.
+    auto* players = ItemAs<QComboBox>(kPlayer);
+    players->clear();
+    std::vector<std::string> names = PlayerProfile::BuiltInNames();
+    for (const std::string& name : PlayerProfile::UserNames(settings.m_strPlayerProfiles)) {
+        names.push_back(name);
+    }
+    m_strPlayer = settings.m_strPlayer.empty() ? "any" : settings.m_strPlayer;
+    if (std::find(names.begin(), names.end(), m_strPlayer) == names.end()) {
+        names.push_back(m_strPlayer);
+    }
+    for (const std::string& name : names) {
+        players->addItem(QString::fromStdString(name));
+    }
+    players->setAccessibleName(QStringLiteral("Make the copies for"));
     UpdateData(false);
+}
+
+// A stick or folder checked against the chosen player's profile: what it would miss or refuse,
+// with the repair of what can be repaired on the user's word.
+void COptionsDlg::OnCheckFolder()
+{
+    UpdateData(true);
+    const QString title = QStringLiteral("Zobrel: Check Folder");
+    std::string folder = CJobSettings().m_strTargetDir;
+    if (!BrowseForFolder(folder, title.toStdString(), this)) {
+        return;
+    }
+    // The player chosen in the list, which is stored only by OK.
+    std::string why;
+    const std::optional<PlayerProfile> player
+        = PlayerProfile::Named(m_strPlayer, CJobSettings().m_strPlayerProfiles, &why);
+    if (!player) {
+        QMessageBox::warning(this, title, QString::fromStdString(why));
+        return;
+    }
+    const media::SongConverter* converter = media::ConverterModule::Get(why);
+    const CStickCheck check(folder, *player, converter);
+    std::vector<StickFinding> found = check.Check();
+    for (bool repaired = false;; repaired = true) {
+        QString details;
+        for (const StickFinding& finding : found) {
+            details += QString::fromStdString((finding.path.empty() ? "." : finding.path) + ": " + finding.Text())
+                + QLatin1Char('\n');
+        }
+        QMessageBox box(QMessageBox::Information, title,
+            QStringLiteral("%1 for the player profile %2%3.")
+                .arg(found.size() == 1 ? QStringLiteral("1 finding") : QStringLiteral("%1 findings").arg(found.size()))
+                .arg(QString::fromStdString(player->name))
+                .arg(repaired ? QStringLiteral(" after the repair") : QString()),
+            QMessageBox::Close, this);
+        box.setDetailedText(details);
+        QPushButton* repair
+            = found.empty() || repaired ? nullptr : box.addButton(QStringLiteral("Repair"), QMessageBox::ActionRole);
+        box.exec();
+        if (repair == nullptr || box.clickedButton() != repair) {
+            return;
+        }
+        found = check.Repair();
+    }
 }
 
 void COptionsDlg::OnSplitIntoSubdirs()
@@ -112,6 +178,7 @@ void COptionsDlg::accept()
         settings.m_bWritePlaylist = m_bWritePlaylist;
         settings.m_bConvertToMp3 = m_bConvertToMp3;
         settings.m_strPathMap = m_strPathMap;
+        settings.m_strPlayer = m_strPlayer == "any" && settings.m_strPlayer.empty() ? std::string() : m_strPlayer;
         settings.m_bSplitIntoSubdirs = m_bSplit;
         settings.m_nRenumberMethod = m_nRenumber;
         settings.m_nSubdirCount = m_spinSubdirs->GetPos();
@@ -133,8 +200,12 @@ void COptionsDlg::UpdateData(bool fromControls)
             box->setChecked(*member);
         }
     }
+    auto* players = ItemAs<QComboBox>(kPlayer);
     if (fromControls) {
         m_nRenumber = -1;
+        m_strPlayer = players->currentText().toStdString();
+    } else {
+        players->setCurrentText(QString::fromStdString(m_strPlayer));
     }
     for (int method = 0; method < 4; ++method) {
         auto* button = ItemAs<QRadioButton>(kRenumberMethods[method]);

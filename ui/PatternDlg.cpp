@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -118,6 +119,8 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent, QWidget*
         return CreateEdit(control, parent);
     case ControlKind::kUpDown:
         return new CSpinButtonCtrl(qobject_cast<QLineEdit*>(previous), parent);
+    case ControlKind::kComboBox:
+        return new QComboBox(parent);
     }
     return nullptr;
 }

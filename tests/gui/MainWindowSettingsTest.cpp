@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -128,6 +130,62 @@ TEST_F(MainWindowSettingsTest, OptionsOkStoresWhatIsShown)
     EXPECT_EQ(TestProfile::Raw("target directory"), "/media/burn");
     EXPECT_EQ(Status(), Instructions::Compose());
     EXPECT_NE(Status().find("copied to /media/burn and not be renumbered."), std::string::npos);
+}
+
+// The player list offers the built-in profiles and the user's own; OK stores the chosen one, and
+// the instructions name it.
+TEST_F(MainWindowSettingsTest, PlayerIsChosenInOptions)
+{
+    TestProfile::StoreRaw("player profiles", "Kitchen radio: files a folder=99, letters=plain");
+    WithOptions([](COptionsDlg& dialog) {
+        auto* players = dialog.ItemAs<QComboBox>(1027);
+        QStringList offered;
+        for (int i = 0; i < players->count(); ++i) {
+            offered << players->itemText(i);
+        }
+        EXPECT_EQ(offered,
+            (QStringList {QStringLiteral("any"), QStringLiteral("stick"), QStringLiteral("cd"), QStringLiteral("old"),
+                QStringLiteral("Kitchen radio")}));
+        EXPECT_EQ(players->currentText(), QStringLiteral("any"));
+        players->setCurrentText(QStringLiteral("Kitchen radio"));
+        Ok(dialog);
+    });
+    EXPECT_EQ(TestProfile::Raw("player"), "Kitchen radio");
+    EXPECT_NE(Status().find("made for the player profile Kitchen radio: files a folder=99, letters=plain."),
+        std::string::npos)
+        << Status();
+}
+
+// "Check Folder..." picks a folder and checks it against the player chosen in the list (not yet
+// stored): the findings are counted, and listed in the details.
+TEST_F(MainWindowSettingsTest, CheckFolderShowsTheFindings)
+{
+    const std::string stick = m_temp.MakeFolder("stick");
+    m_temp.Write("stick/01 Song.flac", "not an MP3");
+    WithOptions([&stick](COptionsDlg& dialog) {
+        dialog.ItemAs<QComboBox>(1027)->setCurrentText(QStringLiteral("cd"));
+        QString summary;
+        QString details;
+        GuiDriver::AnswerNextModal(&dialog, [&](QWidget* modal) {
+            auto* picker = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(picker, nullptr);
+            EXPECT_EQ(picker->windowTitle(), QStringLiteral("Zobrel: Check Folder"));
+            GuiDriver::AnswerNextModal(&dialog, [&](QWidget* report) {
+                auto* box = qobject_cast<QMessageBox*>(report);
+                ASSERT_NE(box, nullptr);
+                summary = box->text();
+                details = box->detailedText();
+                box->reject();
+            });
+            picker->setDirectory(QString::fromStdString(stick));
+            static_cast<QDialog*>(picker)->accept();
+        });
+        dialog.ItemAs<QPushButton>(1028)->click();
+        EXPECT_EQ(summary, QStringLiteral("1 finding for the player profile cd."));
+        EXPECT_EQ(details, QStringLiteral("01 Song.flac: not an MP3; the player plays MP3 alone\n"));
+        dialog.reject();
+    });
+    EXPECT_EQ(TestProfile::Raw("player"), ""); // the list is stored only by OK
 }
 
 // "Song Folders..." edits the path map as text: a line that is no mapping is named and the text
