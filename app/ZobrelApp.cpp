@@ -608,6 +608,7 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
     sorted.leftOut = std::move(songs.leftOut);
     sorted.conversions.reserve(songs.present.size());
     sorted.namedAsMp3.reserve(songs.present.size());
+    sorted.mp3.reserve(songs.present.size());
     for (size_t index = 0; index < songs.present.size(); ++index) {
         std::string& song = songs.present[index];
         const media::SongContent content = converter->Probe(song);
@@ -621,6 +622,7 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
             conversion = content.seconds;
         }
         sorted.namedAsMp3.push_back(content.content == media::Content::kMp3 && !HasMp3Ending(song));
+        sorted.mp3.push_back(content.content == media::Content::kMp3);
         sorted.present.push_back(std::move(song));
         sorted.files.push_back(songs.files[index]);
         sorted.conversions.push_back(conversion);

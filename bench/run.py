@@ -30,7 +30,12 @@ same run on the same file system:
      file, 800 MB decoded), two for each core, converted (time and peak memory of the job); eight
      ASX files of a few hundred bytes, each naming the next ten times, in a dry run.
 
-Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,update-fat,convert,hostile] [--quick]
+  8. the stick player profile: 1,000 MP3s of 1 MiB tagged ID3v2.4, copied with their tags rewritten
+     (ID3v2.3 and ID3v1, audio frames byte for byte), against the same job copying them as they
+     are, both followed by `sync`; and `--check` of a stick of 4,000 MP3s in 16 folders (every
+     tag read), against `find` reading the first 4 KiB of each file.
+
+Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,update-fat,convert,hostile,player] [--quick]
 """
 
 import argparse
@@ -506,6 +511,67 @@ def bench_hostile(work, table, env):
     remove(source)
 
 
+def id3v24(title):
+    """An ID3v2.4 tag with a title, as taggers write it today."""
+    text = b"\x03" + title.encode("utf-8")
+    frame = b"TIT2" + bytes([(len(text) >> 21) & 0x7F, (len(text) >> 14) & 0x7F, (len(text) >> 7) & 0x7F,
+                             len(text) & 0x7F]) + b"\0\0" + text
+    size = len(frame) + 1024  # with padding, as taggers leave it
+    return (b"ID3\x04\0\0" + bytes([(size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F])
+            + frame + b"\0" * 1024)
+
+
+def make_mp3_songs(folder, count, size):
+    """count MP3 songs of about size bytes: an ID3v2.4 tag, then frames of silence (MPEG-1 layer III,
+    128 kbps, 44.1 kHz, 417 bytes each), written by hand: no encoder is needed."""
+    os.makedirs(folder, exist_ok=True)
+    frame = b"\xff\xfb\x90\x64" + b"\0" * 413
+    audio = frame * (size // len(frame))
+    songs = []
+    for i in range(count):
+        song = os.path.join(folder, "%04d Song %d.mp3" % (i + 1, i + 1))
+        with open(song, "wb") as out:
+            out.write(id3v24("Song %d" % (i + 1)) + audio)
+        songs.append(song)
+    return songs
+
+
+def bench_player(work, runs, table, quick, env):
+    """The stick profile: a job whose MP3 copies get their tags rewritten (ID3v2.4 to ID3v2.3 and
+    ID3v1) against the same job copying them as they are; and the check of a stick."""
+    count = 200 if quick else 1000
+    source = os.path.join(work, "player")
+    songs = make_mp3_songs(os.path.join(source, "music"), count, 1 << 20)
+    playlist = os.path.join(source, "list.m3u")
+    write_playlist(playlist, songs)
+    out = os.path.join(work, "out")
+    zobrel = [ZOBREL, "--headless", "--yes", "--no-split", "--renumber", "none", "--target", out]
+    variants = {
+        "plain": ([zobrel + ["--player", "any", playlist], ["sync"]], env),
+        "stick": ([zobrel + ["--player", "stick", playlist], ["sync"]], env),
+    }
+    times = run_times(variants, runs, lambda: remove(out))
+    table.add("%d MP3s of 1 MiB for the stick profile (tags rewritten), then sync" % count, times["stick"],
+              times["plain"], "the same job copying them as they are", "1.2")
+    remove(out)
+    remove(source)
+    stick_count = 800 if quick else 4000
+    stick = os.path.join(work, "stick")
+    make_mp3_songs(os.path.join(stick, "Road"), stick_count, 64 << 10)
+    for folder in range(stick_count // 250):
+        os.makedirs(os.path.join(stick, "%02d" % folder), exist_ok=True)
+    moved = sorted(os.listdir(os.path.join(stick, "Road")))
+    for i, name in enumerate(moved):
+        os.rename(os.path.join(stick, "Road", name), os.path.join(stick, "%02d" % (i // 250), name))
+    # Its exit status is 3: the songs are tagged ID3v2.4, which the check finds.
+    check = {"check": ([["sh", "-c", "%s --check %s --player stick > /dev/null; test $? -eq 3" % (ZOBREL, stick)]], env),
+             "walk": ([["sh", "-c", "find %s -type f -exec head -c 4096 {} + > /dev/null" % stick]], env)}
+    times = run_times(check, runs, lambda: None)
+    table.add("check of a stick of %d MP3s (the stick profile: tags read)" % stick_count, times["check"],
+              times["walk"], "find + the first 4 KiB of each file", "-")
+    remove(stick)
+
+
 def describe_machine(work):
     cpu = "unknown processor"
     try:
@@ -524,7 +590,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
-    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window,update,convert,hostile",
+    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window,update,convert,hostile,player",
                         help="update-fat too, where the benchmark may mount (root)")
     parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
     args = parser.parse_args()
@@ -559,6 +625,8 @@ def main():
             bench_convert(work, args.runs, table, args.quick, env)
         if "hostile" in only:
             bench_hostile(work, table, env)
+        if "player" in only:
+            bench_player(work, args.runs, table, args.quick, env)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     table.print()

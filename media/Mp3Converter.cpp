@@ -88,6 +88,26 @@ const std::string& SongFormats()
     return formats;
 }
 
+// The MP3 demuxer for a file that starts as an MP3 does (after its ID3v2 tag, an MPEG audio layer
+// III frame), so that it is not offered to every demuxer in turn: most songs of a job are MP3s.
+const AVInputFormat* LikelyMp3(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char head[10] = {};
+    if (!file.read(reinterpret_cast<char*>(head), sizeof head)) {
+        return nullptr;
+    }
+    std::streamoff frame = 0;
+    if (head[0] == 'I' && head[1] == 'D' && head[2] == '3' && ((head[6] | head[7] | head[8] | head[9]) & 0x80) == 0) {
+        frame = 10 + (head[6] << 21 | head[7] << 14 | head[8] << 7 | head[9]) + ((head[5] & 0x10) != 0 ? 10 : 0);
+        if (!file.seekg(frame) || !file.read(reinterpret_cast<char*>(head), 2)) {
+            return nullptr;
+        }
+    }
+    const bool layer3 = head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 && (head[1] & 0x06) == 0x02;
+    return layer3 ? av_find_input_format("mp3") : nullptr;
+}
+
 // Opens a song as the one local file it is: through the file protocol alone, and by no demuxer
 // that would read other files or addresses that its content names.
 int OpenSong(const std::string& path, AVFormatContext*& opened)
@@ -95,7 +115,13 @@ int OpenSong(const std::string& path, AVFormatContext*& opened)
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", SongFormats().c_str(), 0);
-    const int error = avformat_open_input(&opened, path.c_str(), nullptr, &options);
+    int error = avformat_open_input(&opened, path.c_str(), LikelyMp3(path), &options);
+    if (error == AVERROR_INVALIDDATA && opened == nullptr) {
+        // Not an MP3 after all: every demuxer is asked.
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        av_dict_set(&options, "format_whitelist", SongFormats().c_str(), 0);
+        error = avformat_open_input(&opened, path.c_str(), nullptr, &options);
+    }
     av_dict_free(&options);
     return error;
 }
@@ -495,6 +521,19 @@ int HeaderAudioStream(const AVFormatContext& song)
     return -1;
 }
 
+// MPEG audio layer III in an MP3 file, as the demuxer finds it when it opens the file (which reads
+// its first frames, not the whole song).
+bool IsMp3(const std::string& path)
+{
+    AVFormatContext* opened = nullptr;
+    if (OpenSong(path, opened) < 0) {
+        return false;
+    }
+    const InputUPtr input(opened);
+    return std::string_view(opened->iformat->name) == "mp3" && opened->nb_streams > 0
+        && opened->streams[0]->codecpar->codec_id == AV_CODEC_ID_MP3;
+}
+
 // Below any codec's rate for music (Opus and HE-AAC go to 6 kbit/s, speech codecs to 2).
 constexpr double kLowestBitsPerSecond = 1000;
 
@@ -589,6 +628,14 @@ SongContent Mp3Converter::Probe(const std::string& path) const
     // the others are read further, which decodes some of their frames and their pictures (a large
     // PNG cover costs more than all the rest).
     int stream = HeaderAudioStream(*opened);
+    // An MP3 without a duration in its header (no Xing or VBRI frame) is copied, not decoded: its
+    // length is guessed from its size at 128 kbps, not read from all its frames.
+    if (stream < 0 && std::string_view(opened->iformat->name) == "mp3" && opened->nb_streams > 0
+        && opened->streams[0]->codecpar->codec_id == AV_CODEC_ID_MP3 && !sizeError) {
+        content.content = Content::kMp3;
+        content.seconds = static_cast<double>(bytes) * 8 / 128000;
+        return content;
+    }
     if (stream >= 0) {
         const AVStream& audio = *opened->streams[stream];
         content.seconds = static_cast<double>(audio.duration) * av_q2d(audio.time_base);
@@ -619,11 +666,17 @@ int Mp3Converter::Convert(const std::string& song, const std::string& destinatio
     const std::function<bool()>& stop, std::string& reason) const
 {
     // An MP3 for a player that wants its tags rewritten keeps its audio frames byte for byte.
-    if (settings.retagMp3 && Probe(song).content == Content::kMp3) {
+    if (settings.retagMp3 && IsMp3(song)) {
         return Mp3Retagger::Copy(song, destination, settings, reason);
     }
     Conversion conversion(settings, stop);
     return conversion.Run(song, destination, reason);
+}
+
+int Mp3Converter::Retag(
+    const std::string& song, const Mp3Settings& settings, Retagging& retagging, std::string& reason) const
+{
+    return Mp3Retagger::Plan(song, settings, retagging, reason);
 }
 
 TagFacts Mp3Converter::Tags(const std::string& mp3) const

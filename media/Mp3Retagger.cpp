@@ -99,8 +99,7 @@ int WriteCopy(const std::string& song, std::pair<long long, long long> audio, co
 
 } // namespace
 
-int Mp3Retagger::Copy(
-    const std::string& song, const std::string& destination, const Mp3Settings& settings, std::string& reason)
+int Mp3Retagger::Plan(const std::string& song, const Mp3Settings& settings, Retagging& retagging, std::string& reason)
 {
     TagLib::MPEG::File file(song.c_str(), false);
     const std::optional<std::pair<long long, long long>> audio = file.isValid() ? AudioOf(file) : std::nullopt;
@@ -123,10 +122,23 @@ int Mp3Retagger::Copy(
             cover = made ? made->jpeg : std::string();
         }
     }
-    const std::string head = settings.id3v2 ? tags.Id3v2(cover) : std::string();
-    const std::string tail = tags.Id3v1();
+    retagging.head = settings.id3v2 ? tags.Id3v2(cover) : std::string();
+    retagging.audioStart = static_cast<unsigned long long>(audio->first);
+    retagging.audioLength = static_cast<unsigned long long>(audio->second - audio->first);
+    retagging.tail = tags.Id3v1();
+    return 0;
+}
 
-    const int error = WriteCopy(song, *audio, head, tail, destination);
+int Mp3Retagger::Copy(
+    const std::string& song, const std::string& destination, const Mp3Settings& settings, std::string& reason)
+{
+    Retagging retagging;
+    if (const int planned = Plan(song, settings, retagging, reason); planned != 0) {
+        return planned;
+    }
+    const auto end = static_cast<long long>(retagging.audioStart + retagging.audioLength);
+    const int error = WriteCopy(
+        song, {static_cast<long long>(retagging.audioStart), end}, retagging.head, retagging.tail, destination);
     if (error == 0) {
         return 0;
     }

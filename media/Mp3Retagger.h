@@ -19,6 +19,10 @@ public:
     static int Copy(
         const std::string& song, const std::string& destination, const Mp3Settings& settings, std::string& reason);
 
+    // The new tags and where the audio frames lie, for a copy that others write: 0, or
+    // kConversionFailed (FileError.h) with the reason.
+    static int Plan(const std::string& song, const Mp3Settings& settings, Retagging& retagging, std::string& reason);
+
     // What a player sees of the MP3's tags.
     static TagFacts Facts(const std::string& mp3);
 };

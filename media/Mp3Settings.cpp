@@ -33,6 +33,11 @@ unsigned long long Mp3Settings::LikelyBytes(double seconds) const
     return BytesAt(seconds, bitrateKbps > 0 ? bitrateKbps : kTypicalVbrKbps);
 }
 
+unsigned long long Mp3Settings::RetaggedBytes(unsigned long long songBytes) const
+{
+    return songBytes + kTagRoom;
+}
+
 std::string Mp3Settings::Method() const
 {
     std::string method

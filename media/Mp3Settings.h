@@ -26,6 +26,9 @@ struct Mp3Settings
     // About the bytes it takes, for the progress before the copy is made.
     unsigned long long LikelyBytes(double seconds) const;
 
+    // The most bytes an MP3 song of this size takes once its tags are rewritten.
+    unsigned long long RetaggedBytes(unsigned long long songBytes) const;
+
     // How the manifest names the conversion, so that an update keeps only copies made alike.
     std::string Method() const;
 

@@ -35,6 +35,16 @@ struct TagFacts
     bool coverBaseline = true; // a baseline JPEG, which every player shows
 };
 
+// An MP3 copied with new tags: the tag to write first, where its audio frames lie in the song, and
+// the tag to write after them.
+struct Retagging
+{
+    std::string head;
+    unsigned long long audioStart = 0;
+    unsigned long long audioLength = 0;
+    std::string tail;
+};
+
 // What the copy job asks of the audio code, which lives in a module of its own (ConverterModule.h).
 // Both calls may run on several threads at once.
 class SongConverter
@@ -52,6 +62,14 @@ public:
 
     // The tags of an MP3, for a check of what a player reads.
     virtual TagFacts Tags(const std::string& mp3) const = 0;
+
+    // The new tags of an MP3 song (as Probe found it), as settings say (ID3v2.3 and ID3v1, or ID3v1
+    // alone; the cover at the player's size), and where its audio frames lie, which the copy keeps
+    // byte for byte. 0; kNotAnMp3 where no MPEG audio frames are found; kConversionFailed with the
+    // reason.
+    static constexpr int kNotAnMp3 = -5;
+    virtual int Retag(
+        const std::string& song, const Mp3Settings& settings, Retagging& retagging, std::string& reason) const = 0;
 };
 
 } // namespace media

@@ -85,7 +85,20 @@ CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t inde
     Result result;
     const std::string temporary = TemporaryFor(index);
     const auto stop = [this] { return m_stopping.load() || platform::Interruption::Requested(); };
-    result.error = m_converter.Convert(task.song.path, temporary, m_settings, stop, result.reason);
+    result.error = media::SongConverter::kNotAnMp3;
+    // An MP3 whose tags the player wants rewritten: new tags around its audio frames, which the
+    // kernel copies as it copies other songs.
+    if (m_settings.retagMp3 && task.song.mp3) {
+        media::Retagging retagging;
+        result.error = m_converter.Retag(task.song.path, m_settings, retagging, result.reason);
+        if (result.error == 0) {
+            result.error = platform::WriteFileFromParts(
+                temporary, retagging.head, task.song.path, retagging.audioStart, retagging.audioLength, retagging.tail);
+        }
+    }
+    if (result.error == media::SongConverter::kNotAnMp3) {
+        result.error = m_converter.Convert(task.song.path, temporary, m_settings, stop, result.reason);
+    }
     if (result.error != 0) {
         return result;
     }

@@ -30,6 +30,7 @@ public:
     {
         std::string path;
         timespec modified = {}; // the copy gets the song's modification time, as a copy does
+        bool mp3 = false;       // MP3 audio: with a player's tags to write, copied with them
     };
 
     struct Result

@@ -268,19 +268,31 @@ unsigned long long CCopyPlan::BytesToWrite(const FoundSongs& found) const
 {
     unsigned long long bytes = 0;
     for (const PlannedSong& planned : songs) {
-        if (planned.action == PlannedSong::Action::kConvert) {
-            bytes += mp3.LikelyBytes(*found.conversions[planned.song]);
-        } else if (planned.action == PlannedSong::Action::kCopy) {
-            bytes += found.files[planned.song].size;
+        if (planned.Made()) {
+            bytes += LikelyBytes(planned, found);
         }
     }
     return bytes;
 }
 
+// An MP3 whose tags are rewritten is about as large as the song, with room for its new tags; a
+// converted song as its duration and the encoder's rate make it.
+unsigned long long CCopyPlan::LikelyBytes(const PlannedSong& planned, const FoundSongs& found) const
+{
+    if (planned.action != PlannedSong::Action::kConvert) {
+        return found.files[planned.song].size;
+    }
+    return mp3.retagMp3 && found.IsMp3(planned.song) ? mp3.RetaggedBytes(found.files[planned.song].size)
+                                                     : mp3.LikelyBytes(*found.conversions[planned.song]);
+}
+
 unsigned long long CCopyPlan::MostBytes(const PlannedSong& planned, const FoundSongs& found) const
 {
-    return planned.action == PlannedSong::Action::kConvert ? mp3.MostBytes(*found.conversions[planned.song])
-                                                           : found.files[planned.song].size;
+    if (planned.action != PlannedSong::Action::kConvert) {
+        return found.files[planned.song].size;
+    }
+    return mp3.retagMp3 && found.IsMp3(planned.song) ? mp3.RetaggedBytes(found.files[planned.song].size)
+                                                     : mp3.MostBytes(*found.conversions[planned.song]);
 }
 
 std::string CCopyPlan::MethodOf(const PlannedSong& planned) const

@@ -98,6 +98,8 @@ public:
     bool ChangesNothing() const;
     // About the bytes that copies and conversions will write.
     unsigned long long BytesToWrite(const FoundSongs& found) const;
+    // About the bytes that the song's copy takes, for the progress before it is made.
+    unsigned long long LikelyBytes(const PlannedSong& planned, const FoundSongs& found) const;
     // The most bytes that the copy of a planned song may take.
     unsigned long long MostBytes(const PlannedSong& planned, const FoundSongs& found) const;
     // The method that the manifest records for a planned song's copy.

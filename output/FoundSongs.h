@@ -23,6 +23,11 @@ struct FoundSongs
     // ".mp3", whose copy takes that ending so that players that go by it play it.
     std::vector<bool> namedAsMp3;
 
+    // Per present song when the job looks at the songs' content: true for MP3 audio, whose "MP3
+    // copy" for a player that wants other tags is the song with its tags rewritten.
+    std::vector<bool> mp3;
+
     bool Converts(size_t song) const { return !conversions.empty() && conversions[song].has_value(); }
+    bool IsMp3(size_t song) const { return !mp3.empty() && mp3[song]; }
     bool TakesMp3Name(size_t song) const { return !namedAsMp3.empty() && namedAsMp3[song]; }
 };

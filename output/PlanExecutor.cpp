@@ -209,7 +209,8 @@ std::unique_ptr<CConversionQueue> CPlanExecutor::StartConversions() const
     std::vector<CConversionQueue::Song> songs;
     for (const PlannedSong& planned : m_job.copies->songs) {
         if (planned.action == PlannedSong::Action::kConvert) {
-            songs.push_back({m_job.songs.present[planned.song], m_job.songs.files[planned.song].modified});
+            songs.push_back({m_job.songs.present[planned.song], m_job.songs.files[planned.song].modified,
+                m_job.songs.IsMp3(planned.song)});
         }
     }
     if (songs.empty()) {
@@ -243,8 +244,7 @@ int CPlanExecutor::PutConverted(size_t index, platform::FileCopier& copier, Copy
         return error;
     }
     m_convertedBytes[index] = result.bytes;
-    progress.bytesTotal
-        = progress.bytesTotal - m_job.copies->mp3.LikelyBytes(*m_job.songs.conversions[planned.song]) + result.bytes;
+    progress.bytesTotal = progress.bytesTotal - m_job.copies->LikelyBytes(planned, m_job.songs) + result.bytes;
     progress.bytesOnDisk += result.bytes;
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 #include "FdGuard.h"
 #include "FileError.h"
@@ -177,6 +178,92 @@ int SetModified(const std::string& path, const timespec& modified)
 
 // The kernel marks the root of a mount; where it does not, a folder on another device than its
 // parent is one.
+namespace {
+
+int WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return 0;
+}
+
+// length bytes of in from offset, at out's position: by the kernel, else read and written.
+int CopyRange(int in, int out, unsigned long long offset, unsigned long long length)
+{
+    auto from = static_cast<off_t>(offset);
+    const auto end = static_cast<off_t>(offset + length);
+    bool kernel = true;
+    std::vector<char> block;
+    while (from < end) {
+        const auto wanted = static_cast<size_t>(std::min<off_t>(end - from, 1 << 20));
+        if (kernel) {
+            const ssize_t n = ::copy_file_range(in, &from, out, nullptr, wanted, 0);
+            if (n > 0) {
+                continue;
+            }
+            if (n == 0) {
+                return EIO; // the song ended before: it changed while copied
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+                return errno;
+            }
+            kernel = false;
+            block.resize(1 << 20);
+        }
+        const ssize_t n = ::pread(in, block.data(), wanted, from);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            return n < 0 ? errno : EIO;
+        }
+        if (const int error = WriteAll(out, std::string_view(block.data(), static_cast<size_t>(n))); error != 0) {
+            return error;
+        }
+        from += n;
+    }
+    return 0;
+}
+
+} // namespace
+
+int WriteFileFromParts(const std::string& path, std::string_view head, const std::string& source,
+    unsigned long long offset, unsigned long long length, std::string_view tail)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return errno;
+    }
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = WriteAll(out, head);
+    error = error != 0 ? error : CopyRange(in, out, offset, length);
+    error = error != 0 ? error : WriteAll(out, tail);
+    ::close(in);
+    if (::close(out) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(path.c_str());
+    }
+    return error;
+}
+
 int LevelsBelowMount(const std::string& folder)
 {
     std::string path = WithoutTrailingSeparators(AbsolutePath(folder));

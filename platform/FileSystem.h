@@ -77,6 +77,12 @@ int RenameEntry(const std::string& from, const std::string& to);
 // be made there (and was removed again), else why not. Some drivers lose the file that a rename
 // moves when they refuse its new name; asking first keeps it.
 int ProbeName(const std::string& path);
+// Writes a new file (it must not exist) of head, length bytes of source from offset (copied by the
+// kernel where it can), and tail. 0, or the error of the first step that failed; the file goes then.
+// A source that ends before is an error (EIO).
+int WriteFileFromParts(const std::string& path, std::string_view head, const std::string& source,
+    unsigned long long offset, unsigned long long length, std::string_view tail);
+
 // Gives the file the modification time (its access time too).
 int SetModified(const std::string& path, const timespec& modified);
 

@@ -15,15 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Logged(const CRecordingWindow& window)
-{
-    std::string text;
-    for (const std::string& line : window.log) {
-        text += line + '\n';
-    }
-    return text;
-}
-
 // Jobs that convert: a playlist of every kind of song, made with the FFmpeg libraries, copied into
 // one folder with conversion on.
 class ConversionTest : public ::testing::Test
@@ -86,7 +77,7 @@ protected:
         EXPECT_EQ(first.tags.at("title"), "First");
         EXPECT_EQ(first.coverWidth, 500);
         // The broken song fails alone, with the decoder's reason.
-        const std::string log = Logged(m_window);
+        const std::string log = m_window.Logged();
         EXPECT_NE(log.find("NoteCopyFailure(" + m_temp / "music/c.flac: It could not be converted to MP3: decoding"),
             std::string::npos)
             << log;
@@ -142,11 +133,11 @@ TEST_F(ConversionTest, AccentedSongConvertedOntoAFatStickAndKept)
     TestProfile::StoreRawInt("update target", 1);
     const std::string playlist = m_temp.Write("Été.m3u", "music/Été.flac\nmusic/b.mp3\n");
     const JobOutcome first = m_app.ProcessPlaylist(playlist);
-    EXPECT_EQ(first.converted, 1) << Logged(m_window);
+    EXPECT_EQ(first.converted, 1) << m_window.Logged();
     EXPECT_EQ(first.renamed, 1);
     EXPECT_EQ(ReadSong(stick + "/out/Ete.mp3").codec, AV_CODEC_ID_MP3);
     const JobOutcome update = m_app.ProcessPlaylist(playlist);
-    EXPECT_EQ(update.copied, 0) << Logged(m_window);
+    EXPECT_EQ(update.copied, 0) << m_window.Logged();
     EXPECT_EQ(update.kept, 2);
 }
 
@@ -200,7 +191,7 @@ TEST_F(ConversionTest, UndecodableAudioFailsAndOnlyOtherFilesAreLeftOut)
     TestProfile::StoreRaw("target directory", m_temp / "out");
     const JobOutcome outcome = m_app.ProcessPlaylist(
         m_temp.Write("Road.m3u", "music/a.flac\nmusic/empty.flac\nmusic/damaged.bin\nmusic/notes.txt\n"));
-    const std::string log = Logged(m_window);
+    const std::string log = m_window.Logged();
     EXPECT_EQ(outcome.converted, 1) << log;
     EXPECT_EQ(outcome.failed, 2) << log;
     EXPECT_NE(log.find("NoteCopyFailure(" + m_temp / "music/empty.flac: It could not be converted to MP3: "),
@@ -225,7 +216,7 @@ TEST_F(ConversionTest, ContentDecidesWhateverTheName)
     TestProfile::StoreRaw("target directory", m_temp / "out");
     const JobOutcome outcome
         = m_app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/x.mp3\nmusic/y.flac\nmusic/z\nmusic/e.mp3\n"));
-    const std::string log = Logged(m_window);
+    const std::string log = m_window.Logged();
     EXPECT_EQ(outcome.converted, 1) << log;
     EXPECT_EQ(outcome.copied, 3) << log;
     EXPECT_EQ(outcome.failed, 1) << log;
@@ -265,7 +256,7 @@ TEST_F(ConversionTest, StopLeavesNoPartialFile)
         = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.flac\nmusic/d.ogg\nmusic/e.m4a\nmusic/f.wav\n"));
     platform::Interruption::Clear();
     EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
-    EXPECT_NE(Logged(window).find("Stopped by an interruption."), std::string::npos);
+    EXPECT_NE(window.Logged().find("Stopped by an interruption."), std::string::npos);
     // The copies before the stop stand whole; the song whose turn had come stands whole too if its
     // conversion had ended, or not at all; none after it.
     const std::vector<std::string> standing = TreeOf(target);

@@ -225,6 +225,25 @@ TEST(PlanRoom, CopiesReplacedInPlaceNeedRoomForOneMore)
     EXPECT_TRUE(job.room.Enough());
 }
 
+// For a player that wants its tags, an MP3 song is copied with new tags: it needs its own size and
+// room for the tags, not what an MP3 of its guessed duration at the highest bitrate could take;
+// other audio converted still does.
+TEST(PlanRoom, RetaggedMp3sNeedTheirOwnSize)
+{
+    FoundSongs found = Songs({"a.mp3", "b.flac"});
+    found.files[0].size = 1 << 20;
+    found.conversions = {std::optional<double>(600.0), std::optional<double>(600.0)};
+    found.mp3 = {true, false};
+    found.namedAsMp3 = {false, false};
+    OutputSettings settings;
+    settings.split = false;
+    settings.player = *PlayerProfile::Named("stick", "");
+    const CCopyPlan plan(found, "T/", settings, std::nullopt, CFolderSnapshot(), platform::NamePolicy());
+    EXPECT_EQ(plan.MostBytes(plan.songs[0], found), (1U << 20) + 256U * 1024);
+    EXPECT_EQ(plan.MostBytes(plan.songs[1], found), 600U * 320 * 1000 / 8 + 256 * 1024);
+    EXPECT_EQ(plan.LikelyBytes(plan.songs[0], found), (1U << 20) + 256U * 1024);
+}
+
 // The erase question names what no job made: a foreign folder by its name only, though what it
 // holds counts; the job's own copies and temporaries never.
 TEST(ForeignEntries, AFolderIsNamedAndWhatItHoldsCounted)

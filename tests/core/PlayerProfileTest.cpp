@@ -75,15 +75,6 @@ TEST(PlayerProfile, AnyHasNoLimits)
     EXPECT_EQ(PlayerProfile::UserNames(kMine), (std::vector<std::string> {"Kitchen radio", "Bad"}));
 }
 
-std::string Logged(const CRecordingWindow& window)
-{
-    std::string text;
-    for (const std::string& line : window.log) {
-        text += line + '\n';
-    }
-    return text;
-}
-
 class PlayerJobTest : public ::testing::Test
 {
 protected:
@@ -127,7 +118,7 @@ TEST_F(PlayerJobTest, StickProfileOnAFatStick)
     TestProfile::StoreRaw("player", "stick");
     TestProfile::StoreRawInt("renumber method", 3);
     const JobOutcome outcome = m_app.ProcessPlaylist(MakePlaylist(600));
-    ASSERT_EQ(outcome.copied, 600) << Logged(m_window);
+    ASSERT_EQ(outcome.copied, 600) << m_window.Logged();
     std::vector<std::string> folders;
     int number = 0;
     for (const std::string folder : {"1", "2", "3"}) {
@@ -170,7 +161,7 @@ TEST_F(PlayerJobTest, RefusesBeforeWriting)
         m_window.log.clear();
         const JobOutcome outcome = m_app.ProcessPlaylist(playlist);
         EXPECT_EQ(outcome.copied, 0) << refusal.player;
-        EXPECT_NE(Logged(m_window).find(refusal.says), std::string::npos) << Logged(m_window);
+        EXPECT_NE(m_window.Logged().find(refusal.says), std::string::npos) << m_window.Logged();
         EXPECT_FALSE(fs::exists(m_temp / "deep")) << refusal.player;
     }
 }
@@ -198,7 +189,7 @@ TEST_F(PlayerJobTest, CopiedMp3sGetTheTagsTheUnitReads)
     TestProfile::StoreRaw("target directory", stick + "/Road");
     TestProfile::StoreRaw("player", "stick");
     const JobOutcome outcome = m_app.ProcessPlaylist(playlist);
-    ASSERT_EQ(outcome.copied, 2) << Logged(m_window);
+    ASSERT_EQ(outcome.copied, 2) << m_window.Logged();
     const std::string copy = ReadWholeFile(stick + "/Road/a.mp3");
     EXPECT_EQ(copy.substr(0, 4), std::string("ID3\x03", 4));
     EXPECT_EQ(copy.substr(copy.size() - 128, 3), "TAG");
@@ -209,7 +200,7 @@ TEST_F(PlayerJobTest, CopiedMp3sGetTheTagsTheUnitReads)
 
     TestProfile::StoreRaw("player", "any");
     TestProfile::StoreRaw("target directory", stick + "/Plain");
-    ASSERT_EQ(m_app.ProcessPlaylist(playlist).copied, 2) << Logged(m_window);
+    ASSERT_EQ(m_app.ProcessPlaylist(playlist).copied, 2) << m_window.Logged();
     EXPECT_EQ(ReadWholeFile(stick + "/Plain/a.mp3"), song);
 }
 

@@ -78,3 +78,12 @@ int CScriptedQuestions::AskYesNo(const std::string& question)
     yesNoAsked.push_back(question);
     return yesNoAnswer;
 }
+
+std::string CRecordingWindow::Logged() const
+{
+    std::string text;
+    for (const std::string& line : log) {
+        text += line + '\n';
+    }
+    return text;
+}

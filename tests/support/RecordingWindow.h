@@ -24,6 +24,9 @@ public:
     void NoteLeftOut(const std::vector<std::string>& songs) override;
 
     std::vector<std::string> log;
+
+    // The log, a line an operation, for a failed test's message.
+    std::string Logged() const;
     std::vector<std::string> statusWhileCopying; // the status text at each ShowProgress
     bool acknowledgeShown = false;
     bool inputEnabled = true;
