@@ -337,7 +337,10 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
         return kAllCopied;
     }
     if (options.version) {
-        streams.out << "zobrel " << ZOBREL_VERSION << '\n';
+        streams.out << "zobrel " << ZOBREL_VERSION << '\n'
+                    << "Copyright (C) 2004-2026 Ostrowane\n"
+                    << "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl.html>.\n"
+                    << "This is free software: you are free to change and redistribute it. There is NO WARRANTY.\n";
         return kAllCopied;
     }
     if (options.targetDir && !options.targetDir->empty()) {
