@@ -32,6 +32,7 @@ const StoredValue kStoredValues[] = {
     {"convert to mp3", &CJobSettings::m_bConvertToMp3, 0},
     {"mp3 bitrate", &CJobSettings::m_nMp3Bitrate, 0},
     {"player", &CJobSettings::m_strPlayer, 0},
+    {"write image", &CJobSettings::m_bWriteImage, 0},
     {"player profiles", &CJobSettings::m_strPlayerProfiles, 0},
 };
 

@@ -66,6 +66,8 @@ enum Entry : int {
     kPlayerFolders = 58,
     kPlayerDepth = 59,
     kPlayerInstructions = 60,
+    kImageNotWritten = 61,
+    kImageNoRoom = 62,
 };
 
 // The text of entry n; the empty string when there is no such entry.

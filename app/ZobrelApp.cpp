@@ -10,6 +10,7 @@
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
 #include "TextFormat.h"
+#include "disc/DiscImage.h"
 #include "media/ConverterModule.h"
 #include "media/SongConverter.h"
 #include "output/FolderSnapshot.h"
@@ -136,6 +137,14 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
     m_pMainWnd->AppendMessage(MessageCatalogue::kCreatingDirectories);
     job.target = GetTargetDirectory();
+    // A disc image ("Road.iso" for the folder "Road") is made from the copies in a hidden folder
+    // beside it, which goes once the image stands.
+    std::string image;
+    if (settings.m_bWriteImage) {
+        image = job.target.substr(0, job.target.size() - 1) + ".iso";
+        const size_t name = image.rfind(platform::kNativeSeparator) + 1;
+        job.target = image.substr(0, name) + ".zobrel-image-" + image.substr(name) + platform::kNativeSeparator;
+    }
     const std::string& target = job.target;
     // The root or the home folder as the output folder is refused at once: looking through it would
     // read the whole disk.
@@ -151,6 +160,9 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         return outcome;
     }
     Plan(settings, job);
+    if (!image.empty()) {
+        job.room.needed += job.room.needed; // the copies, and the image beside them
+    }
     if (!CheckPlan(playlistPath, job) || !PrepareTarget(job)) {
         return outcome;
     }
@@ -202,9 +214,53 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     if (settings.m_bVerifyCopies && !VerifyCopies(job, executor, outcome)) {
         return outcome;
     }
+    if (!image.empty()) {
+        const bool written = WriteImage(job, image);
+        ClearDirectory(target);
+        platform::RemoveDirectory(target);
+        if (!written) {
+            return outcome;
+        }
+        job.target = image;
+    }
     reader.reset();
     Report(job, reporter, outcome);
     return outcome;
+}
+
+// The image of the copies, in playlist order on the disc, with the playlist for players after
+// them; its exact size is compared with the room beside it before it is written.
+bool CZobrelApp::WriteImage(const JobPlan& job, const std::string& image)
+{
+    const PlayerProfile player = CJobSettings().Player().value_or(PlayerProfile {});
+    std::string volume = m_szFname.substr(0, 32);
+    std::transform(volume.begin(), volume.end(), volume.begin(),
+        [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
+    CDiscImage disc(volume, player.letters == PlayerProfile::Letters::kOld ? 1 : 2);
+    std::string reason;
+    bool added = true;
+    for (const PlannedSong& song : job.copies->songs) {
+        added = added && disc.Add(song.name, job.target + song.name, reason) == 0;
+    }
+    if (added && !job.playlist.empty()) {
+        added = disc.Add(job.playlist, job.target + job.playlist, reason) == 0;
+    }
+    const unsigned long long size = added ? disc.Size(reason) : 0;
+    if (size == 0) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNotWritten), Shown(image), reason));
+        return false;
+    }
+    if (const std::optional<platform::FreeSpace> free = platform::FreeSpaceFor(platform::ContainingFolder(image));
+        free && free->bytes < size) {
+        m_pMainWnd->FailWithText(Format(
+            Load(MessageCatalogue::kImageNoRoom), Shown(image), TextFormat::Size(size), TextFormat::Size(free->bytes)));
+        return false;
+    }
+    if (const int error = disc.Write(image, reason); error != 0) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNotWritten), Shown(image), reason));
+        return false;
+    }
+    return true;
 }
 
 bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job)

@@ -56,6 +56,7 @@ private:
     bool CheckPlan(const std::string& playlistPath, const JobPlan& job);
     bool PlayerKnown(const CJobSettings& settings);
     bool WithinPlayerLimits(const JobPlan& job);
+    bool WriteImage(const JobPlan& job, const std::string& image);
     std::string EraseQuestion(const JobPlan& job) const;
     bool PrepareTarget(const JobPlan& job);
     CPlanExecutor::Stop CarryOut(const JobPlan& job, CPlanExecutor& executor, JobOutcome& outcome);

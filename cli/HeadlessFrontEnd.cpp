@@ -55,6 +55,7 @@ public:
         PinFlag("update target", options.updateTarget);
         PinFlag("write playlist", options.writePlaylist);
         PinFlag("convert to mp3", options.convertToMp3);
+        PinFlag("write image", options.writeImage);
         if (options.mp3Bitrate) {
             ProfileStore::Pin("mp3 bitrate", *options.mp3Bitrate);
         }
@@ -102,6 +103,7 @@ bool SaveSettings(const HeadlessOptions& options)
     settings.m_bConvertToMp3 = options.convertToMp3.value_or(settings.m_bConvertToMp3);
     settings.m_nMp3Bitrate = options.mp3Bitrate.value_or(settings.m_nMp3Bitrate);
     settings.m_strPlayer = options.player.value_or(settings.m_strPlayer);
+    settings.m_bWriteImage = options.writeImage.value_or(settings.m_bWriteImage);
     if (options.pathMap) {
         settings.m_strPathMap = PathMapText(*options.pathMap);
     }
@@ -255,6 +257,10 @@ std::string Usage()
            "  --no-convert        copy every song as it is\n"
            "  --bitrate KBPS      convert at a constant bitrate (e.g. 192) for old players;\n"
            "                      'vbr' for variable bitrate of quality 2 (about 190 kbps)\n"
+           "  --image             write a disc image instead of the output folder: for the folder\n"
+           "                      Road, Road.iso beside it (ISO 9660 with Joliet and Rock Ridge,\n"
+           "                      the songs in playlist order on the disc)\n"
+           "  --no-image          write the output folder\n"
            "  --player NAME       make the copies for a player: any (no limits), stick (a car unit's\n"
            "                      FAT stick: 255 files a folder, names of 64 bytes, MP3 only,\n"
            "                      ID3v2.3 and ID3v1), cd (an MP3 disc: names of 31 plain letters),\n"
@@ -287,7 +293,7 @@ std::string Usage()
            "Settings: ~/.config/Ostrowane/zobrel.conf (target directory, ignore missing files,\n"
            "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method,\n"
            "path map, verify copies, update target, write playlist, convert to mp3, mp3 bitrate,\n"
-           "player, player profiles).\n"
+           "player, player profiles, write image).\n"
            "See zobrel(1).\n";
 }
 

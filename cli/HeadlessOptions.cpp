@@ -68,6 +68,8 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--dry-run", [&] { options.dryRun = true; }},
         {"--save", [&] { options.save = true; }},
         {"--repair", [&] { options.repair = true; }},
+        {"--image", [&] { options.writeImage = true; }},
+        {"--no-image", [&] { options.writeImage = false; }},
         {"--help", [&] { options.help = true; }},
         {"-h", [&] { options.help = true; }},
         {"--version", [&] { options.version = true; }},

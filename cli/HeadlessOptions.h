@@ -21,6 +21,7 @@ struct HeadlessOptions
     std::optional<bool> convertToMp3;
     std::optional<int> mp3Bitrate;                   // 0: VBR
     std::optional<std::string> player;               // the player profile's name
+    std::optional<bool> writeImage;                  // a disc image instead of the output folder
     std::optional<std::string> check;                // a stick or folder to check instead of a job
     bool repair = false;                             // and to repair
     std::optional<std::vector<std::string>> pathMap; // "D:\Music=/srv/music", one an option

@@ -30,6 +30,7 @@ constexpr int kConvertToMp3 = 1025;
 constexpr int kSongFolders = 1026;
 constexpr int kPlayer = 1027;
 constexpr int kCheckFolder = 1028;
+constexpr int kWriteImage = 1029;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -61,6 +62,7 @@ void COptionsDlg::OnInitDialog()
     m_bUpdateTarget = settings.m_bUpdateTarget;
     m_bWritePlaylist = settings.m_bWritePlaylist;
     m_bConvertToMp3 = settings.m_bConvertToMp3;
+    m_bWriteImage = settings.m_bWriteImage;
     m_strPathMap = settings.m_strPathMap;
     m_nRenumber = settings.m_nRenumberMethod;
     // The built-in profiles, then the user's own; a stored name that is neither stays listed.
@@ -177,6 +179,7 @@ void COptionsDlg::accept()
         settings.m_bUpdateTarget = m_bUpdateTarget;
         settings.m_bWritePlaylist = m_bWritePlaylist;
         settings.m_bConvertToMp3 = m_bConvertToMp3;
+        settings.m_bWriteImage = m_bWriteImage;
         settings.m_strPathMap = m_strPathMap;
         settings.m_strPlayer = m_strPlayer == "any" && settings.m_strPlayer.empty() ? std::string() : m_strPlayer;
         settings.m_bSplitIntoSubdirs = m_bSplit;
@@ -191,7 +194,8 @@ void COptionsDlg::UpdateData(bool fromControls)
 {
     const std::pair<int, bool*> checks[] = {{kClean, &m_bClean}, {kIgnoreMissing, &m_bIgnoreMissingFiles},
         {kSplit, &m_bSplit}, {kIgnoreNonMp3, &m_bIgnoreNonMp3Files}, {kVerifyCopies, &m_bVerifyCopies},
-        {kUpdateTarget, &m_bUpdateTarget}, {kWritePlaylist, &m_bWritePlaylist}, {kConvertToMp3, &m_bConvertToMp3}};
+        {kUpdateTarget, &m_bUpdateTarget}, {kWritePlaylist, &m_bWritePlaylist}, {kConvertToMp3, &m_bConvertToMp3},
+        {kWriteImage, &m_bWriteImage}};
     for (const auto& [id, member] : checks) {
         auto* box = ItemAs<QCheckBox>(id);
         if (fromControls) {

@@ -8,7 +8,8 @@ class CSpinButtonCtrl;
 
 // The options of the copy job: cleaning, the missing-files question, the mp3 filter, splitting
 // with the number of subfolders (2 to 1000), the renumber method, and for the output folder:
-// updating it in place, a playlist for players in it, and reading the copies back; the player the
+// updating it in place, a playlist for players in it, reading the copies back, or a disc image
+// instead of it; the player the
 // copies are made for (its profile), and a check of a stick or folder against it; and where the
 // folders that playlists name are found here (the path map). Loads the stored settings when it
 // opens; OK stores what it shows, Esc stores nothing. It has no close box.
@@ -42,6 +43,7 @@ private:
     bool m_bUpdateTarget = false;
     bool m_bWritePlaylist = false;
     bool m_bConvertToMp3 = false;
+    bool m_bWriteImage = false;
     std::string m_strPathMap;
     std::string m_strPlayer;
 };

@@ -115,6 +115,7 @@ TEST_F(MainWindowSettingsTest, OptionsOkStoresWhatIsShown)
         dialog.ItemAs<QCheckBox>(1022)->click();                         // verify on
         dialog.ItemAs<QCheckBox>(1024)->click();                         // playlist for players on
         dialog.ItemAs<QCheckBox>(1025)->click();                         // conversion on
+        dialog.ItemAs<QCheckBox>(1029)->click();                         // a disc image
         GuiDriver::PressKey(dialog.ItemAs<QLineEdit>(1009), Qt::Key_Up); // arrows off: no change
         Ok(dialog);
     });
@@ -124,6 +125,7 @@ TEST_F(MainWindowSettingsTest, OptionsOkStoresWhatIsShown)
     EXPECT_EQ(TestProfile::Raw("verify copies"), "1");
     EXPECT_EQ(TestProfile::Raw("write playlist"), "1");
     EXPECT_EQ(TestProfile::Raw("convert to mp3"), "1");
+    EXPECT_EQ(TestProfile::Raw("write image"), "1");
     EXPECT_EQ(TestProfile::Raw("update target"), "0");
     EXPECT_EQ(TestProfile::Raw("number of subdirs"), "12");
     EXPECT_EQ(TestProfile::Raw("clean target dir"), "1");

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// An ISO 9660 image with Joliet and Rock Ridge, made with libisofs from files on the disk: each
+// file added takes its place in the image's data in the order it was added (its sort weight), so
+// that players that play in the order of the data on the disc play them in playlist order; the
+// directory records stand in name order, which the format demands (the running numbers of the
+// copies' names make that the playlist's order too).
+class CDiscImage
+{
+public:
+    // volume: the volume name (upper case, at most 32 characters is what players show); isoLevel:
+    // 1 for 8.3 names, 2 for names of up to 31 characters; Joliet keeps up to 64.
+    CDiscImage(const std::string& volume, int isoLevel);
+    ~CDiscImage();
+    CDiscImage(const CDiscImage&) = delete;
+    CDiscImage& operator=(const CDiscImage&) = delete;
+
+    // Adds the file at source under name ("Folder/01 Song.mp3"), its folders as needed. 0, or a
+    // negative libisofs error with its text in reason.
+    int Add(const std::string& name, const std::string& source, std::string& reason);
+
+    // The exact size of the image as it will be written, in bytes; 0 when it cannot be known (the
+    // reason says why).
+    unsigned long long Size(std::string& reason);
+
+    // Writes the image to path through a temporary beside it, renamed into place once it is whole
+    // and on the disk. 0, or an error number (ENOSPC, ...) or a negative libisofs error, with reason.
+    int Write(const std::string& path, std::string& reason);
+
+private:
+    struct Image;
+    std::unique_ptr<Image> m_image;
+    int m_nextWeight;
+};

@@ -1,0 +1,122 @@
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+#include "app/ZobrelApp.h"
+#include "support/AudioMaker.h"
+#include "support/RecordingWindow.h"
+#include "support/TempFolder.h"
+#include "support/TestProfile.h"
+#include "support/TmpfsMount.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a reader that is not ours prints: xorriso's output for the image, or empty where it is missing.
+std::string Xorriso(const std::string& arguments)
+{
+    const std::string command = "xorriso -abort_on NEVER " + arguments + " 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string output;
+    std::array<char, 4096> block {};
+    while (pipe && std::fgets(block.data(), static_cast<int>(block.size()), pipe.get()) != nullptr) {
+        output += block.data();
+    }
+    return output;
+}
+
+// The image's files, in the order of their data on the disc: "/1 Song.mp3" and so on.
+std::vector<std::string> FilesInDataOrder(const std::string& image)
+{
+    std::istringstream lines(Xorriso("-indev '" + image + "' -find / -type f -exec report_lba --"));
+    std::vector<std::pair<long, std::string>> files;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("File data lba:")) {
+            continue;
+        }
+        // File data lba:  0 ,       33 ,      147 ,   300000 , '/1 Song.mp3'
+        std::istringstream fields(line.substr(line.find(':') + 1));
+        std::string extent, comma, lba;
+        fields >> extent >> comma >> lba;
+        files.emplace_back(std::stol(lba), line.substr(line.find('\'') + 1, line.rfind('\'') - line.find('\'') - 1));
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> names;
+    for (const auto& file : files) {
+        names.push_back(file.second);
+    }
+    return names;
+}
+
+class DiscImageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestProfile::ResetToPlainCopies();
+        TestProfile::StoreRawInt("write image", 1);
+        TestProfile::StoreRawInt("ignore missing files", 1);
+        TestProfile::StoreRawInt("renumber method", 3);
+        if (Xorriso("-version").empty()) {
+            GTEST_SKIP() << "needs xorriso to read the image back";
+        }
+    }
+    void TearDown() override { TestProfile::Reset(); }
+
+    TempFolder m_temp;
+    CRecordingWindow m_window;
+    CScriptedQuestions m_questions;
+    CZobrelApp m_app {m_window, m_questions};
+};
+
+// A converted playlist becomes Road.iso beside where the folder would be: the copies in playlist
+// order in the directory records (their running numbers) and in the data on the disc, each copy's
+// bytes as the job made them; no folder is left behind.
+TEST_F(DiscImageTest, ImageOfAConvertedPlaylistInPlaylistOrder)
+{
+    TestProfile::StoreRawInt("convert to mp3", 1);
+    ASSERT_EQ(MakeSong(m_temp / "music/b.flac", {"flac", AV_CODEC_ID_FLAC, 44100, 2, 1.0, {{"title", "Bee"}}}), "");
+    m_temp.Write("music/a.mp3", std::string(70000, 'a'));
+    m_temp.Write("music/c.mp3", std::string(50000, 'c'));
+    const std::string playlist = m_temp.Write("Road.m3u", "music/c.mp3\nmusic/b.flac\nmusic/a.mp3\n");
+    const JobOutcome outcome = m_app.ProcessPlaylist(playlist);
+    ASSERT_EQ(outcome.copied, 3) << m_window.Logged();
+    EXPECT_EQ(outcome.converted, 1);
+    ASSERT_TRUE(fs::exists(m_temp / "Road.iso"));
+    EXPECT_FALSE(fs::exists(m_temp / "Road"));
+    for (const auto& entry : fs::directory_iterator(m_temp.Path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".zobrel")) << entry.path();
+    }
+    EXPECT_EQ(FilesInDataOrder(m_temp / "Road.iso"), (std::vector<std::string> {"/1_c.mp3", "/2_b.mp3", "/3_a.mp3"}));
+    // Directory records stand in name order, which the running numbers make playlist order.
+    const std::string listing = Xorriso("-indev '" + m_temp / "Road.iso" + "' -ls /");
+    EXPECT_LT(listing.find("1_c.mp3"), listing.find("2_b.mp3"));
+    EXPECT_LT(listing.find("2_b.mp3"), listing.find("3_a.mp3"));
+    Xorriso("-osirrox on -indev '" + m_temp / "Road.iso" + "' -extract /1_c.mp3 '" + m_temp / "back.mp3" + "'");
+    EXPECT_EQ(ReadWholeFile(m_temp / "back.mp3"), std::string(50000, 'c'));
+    EXPECT_NE(Xorriso("-indev '" + m_temp / "Road.iso" + "' -pvd_info").find("ROAD"), std::string::npos);
+}
+
+// An image needs room for the copies and for itself: where there is not, the job ends before
+// anything is written.
+TEST_F(DiscImageTest, NoRoomForTheImageWritesNothing)
+{
+    const std::string disk = m_temp.MakeFolder("disk");
+    const TmpfsMount mount(disk, 1 << 20);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs a tmpfs mount (root)";
+    }
+    m_temp.Write("music/a.mp3", std::string(300000, 'a'));
+    m_temp.Write("music/b.mp3", std::string(300000, 'b'));
+    TestProfile::StoreRaw("target directory", disk + "/Road");
+    const JobOutcome outcome = m_app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n"));
+    EXPECT_EQ(outcome.copied, 0);
+    EXPECT_NE(m_window.Logged().find("Not enough room"), std::string::npos) << m_window.Logged();
+    EXPECT_TRUE(fs::is_empty(disk));
+}
+
+} // namespace
