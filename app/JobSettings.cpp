@@ -33,6 +33,7 @@ const StoredValue kStoredValues[] = {
     {"mp3 bitrate", &CJobSettings::m_nMp3Bitrate, 0},
     {"player", &CJobSettings::m_strPlayer, 0},
     {"write image", &CJobSettings::m_bWriteImage, 0},
+    {"disc", &CJobSettings::m_strDisc, 0},
     {"player profiles", &CJobSettings::m_strPlayerProfiles, 0},
 };
 

@@ -68,6 +68,8 @@ enum Entry : int {
     kPlayerInstructions = 60,
     kImageNotWritten = 61,
     kImageNoRoom = 62,
+    kSongLargerThanDisc = 63,
+    kDiscSizeUnknown = 64,
 };
 
 // The text of entry n; the empty string when there is no such entry.

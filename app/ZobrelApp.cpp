@@ -11,6 +11,7 @@
 #include "MessageCatalogue.h"
 #include "TextFormat.h"
 #include "disc/DiscImage.h"
+#include "disc/DiscSize.h"
 #include "media/ConverterModule.h"
 #include "media/SongConverter.h"
 #include "output/FolderSnapshot.h"
@@ -140,7 +141,12 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     // A disc image ("Road.iso" for the folder "Road") is made from the copies in a hidden folder
     // beside it, which goes once the image stands.
     std::string image;
-    if (settings.m_bWriteImage) {
+    std::optional<unsigned long long> disc;
+    if (!settings.m_strDisc.empty() && !(disc = DiscSize::Parse(settings.m_strDisc))) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kDiscSizeUnknown), Shown(settings.m_strDisc)));
+        return outcome;
+    }
+    if (settings.m_bWriteImage || disc) {
         image = job.target.substr(0, job.target.size() - 1) + ".iso";
         const size_t name = image.rfind(platform::kNativeSeparator) + 1;
         job.target = image.substr(0, name) + ".zobrel-image-" + image.substr(name) + platform::kNativeSeparator;
@@ -162,6 +168,9 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     Plan(settings, job);
     if (!image.empty()) {
         job.room.needed += job.room.needed; // the copies, and the image beside them
+    }
+    if (disc && !FitsOnDiscs(job, *disc)) {
+        return outcome;
     }
     if (!CheckPlan(playlistPath, job) || !PrepareTarget(job)) {
         return outcome;
@@ -215,7 +224,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         return outcome;
     }
     if (!image.empty()) {
-        const bool written = WriteImage(job, image);
+        const bool written = WriteImages(job, image, disc);
         ClearDirectory(target);
         platform::RemoveDirectory(target);
         if (!written) {
@@ -228,37 +237,101 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     return outcome;
 }
 
-// The image of the copies, in playlist order on the disc, with the playlist for players after
-// them; its exact size is compared with the room beside it before it is written.
-bool CZobrelApp::WriteImage(const JobPlan& job, const std::string& image)
+// A song larger than a disc can go on none: the job ends before anything is written.
+bool CZobrelApp::FitsOnDiscs(const JobPlan& job, unsigned long long disc)
+{
+    for (const PlannedSong& planned : job.copies->songs) {
+        if (const unsigned long long bytes = job.copies->MostBytes(planned, job.songs); bytes > disc) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kSongLargerThanDisc),
+                Shown(job.songs.present[planned.song]), TextFormat::Size(bytes), TextFormat::Size(disc)));
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// An image of the planned copies [first, last), in that order, with the playlist for players
+// after them where there is one; false with the reason when a file cannot be added.
+bool Compose(CDiscImage& disc, const JobPlan& job, size_t first, size_t last, bool withPlaylist, std::string& reason)
+{
+    for (size_t i = first; i < last; ++i) {
+        const std::string& name = job.copies->songs[i].name;
+        if (disc.Add(name, job.target + name, reason) != 0) {
+            return false;
+        }
+    }
+    return !withPlaylist || disc.Add(job.playlist, job.target + job.playlist, reason) == 0;
+}
+
+} // namespace
+
+// The images of the copies, in playlist order on each disc; split over discs of the given size,
+// each taking as many songs in turn as fit by the size the image library computes ("Road (1 of
+// 3).iso", ...); the playlist for players goes on a single disc only. Their exact sizes are
+// compared with the room beside them before any is written.
+bool CZobrelApp::WriteImages(const JobPlan& job, const std::string& image, std::optional<unsigned long long> disc)
 {
     const PlayerProfile player = CJobSettings().Player().value_or(PlayerProfile {});
     std::string volume = m_szFname.substr(0, 32);
     std::transform(volume.begin(), volume.end(), volume.begin(),
         [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
-    CDiscImage disc(volume, player.letters == PlayerProfile::Letters::kOld ? 1 : 2);
+    const int isoLevel = player.letters == PlayerProfile::Letters::kOld ? 1 : 2;
+    const size_t count = job.copies->songs.size();
     std::string reason;
-    bool added = true;
-    for (const PlannedSong& song : job.copies->songs) {
-        added = added && disc.Add(song.name, job.target + song.name, reason) == 0;
+    // Where each disc begins, and the size of its image.
+    std::vector<size_t> starts {0};
+    std::vector<unsigned long long> sizes;
+    for (size_t end = 1; end <= count; ++end) {
+        CDiscImage candidate(volume, isoLevel);
+        const bool withPlaylist = !disc && !job.playlist.empty();
+        const unsigned long long size
+            = Compose(candidate, job, starts.back(), end, withPlaylist, reason) ? candidate.Size(reason) : 0;
+        if (size == 0) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNotWritten), Shown(image), reason));
+            return false;
+        }
+        if (disc && size > *disc) {
+            if (end - 1 == starts.back()) {
+                // Alone on its disc, with the image's own records, the song is still too large.
+                m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kSongLargerThanDisc),
+                    Shown(job.songs.present[job.copies->songs[end - 1].song]), TextFormat::Size(size),
+                    TextFormat::Size(*disc)));
+                return false;
+            }
+            starts.push_back(end - 1); // the song that did not fit begins the next disc
+            --end;
+            continue;
+        }
+        if (sizes.size() < starts.size()) {
+            sizes.push_back(size);
+        } else {
+            sizes.back() = size;
+        }
     }
-    if (added && !job.playlist.empty()) {
-        added = disc.Add(job.playlist, job.target + job.playlist, reason) == 0;
-    }
-    const unsigned long long size = added ? disc.Size(reason) : 0;
-    if (size == 0) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNotWritten), Shown(image), reason));
-        return false;
+    const size_t discs = starts.size();
+    unsigned long long total = 0;
+    for (const unsigned long long size : sizes) {
+        total += size;
     }
     if (const std::optional<platform::FreeSpace> free = platform::FreeSpaceFor(platform::ContainingFolder(image));
-        free && free->bytes < size) {
-        m_pMainWnd->FailWithText(Format(
-            Load(MessageCatalogue::kImageNoRoom), Shown(image), TextFormat::Size(size), TextFormat::Size(free->bytes)));
+        free && free->bytes < total) {
+        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNoRoom), Shown(image), TextFormat::Size(total),
+            TextFormat::Size(free->bytes)));
         return false;
     }
-    if (const int error = disc.Write(image, reason); error != 0) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNotWritten), Shown(image), reason));
-        return false;
+    const std::string stem = image.substr(0, image.size() - 4);
+    for (size_t d = 0; d < discs; ++d) {
+        const std::string path
+            = discs == 1 ? image : stem + " (" + std::to_string(d + 1) + " of " + std::to_string(discs) + ").iso";
+        CDiscImage writing(discs == 1 ? volume : volume.substr(0, 27) + " " + std::to_string(d + 1), isoLevel);
+        const size_t last = d + 1 < discs ? starts[d + 1] : count;
+        if (!Compose(writing, job, starts[d], last, discs == 1 && !job.playlist.empty(), reason)
+            || writing.Write(path, reason) != 0) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNotWritten), Shown(path), reason));
+            return false;
+        }
     }
     return true;
 }

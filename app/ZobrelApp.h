@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,8 @@ private:
     bool CheckPlan(const std::string& playlistPath, const JobPlan& job);
     bool PlayerKnown(const CJobSettings& settings);
     bool WithinPlayerLimits(const JobPlan& job);
-    bool WriteImage(const JobPlan& job, const std::string& image);
+    bool FitsOnDiscs(const JobPlan& job, unsigned long long disc);
+    bool WriteImages(const JobPlan& job, const std::string& image, std::optional<unsigned long long> disc);
     std::string EraseQuestion(const JobPlan& job) const;
     bool PrepareTarget(const JobPlan& job);
     CPlanExecutor::Stop CarryOut(const JobPlan& job, CPlanExecutor& executor, JobOutcome& outcome);

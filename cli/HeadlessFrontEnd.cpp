@@ -56,6 +56,9 @@ public:
         PinFlag("write playlist", options.writePlaylist);
         PinFlag("convert to mp3", options.convertToMp3);
         PinFlag("write image", options.writeImage);
+        if (options.disc) {
+            ProfileStore::Pin("disc", *options.disc);
+        }
         if (options.mp3Bitrate) {
             ProfileStore::Pin("mp3 bitrate", *options.mp3Bitrate);
         }
@@ -104,6 +107,7 @@ bool SaveSettings(const HeadlessOptions& options)
     settings.m_nMp3Bitrate = options.mp3Bitrate.value_or(settings.m_nMp3Bitrate);
     settings.m_strPlayer = options.player.value_or(settings.m_strPlayer);
     settings.m_bWriteImage = options.writeImage.value_or(settings.m_bWriteImage);
+    settings.m_strDisc = options.disc.value_or(settings.m_strDisc);
     if (options.pathMap) {
         settings.m_strPathMap = PathMapText(*options.pathMap);
     }
@@ -261,6 +265,9 @@ std::string Usage()
            "                      Road, Road.iso beside it (ISO 9660 with Joliet and Rock Ridge,\n"
            "                      the songs in playlist order on the disc)\n"
            "  --no-image          write the output folder\n"
+           "  --disc SIZE         with images, split the playlist over as many discs as it needs,\n"
+           "                      in playlist order: cd (80 min), dvd, bd or a size such as 700M;\n"
+           "                      the images are named 'Road (1 of 3).iso' and so on\n"
            "  --player NAME       make the copies for a player: any (no limits), stick (a car unit's\n"
            "                      FAT stick: 255 files a folder, names of 64 bytes, MP3 only,\n"
            "                      ID3v2.3 and ID3v1), cd (an MP3 disc: names of 31 plain letters),\n"
@@ -293,7 +300,7 @@ std::string Usage()
            "Settings: ~/.config/Ostrowane/zobrel.conf (target directory, ignore missing files,\n"
            "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method,\n"
            "path map, verify copies, update target, write playlist, convert to mp3, mp3 bitrate,\n"
-           "player, player profiles, write image).\n"
+           "player, player profiles, write image, disc).\n"
            "See zobrel(1).\n";
 }
 

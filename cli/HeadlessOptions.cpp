@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "disc/DiscSize.h"
 #include "playlist/PathMap.h"
 
 namespace {
@@ -103,6 +104,12 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
                 options.mp3Bitrate = ParseBitrate(value);
                 return options.mp3Bitrate.has_value();
             }},
+        {"--disc",
+            [&](const std::string& value) {
+                options.disc = value;
+                options.writeImage = true;
+                return DiscSize::Parse(value).has_value();
+            }},
         {"--check",
             [&](const std::string& value) {
                 options.check = value;
@@ -126,6 +133,7 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--split", "a number of subfolders from 1 to 1000"},
         {"--player", "a player profile: any, stick, cd, old, or one of your own"},
         {"--check", "a stick or folder"},
+        {"--disc", "cd, dvd, bd or a size such as 700M"},
         {"--bitrate", "vbr or an MP3 bitrate in kbps: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 or 320"},
         {"--map",
             "a folder that playlists name (a Windows drive or share, or another system's absolute "

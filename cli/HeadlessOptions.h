@@ -22,6 +22,7 @@ struct HeadlessOptions
     std::optional<int> mp3Bitrate;                   // 0: VBR
     std::optional<std::string> player;               // the player profile's name
     std::optional<bool> writeImage;                  // a disc image instead of the output folder
+    std::optional<std::string> disc;                 // the images split to discs of this size
     std::optional<std::string> check;                // a stick or folder to check instead of a job
     bool repair = false;                             // and to repair
     std::optional<std::vector<std::string>> pathMap; // "D:\Music=/srv/music", one an option

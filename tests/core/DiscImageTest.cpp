@@ -119,4 +119,48 @@ TEST_F(DiscImageTest, NoRoomForTheImageWritesNothing)
     EXPECT_TRUE(fs::is_empty(disk));
 }
 
+// A playlist larger than a disc is split over as many images as it needs, in playlist order: each
+// image as large as the image library makes it, none over the disc's size, every song on exactly
+// one disc, in turn.
+TEST_F(DiscImageTest, SplitOverDiscsInPlaylistOrder)
+{
+    std::string lines;
+    for (int i = 1; i <= 7; ++i) {
+        const std::string name = "music/" + std::to_string(i) + ".mp3";
+        m_temp.Write(name, std::string(300000, static_cast<char>('a' + i)));
+        lines += name + "\n";
+    }
+    TestProfile::StoreRaw("disc", "1M");
+    const JobOutcome outcome = m_app.ProcessPlaylist(m_temp.Write("Road.m3u", lines));
+    ASSERT_EQ(outcome.copied, 7) << m_window.Logged();
+    std::vector<std::string> order;
+    for (int disc = 1; disc <= 3; ++disc) {
+        const std::string image = m_temp / ("Road (" + std::to_string(disc) + " of 3).iso");
+        ASSERT_TRUE(fs::exists(image)) << image;
+        EXPECT_LE(fs::file_size(image), 1U << 20) << image;
+        for (const std::string& file : FilesInDataOrder(image)) {
+            order.push_back(file);
+        }
+    }
+    EXPECT_FALSE(fs::exists(m_temp / "Road (4 of 3).iso"));
+    EXPECT_FALSE(fs::exists(m_temp / "Road.iso"));
+    EXPECT_EQ(order, (std::vector<std::string> {"/1.mp3", "/2.mp3", "/3.mp3", "/4.mp3", "/5.mp3", "/6.mp3", "/7.mp3"}));
+}
+
+// A song larger than a disc goes on none: the job ends before anything is written, naming it.
+TEST_F(DiscImageTest, SongLargerThanADiscIsRefusedFirst)
+{
+    m_temp.Write("music/a.mp3", std::string(1000, 'a'));
+    m_temp.Write("music/long.mp3", std::string(3 << 20, 'l'));
+    TestProfile::StoreRaw("disc", "1M");
+    const JobOutcome outcome = m_app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\nmusic/long.mp3\n"));
+    EXPECT_EQ(outcome.copied, 0);
+    EXPECT_NE(m_window.Logged().find("long.mp3 takes 3.1 MB, more than a disc holds (1.0 MB)"), std::string::npos)
+        << m_window.Logged();
+    for (const auto& entry : fs::directory_iterator(m_temp.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "music" || name == "Road.m3u") << name;
+    }
+}
+
 } // namespace
