@@ -34,6 +34,8 @@ const StoredValue kStoredValues[] = {
     {"player", &CJobSettings::m_strPlayer, 0},
     {"write image", &CJobSettings::m_bWriteImage, 0},
     {"disc", &CJobSettings::m_strDisc, 0},
+    {"burn", &CJobSettings::m_bBurn, 0},
+    {"burn drive", &CJobSettings::m_strBurnDrive, 0},
     {"player profiles", &CJobSettings::m_strPlayerProfiles, 0},
 };
 

@@ -47,6 +47,8 @@ public:
     bool m_bConvertToMp3 = false;    // songs in other audio formats become MP3 copies
     bool m_bWriteImage = false;      // a disc image (.iso) instead of the output folder
     std::string m_strDisc;           // the images split to discs of this size: cd, dvd, bd, bytes; empty: one image
+    bool m_bBurn = false;            // the images burned onto a disc
+    std::string m_strBurnDrive;      // the drive to burn on ("/dev/sr0", "stdio:FILE"); empty: the first found
     int m_nMp3Bitrate = 0;           // kbps of a constant bitrate; 0: VBR quality 2
     std::string m_strTargetDir;      // empty: the folder named after the playlist, beside it
     std::string m_strPathMap;        // Windows drives and shares mapped to folders, "D:\Music=/srv/music" a line

@@ -70,6 +70,12 @@ enum Entry : int {
     kImageNoRoom = 62,
     kSongLargerThanDisc = 63,
     kDiscSizeUnknown = 64,
+    kBurning = 65,
+    kNotBurned = 66,
+    kNextDisc = 67,
+    kNoDrive = 68,
+    kStoppedBeforeBurning = 69,
+    kNoDriveToBurn = 70,
 };
 
 // The text of entry n; the empty string when there is no such entry.

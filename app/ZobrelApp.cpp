@@ -10,6 +10,7 @@
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
 #include "TextFormat.h"
+#include "disc/DiscBurner.h"
 #include "disc/DiscImage.h"
 #include "disc/DiscSize.h"
 #include "media/ConverterModule.h"
@@ -146,7 +147,12 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kDiscSizeUnknown), Shown(settings.m_strDisc)));
         return outcome;
     }
-    if (settings.m_bWriteImage || disc) {
+    // Burning on this machine without a drive is refused before anything is written.
+    if (settings.m_bBurn && settings.m_strBurnDrive.empty() && CDiscBurner::Drives().empty()) {
+        m_pMainWnd->FailWithMessage(MessageCatalogue::kNoDriveToBurn);
+        return outcome;
+    }
+    if (settings.m_bWriteImage || disc || settings.m_bBurn) {
         image = job.target.substr(0, job.target.size() - 1) + ".iso";
         const size_t name = image.rfind(platform::kNativeSeparator) + 1;
         job.target = image.substr(0, name) + ".zobrel-image-" + image.substr(name) + platform::kNativeSeparator;
@@ -224,10 +230,11 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         return outcome;
     }
     if (!image.empty()) {
-        const bool written = WriteImages(job, image, disc);
+        std::vector<std::string> images;
+        const bool written = WriteImages(job, image, disc, images);
         ClearDirectory(target);
         platform::RemoveDirectory(target);
-        if (!written) {
+        if (!written || (settings.m_bBurn && !BurnImages(images, settings.m_strBurnDrive))) {
             return outcome;
         }
         job.target = image;
@@ -271,7 +278,8 @@ bool Compose(CDiscImage& disc, const JobPlan& job, size_t first, size_t last, bo
 // each taking as many songs in turn as fit by the size the image library computes ("Road (1 of
 // 3).iso", ...); the playlist for players goes on a single disc only. Their exact sizes are
 // compared with the room beside them before any is written.
-bool CZobrelApp::WriteImages(const JobPlan& job, const std::string& image, std::optional<unsigned long long> disc)
+bool CZobrelApp::WriteImages(const JobPlan& job, const std::string& image, std::optional<unsigned long long> disc,
+    std::vector<std::string>& images)
 {
     const PlayerProfile player = CJobSettings().Player().value_or(PlayerProfile {});
     std::string volume = m_szFname.substr(0, 32);
@@ -332,6 +340,41 @@ bool CZobrelApp::WriteImages(const JobPlan& job, const std::string& image, std::
             m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNotWritten), Shown(path), reason));
             return false;
         }
+        images.push_back(path);
+    }
+    return true;
+}
+
+// Each image burned in its turn onto the drive chosen (else the first that libburn finds), read
+// back and compared; before every disc of a split but the first, the user puts in a blank one.
+bool CZobrelApp::BurnImages(const std::vector<std::string>& images, std::string drive)
+{
+    if (drive.empty()) {
+        const std::vector<std::string> drives = CDiscBurner::Drives();
+        if (drives.empty()) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNoDrive), Shown(images.front())));
+            return false;
+        }
+        drive = drives.front();
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        if (i > 0
+            && m_pQuestions->AskYesNo(Format(Load(MessageCatalogue::kNextDisc), Shown(images[i]), Shown(drive)))
+                != DialogResult::kYes) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kStoppedBeforeBurning), Shown(images[i])));
+            return false;
+        }
+        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kBurning), Shown(images[i])));
+        std::string reason;
+        const auto progress
+            = [this](double share) { m_pMainWnd->ShowProgress(std::to_string(static_cast<int>(share * 100)) + "%"); };
+        if (CDiscBurner::Burn(
+                drive, images[i], progress, [] { return platform::Interruption::Requested(); }, reason)
+            != 0) {
+            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotBurned), Shown(images[i]), reason));
+            return false;
+        }
+        m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
     }
     return true;
 }

@@ -58,7 +58,9 @@ private:
     bool PlayerKnown(const CJobSettings& settings);
     bool WithinPlayerLimits(const JobPlan& job);
     bool FitsOnDiscs(const JobPlan& job, unsigned long long disc);
-    bool WriteImages(const JobPlan& job, const std::string& image, std::optional<unsigned long long> disc);
+    bool WriteImages(const JobPlan& job, const std::string& image, std::optional<unsigned long long> disc,
+        std::vector<std::string>& images);
+    bool BurnImages(const std::vector<std::string>& images, std::string drive);
     std::string EraseQuestion(const JobPlan& job) const;
     bool PrepareTarget(const JobPlan& job);
     CPlanExecutor::Stop CarryOut(const JobPlan& job, CPlanExecutor& executor, JobOutcome& outcome);

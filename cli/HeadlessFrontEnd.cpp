@@ -59,6 +59,10 @@ public:
         if (options.disc) {
             ProfileStore::Pin("disc", *options.disc);
         }
+        PinFlag("burn", options.burn);
+        if (options.burnDrive) {
+            ProfileStore::Pin("burn drive", *options.burnDrive);
+        }
         if (options.mp3Bitrate) {
             ProfileStore::Pin("mp3 bitrate", *options.mp3Bitrate);
         }
@@ -108,6 +112,8 @@ bool SaveSettings(const HeadlessOptions& options)
     settings.m_strPlayer = options.player.value_or(settings.m_strPlayer);
     settings.m_bWriteImage = options.writeImage.value_or(settings.m_bWriteImage);
     settings.m_strDisc = options.disc.value_or(settings.m_strDisc);
+    settings.m_bBurn = options.burn.value_or(settings.m_bBurn);
+    settings.m_strBurnDrive = options.burnDrive.value_or(settings.m_strBurnDrive);
     if (options.pathMap) {
         settings.m_strPathMap = PathMapText(*options.pathMap);
     }
@@ -268,6 +274,10 @@ std::string Usage()
            "  --disc SIZE         with images, split the playlist over as many discs as it needs,\n"
            "                      in playlist order: cd (80 min), dvd, bd or a size such as 700M;\n"
            "                      the images are named 'Road (1 of 3).iso' and so on\n"
+           "  --burn              burn the images (with --image) onto a blank or appendable disc,\n"
+           "                      read each back and compare it, and open the tray for the next\n"
+           "  --drive DRIVE       the drive to burn on: /dev/sr0, or stdio:FILE for a file; without\n"
+           "                      it, the first drive found\n"
            "  --player NAME       make the copies for a player: any (no limits), stick (a car unit's\n"
            "                      FAT stick: 255 files a folder, names of 64 bytes, MP3 only,\n"
            "                      ID3v2.3 and ID3v1), cd (an MP3 disc: names of 31 plain letters),\n"
@@ -300,7 +310,7 @@ std::string Usage()
            "Settings: ~/.config/Ostrowane/zobrel.conf (target directory, ignore missing files,\n"
            "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method,\n"
            "path map, verify copies, update target, write playlist, convert to mp3, mp3 bitrate,\n"
-           "player, player profiles, write image, disc).\n"
+           "player, player profiles, write image, disc, burn, burn drive).\n"
            "See zobrel(1).\n";
 }
 

@@ -70,6 +70,11 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--save", [&] { options.save = true; }},
         {"--repair", [&] { options.repair = true; }},
         {"--image", [&] { options.writeImage = true; }},
+        {"--burn",
+            [&] {
+                options.burn = true;
+                options.writeImage = true;
+            }},
         {"--no-image", [&] { options.writeImage = false; }},
         {"--help", [&] { options.help = true; }},
         {"-h", [&] { options.help = true; }},
@@ -104,6 +109,11 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
                 options.mp3Bitrate = ParseBitrate(value);
                 return options.mp3Bitrate.has_value();
             }},
+        {"--drive",
+            [&](const std::string& value) {
+                options.burnDrive = value;
+                return !value.empty();
+            }},
         {"--disc",
             [&](const std::string& value) {
                 options.disc = value;
@@ -134,6 +144,7 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--player", "a player profile: any, stick, cd, old, or one of your own"},
         {"--check", "a stick or folder"},
         {"--disc", "cd, dvd, bd or a size such as 700M"},
+        {"--drive", "a drive to burn on, such as /dev/sr0 (or stdio:FILE for a file)"},
         {"--bitrate", "vbr or an MP3 bitrate in kbps: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 or 320"},
         {"--map",
             "a folder that playlists name (a Windows drive or share, or another system's absolute "

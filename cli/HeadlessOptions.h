@@ -23,6 +23,8 @@ struct HeadlessOptions
     std::optional<std::string> player;               // the player profile's name
     std::optional<bool> writeImage;                  // a disc image instead of the output folder
     std::optional<std::string> disc;                 // the images split to discs of this size
+    std::optional<bool> burn;                        // the images burned
+    std::optional<std::string> burnDrive;            // on this drive
     std::optional<std::string> check;                // a stick or folder to check instead of a job
     bool repair = false;                             // and to repair
     std::optional<std::vector<std::string>> pathMap; // "D:\Music=/srv/music", one an option

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/ZobrelApp.h"
+#include "disc/DiscBurner.h"
 #include "support/AudioMaker.h"
 #include "support/RecordingWindow.h"
 #include "support/TempFolder.h"
@@ -161,6 +162,70 @@ TEST_F(DiscImageTest, SongLargerThanADiscIsRefusedFirst)
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "music" || name == "Road.m3u") << name;
     }
+}
+
+// An image burned onto libburn's pseudo-drive of a file is verified byte for byte: the "disc" holds
+// the image's bytes; a drive that is not there is refused before a byte is written. (A file
+// pseudo-drive is always writable, as a rewritable disc is.)
+TEST_F(DiscImageTest, BurnToAPseudoDriveIsVerified)
+{
+    m_temp.Write("music/a.mp3", std::string(200000, 'a'));
+    m_temp.Write("music/b.mp3", std::string(100000, 'b'));
+    ASSERT_EQ(m_app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n")).copied, 2)
+        << m_window.Logged();
+    const std::string disc = m_temp / "disc.bin";
+    std::string reason;
+    double done = 0;
+    ASSERT_EQ(CDiscBurner::Burn(
+                  "stdio:" + disc, m_temp / "Road.iso", [&done](double share) { done = share; }, {}, reason),
+        0)
+        << reason;
+    EXPECT_EQ(done, 1);
+    const std::string image = ReadWholeFile(m_temp / "Road.iso");
+    const std::string burned = ReadWholeFile(disc);
+    ASSERT_GE(burned.size(), image.size());
+    EXPECT_EQ(burned.substr(0, image.size()), image);
+    EXPECT_EQ(FilesInDataOrder(disc), (std::vector<std::string> {"/1_a.mp3", "/2_b.mp3"}));
+
+    EXPECT_NE(CDiscBurner::Burn("/dev/no-such-drive", m_temp / "Road.iso", {}, {}, reason), 0);
+    EXPECT_NE(reason.find("there is no drive"), std::string::npos) << reason;
+    EXPECT_EQ(ReadWholeFile(disc), burned);
+}
+
+// A split playlist burned disc after disc onto a pseudo-drive: the user is asked for the next blank
+// disc before the second, and each burn reads back as its image; saying no stops before it.
+TEST_F(DiscImageTest, SplitImagesBurnedOneAfterTheOther)
+{
+    for (const char* name : {"music/a.mp3", "music/b.mp3", "music/c.mp3"}) {
+        m_temp.Write(name, std::string(400000, name[6]));
+    }
+    const std::string disc = m_temp / "disc.bin";
+    TestProfile::StoreRaw("disc", "1M");
+    TestProfile::StoreRawInt("burn", 1);
+    TestProfile::StoreRaw("burn drive", "stdio:" + disc);
+    const std::string playlist = m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\nmusic/c.mp3\n");
+    ASSERT_EQ(m_app.ProcessPlaylist(playlist).copied, 3) << m_window.Logged();
+    EXPECT_EQ(m_questions.yesNoAsked.size(), 1U);
+    const std::string second = ReadWholeFile(m_temp / "Road (2 of 2).iso");
+    EXPECT_EQ(ReadWholeFile(disc).substr(0, second.size()), second) << m_window.Logged();
+
+    m_questions.yesNoAnswer = DialogResult::kNo;
+    m_window.log.clear();
+    m_app.ProcessPlaylist(playlist);
+    EXPECT_NE(m_window.Logged().find("Stopped before"), std::string::npos) << m_window.Logged();
+}
+
+// Burning on a machine without a drive is refused before anything is written.
+TEST_F(DiscImageTest, NoDriveIsRefusedFirst)
+{
+    if (!CDiscBurner::Drives().empty()) {
+        GTEST_SKIP() << "this machine has a drive";
+    }
+    m_temp.Write("music/a.mp3", "a");
+    TestProfile::StoreRawInt("burn", 1);
+    EXPECT_EQ(m_app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\n")).copied, 0);
+    EXPECT_NE(m_window.Logged().find("FailWithMessage(70)"), std::string::npos) << m_window.Logged();
+    EXPECT_FALSE(fs::exists(m_temp / "Road.iso"));
 }
 
 } // namespace

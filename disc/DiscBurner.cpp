@@ -1,0 +1,210 @@
+#include "DiscBurner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <libburn/libburn.h>
+
+// libburn declares its C interface in a namespace of its own for C++.
+using namespace burn;
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// libburn is set up once; its messages come back to us as reasons, never printed by it.
+bool Initialised()
+{
+    static const bool ready = [] {
+        if (burn_initialize() != 1) {
+            return false;
+        }
+        char never[] = "NEVER";
+        char prefix[] = "zobrel: ";
+        burn_msgs_set_severities(never, never, prefix);
+        return true;
+    }();
+    return ready;
+}
+
+void Wait()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// A drive held for one burn, released (and its tray opened when asked) on every way out.
+class GrabbedDrive
+{
+public:
+    explicit GrabbedDrive(const std::string& address)
+    {
+        std::string grabbed = address;
+        if (burn_drive_scan_and_grab(&m_list, grabbed.data(), 1) == 1 && m_list != nullptr) {
+            m_drive = m_list[0].drive;
+        }
+    }
+    ~GrabbedDrive()
+    {
+        if (m_drive != nullptr) {
+            burn_drive_release(m_drive, m_eject ? 1 : 0);
+        }
+        if (m_list != nullptr) {
+            burn_drive_info_free(m_list);
+        }
+    }
+    GrabbedDrive(const GrabbedDrive&) = delete;
+    GrabbedDrive& operator=(const GrabbedDrive&) = delete;
+
+    burn_drive* Get() const { return m_drive; }
+    void EjectWhenReleased() { m_eject = true; }
+
+private:
+    burn_drive_info* m_list = nullptr;
+    burn_drive* m_drive = nullptr;
+    bool m_eject = false;
+};
+
+struct DiscDeleter
+{
+    void operator()(burn_disc* disc) const { burn_disc_free(disc); }
+};
+struct SessionDeleter
+{
+    void operator()(burn_session* session) const { burn_session_free(session); }
+};
+struct TrackDeleter
+{
+    void operator()(burn_track* track) const { burn_track_free(track); }
+};
+struct SourceDeleter
+{
+    void operator()(burn_source* source) const { burn_source_free(source); }
+};
+struct OptionsDeleter
+{
+    void operator()(burn_write_opts* options) const { burn_write_opts_free(options); }
+};
+
+// The disc read back and compared with the image, a block at a time.
+bool ReadsBackAsWritten(burn_drive* drive, const std::string& image, std::string& reason)
+{
+    std::ifstream file(image, std::ios::binary);
+    constexpr off_t kBlock = 32 * 2048;
+    std::vector<char> expected(kBlock);
+    std::vector<char> read(kBlock);
+    for (off_t at = 0;; at += kBlock) {
+        file.read(expected.data(), kBlock);
+        const std::streamsize wanted = file.gcount();
+        if (wanted <= 0) {
+            return true;
+        }
+        off_t got = 0;
+        if (burn_read_data(drive, at, read.data(), wanted, &got, 1) <= 0 || got != wanted
+            || !std::equal(read.begin(), read.begin() + wanted, expected.begin())) {
+            reason = "the disc reads back other bytes than the image holds at byte " + std::to_string(at);
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> CDiscBurner::Drives()
+{
+    std::vector<std::string> drives;
+    if (!Initialised()) {
+        return drives;
+    }
+    burn_drive_info* list = nullptr;
+    unsigned int count = 0;
+    if (burn_drive_scan(&list, &count) != 1) {
+        return drives;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        char address[BURN_DRIVE_ADR_LEN] = {};
+        if (burn_drive_get_adr(&list[i], address) > 0) {
+            drives.emplace_back(address);
+        }
+    }
+    burn_drive_info_free(list);
+    return drives;
+}
+
+int CDiscBurner::Burn(const std::string& address, const std::string& image, const std::function<void(double)>& progress,
+    const std::function<bool()>& stop, std::string& reason)
+{
+    if (!Initialised()) {
+        reason = "libburn could not be started";
+        return -1;
+    }
+    GrabbedDrive drive(address);
+    if (drive.Get() == nullptr) {
+        reason = "there is no drive " + address;
+        return -1;
+    }
+    const burn_disc_status status = burn_disc_get_status(drive.Get());
+    if (status != BURN_DISC_BLANK && status != BURN_DISC_APPENDABLE) {
+        reason
+            = status == BURN_DISC_EMPTY ? "there is no disc in the drive" : "the disc is neither blank nor appendable";
+        return -1;
+    }
+    const std::unique_ptr<burn_source, SourceDeleter> file(burn_file_source_new(image.c_str(), nullptr));
+    if (!file) {
+        reason = "the image cannot be read";
+        return -1;
+    }
+    const off_t size = file->get_size(file.get());
+    const std::unique_ptr<burn_write_opts, OptionsDeleter> options(burn_write_opts_new(drive.Get()));
+    burn_write_opts_set_perform_opc(options.get(), 0);
+    burn_write_opts_set_underrun_proof(options.get(), 1);
+    if (const off_t room = burn_disc_available_space(drive.Get(), options.get()); room < size) {
+        reason = "the disc has room for " + std::to_string(room) + " bytes, the image takes " + std::to_string(size);
+        return -1;
+    }
+    const std::unique_ptr<burn_source, SourceDeleter> fifo(burn_fifo_source_new(file.get(), 2048, 1024, 0));
+    const std::unique_ptr<burn_disc, DiscDeleter> disc(burn_disc_create());
+    const std::unique_ptr<burn_session, SessionDeleter> session(burn_session_create());
+    const std::unique_ptr<burn_track, TrackDeleter> track(burn_track_create());
+    burn_disc_add_session(disc.get(), session.get(), BURN_POS_END);
+    burn_track_define_data(track.get(), 0, 0, 0, BURN_MODE1);
+    burn_track_set_source(track.get(), fifo.get());
+    burn_session_add_track(session.get(), track.get(), BURN_POS_END);
+    char reasons[BURN_REASONS_LEN] = {};
+    if (burn_write_opts_auto_write_type(options.get(), disc.get(), reasons, 0) == BURN_WRITE_NONE) {
+        reason = std::string("the disc cannot be written: ") + reasons;
+        return -1;
+    }
+    burn_disc_write(options.get(), disc.get());
+    burn_progress state {};
+    while (burn_drive_get_status(drive.Get(), nullptr) == BURN_DRIVE_SPAWNING) {
+        Wait();
+    }
+    bool cancelled = false;
+    while (burn_drive_get_status(drive.Get(), &state) != BURN_DRIVE_IDLE) {
+        if (!cancelled && stop && stop()) {
+            burn_drive_cancel(drive.Get());
+            cancelled = true;
+        }
+        if (progress && state.sectors > 0) {
+            progress(static_cast<double>(state.sector) / state.sectors);
+        }
+        Wait();
+    }
+    if (cancelled) {
+        reason = "the burn was stopped";
+        return -1;
+    }
+    if (burn_drive_wrote_well(drive.Get()) != 1) {
+        reason = "the drive reported an error while it wrote";
+        return -1;
+    }
+    if (!ReadsBackAsWritten(drive.Get(), image, reason)) {
+        return -1;
+    }
+    if (progress) {
+        progress(1);
+    }
+    drive.EjectWhenReleased();
+    return 0;
+}
