@@ -35,7 +35,10 @@ same run on the same file system:
      are, both followed by `sync`; and `--check` of a stick of 4,000 MP3s in 16 folders (every
      tag read), against `find` reading the first 4 KiB of each file.
 
-Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,update-fat,convert,hostile,player] [--quick]
+  9. a disc image of 200 songs of 5 MiB (--image), against `xorriso -as mkisofs -J -R` on a folder
+     of the same songs followed by `sync`, and against the same job writing the folder.
+
+Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,update-fat,convert,hostile,player,image] [--quick]
 """
 
 import argparse
@@ -572,6 +575,41 @@ def bench_player(work, runs, table, quick, env):
     remove(stick)
 
 
+def bench_image(work, runs, table, quick, env):
+    """A disc image of 200 songs of 5 MiB: the job with --image against xorriso making the image of a
+    folder of the same songs, and against the job writing the folder."""
+    if shutil.which("xorriso") is None:
+        print("  image: skipped, xorriso is missing (apt-get install xorriso)", flush=True)
+        return
+    count = 40 if quick else 200
+    source = os.path.join(work, "image")
+    songs = make_songs(os.path.join(source, "music"), count, 5 << 20)
+    playlist = os.path.join(source, "Road.m3u")
+    write_playlist(playlist, songs)
+    out = os.path.join(work, "out")
+    iso = os.path.join(work, "reference.iso")
+    zobrel = [ZOBREL, "--headless", "--yes", "--all-files", "--no-split", "--renumber", "smart"]
+    variants = {
+        "image": ([zobrel + ["--image", "--target", os.path.join(out, "Road"), playlist]], env),
+        "xorriso": ([["xorriso", "-as", "mkisofs", "-quiet", "-J", "-R", "-o", iso, os.path.join(source, "music")],
+                     ["sync"]], env),
+        "folder": ([zobrel + ["--no-image", "--target", os.path.join(out, "Road"), playlist]], env),
+    }
+
+    def prepare():
+        remove(out)
+        remove(iso)
+        os.makedirs(out)
+
+    times = run_times(variants, runs, prepare)
+    label = "image of %d songs of 5 MiB (--image)" % count
+    table.add(label, times["image"], times["xorriso"], "xorriso -as mkisofs -J -R + sync", "1.0")
+    table.add(label, times["image"], times["folder"], "the same job writing the folder", "1.0")
+    remove(out)
+    remove(iso)
+    remove(source)
+
+
 def describe_machine(work):
     cpu = "unknown processor"
     try:
@@ -590,7 +628,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
-    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window,update,convert,hostile,player",
+    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window,update,convert,hostile,player,image",
                         help="update-fat too, where the benchmark may mount (root)")
     parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
     args = parser.parse_args()
@@ -627,6 +665,8 @@ def main():
             bench_hostile(work, table, env)
         if "player" in only:
             bench_player(work, args.runs, table, args.quick, env)
+        if "image" in only:
+            bench_image(work, args.runs, table, args.quick, env)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     table.print()

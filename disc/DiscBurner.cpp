@@ -118,7 +118,12 @@ std::vector<std::string> CDiscBurner::Drives()
     }
     burn_drive_info* list = nullptr;
     unsigned int count = 0;
-    if (burn_drive_scan(&list, &count) != 1) {
+    // The scan runs in a thread of libburn's own: 0 while it has not ended.
+    int scanned = 0;
+    while ((scanned = burn_drive_scan(&list, &count)) == 0) {
+        Wait();
+    }
+    if (scanned != 1) {
         return drives;
     }
     for (unsigned int i = 0; i < count; ++i) {
