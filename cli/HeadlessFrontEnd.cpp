@@ -10,6 +10,7 @@
 #include "app/JobSettings.h"
 #include "app/TextFormat.h"
 #include "app/ZobrelApp.h"
+#include "disc/DiscSize.h"
 #include "media/ConverterModule.h"
 #include "platform/FileSystem.h"
 #include "platform/Interruption.h"
@@ -134,6 +135,39 @@ const char* ActionName(PlannedSong::Action action)
     }
 }
 
+// With images split over discs: which songs go on which disc and about how much each takes, as the
+// plan's sizes let it be known before the copies are made.
+void PrintDiscs(const JobPlan& job, const Streams& streams)
+{
+    const std::optional<unsigned long long> disc = DiscSize::Parse(CJobSettings().m_strDisc);
+    if (!disc) {
+        return;
+    }
+    struct Disc
+    {
+        size_t first = 0;
+        size_t songs = 0;
+        unsigned long long bytes = DiscSize::kImageOverhead;
+    };
+    std::vector<Disc> discs(1);
+    for (size_t i = 0; i < job.copies->songs.size(); ++i) {
+        const unsigned long long bytes
+            = DiscSize::FileInImage(job.copies->LikelyBytes(job.copies->songs[i], job.songs));
+        if (discs.back().songs > 0 && discs.back().bytes + bytes > *disc) {
+            discs.push_back({i, 0, DiscSize::kImageOverhead});
+        }
+        discs.back().songs += 1;
+        discs.back().bytes += bytes;
+    }
+    for (size_t d = 0; d < discs.size(); ++d) {
+        const Disc& each = discs[d];
+        streams.err << "disc " << d + 1 << " of " << discs.size() << ": " << each.songs
+                    << (each.songs == 1 ? " song" : " songs") << " from "
+                    << PrintableText::Escaped(job.copies->songs[each.first].name) << ", about "
+                    << TextFormat::Size(each.bytes) << '\n';
+    }
+}
+
 // The plan, one line a song: what becomes of it, its file and its copy; then the earlier copies
 // that an update removes. Facts about the whole job go to the error stream.
 int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist, const Streams& streams)
@@ -171,6 +205,7 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
         streams.out << "keep-missing\t" << PrintableText::Escaped(copy.song) << '\t'
                     << PrintableText::Escaped(job.target + copy.name) << '\n';
     }
+    PrintDiscs(job, streams);
     return kAllCopied;
 }
 

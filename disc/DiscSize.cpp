@@ -43,3 +43,8 @@ std::optional<unsigned long long> DiscSize::Parse(std::string_view text)
     }
     return number << shift;
 }
+
+unsigned long long DiscSize::FileInImage(unsigned long long bytes)
+{
+    return (bytes + kSector - 1) / kSector * kSector + kSector;
+}

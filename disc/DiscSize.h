@@ -9,4 +9,10 @@
 struct DiscSize
 {
     static std::optional<unsigned long long> Parse(std::string_view text);
+
+    // About what a file of this size takes in an image (whole sectors and its records), and what
+    // an image takes besides its files, for plans made before the image exists; the images
+    // themselves are split by the sizes the image library computes.
+    static unsigned long long FileInImage(unsigned long long bytes);
+    static constexpr unsigned long long kImageOverhead = 96 * 1024;
 };

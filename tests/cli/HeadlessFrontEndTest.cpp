@@ -425,4 +425,21 @@ TEST_F(HeadlessRun, PlayerProfileAndCheck)
     EXPECT_NE(m_err.str().find("there is no player profile \"walkman\""), std::string::npos) << m_err.str();
 }
 
+// With images split over discs, the dry run says which songs go on which disc and about how much
+// each takes.
+TEST_F(HeadlessRun, DryRunListsTheDiscs)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= 5; ++i) {
+        m_temp.Write("music/" + std::to_string(i) + ".mp3", std::string(300000, 'x'));
+        names.push_back("-" + std::to_string(i) + ".mp3");
+    }
+    EXPECT_EQ(Run({"--dry-run", "--disc", "1M", "--no-split", Playlist(names)}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_NE(m_err.str().find("disc 1 of 2: 3 songs from 1.mp3, about 1.0 MB\n"
+                               "disc 2 of 2: 2 songs from 4.mp3, about 704.5 kB\n"),
+        std::string::npos)
+        << m_err.str();
+    EXPECT_FALSE(std::filesystem::exists(m_temp / "Road.iso"));
+}
+
 } // namespace
