@@ -13,6 +13,7 @@
 #include "SettingsWarning.h"
 #include "SpinButtonCtrl.h"
 #include "app/JobSettings.h"
+#include "disc/DiscBurner.h"
 #include "media/ConverterModule.h"
 #include "player/StickCheck.h"
 #include "playlist/PathMap.h"
@@ -31,6 +32,7 @@ constexpr int kSongFolders = 1026;
 constexpr int kPlayer = 1027;
 constexpr int kCheckFolder = 1028;
 constexpr int kWriteImage = 1029;
+constexpr int kBurn = 1030;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -43,6 +45,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     connect(ItemAs<QCheckBox>(kSplit), &QCheckBox::clicked, this, [this] { OnSplitIntoSubdirs(); });
     connect(ItemAs<QPushButton>(kSongFolders), &QPushButton::clicked, this, [this] { OnSongFolders(); });
     connect(ItemAs<QPushButton>(kCheckFolder), &QPushButton::clicked, this, [this] { OnCheckFolder(); });
+    connect(ItemAs<QCheckBox>(kWriteImage), &QCheckBox::clicked, this, [this] { OnWriteImage(); });
 }
 
 // A stored count outside what the arrows allow shows clamped into their range; OK then stores what
@@ -63,6 +66,14 @@ void COptionsDlg::OnInitDialog()
     m_bWritePlaylist = settings.m_bWritePlaylist;
     m_bConvertToMp3 = settings.m_bConvertToMp3;
     m_bWriteImage = settings.m_bWriteImage;
+    m_bBurn = settings.m_bBurn;
+    // Burning needs a drive: the box says whether one was found and is offered only then (or to
+    // be turned off, where a stored setting has it on).
+    m_strDrives = settings.m_strBurnDrive.empty() ? CDiscBurner::Drives() : std::vector {settings.m_strBurnDrive};
+    if (!m_strDrives.empty()) {
+        ItemAs<QCheckBox>(kBurn)->setText(
+            QStringLiteral("Burn the images onto the disc in %1").arg(QString::fromStdString(m_strDrives.front())));
+    }
     m_strPathMap = settings.m_strPathMap;
     m_nRenumber = settings.m_nRenumberMethod;
     // The built-in profiles, then the user's own; a stored name that is neither stays listed.
@@ -81,6 +92,7 @@ void COptionsDlg::OnInitDialog()
     }
     players->setAccessibleName(QStringLiteral("Make the copies for"));
     UpdateData(false);
+    OnWriteImage();
 }
 
 // A stick or folder checked against the chosen player's profile: what it would miss or refuse,
@@ -125,6 +137,13 @@ void COptionsDlg::OnCheckFolder()
         }
         found = check.Repair();
     }
+}
+
+// Burning is of images: the box follows the image box, and needs a drive.
+void COptionsDlg::OnWriteImage()
+{
+    UpdateData(true);
+    ItemAs<QCheckBox>(kBurn)->setEnabled(m_bWriteImage && (!m_strDrives.empty() || m_bBurn));
 }
 
 void COptionsDlg::OnSplitIntoSubdirs()
@@ -180,6 +199,7 @@ void COptionsDlg::accept()
         settings.m_bWritePlaylist = m_bWritePlaylist;
         settings.m_bConvertToMp3 = m_bConvertToMp3;
         settings.m_bWriteImage = m_bWriteImage;
+        settings.m_bBurn = m_bBurn && m_bWriteImage;
         settings.m_strPathMap = m_strPathMap;
         settings.m_strPlayer = m_strPlayer == "any" && settings.m_strPlayer.empty() ? std::string() : m_strPlayer;
         settings.m_bSplitIntoSubdirs = m_bSplit;
@@ -195,7 +215,7 @@ void COptionsDlg::UpdateData(bool fromControls)
     const std::pair<int, bool*> checks[] = {{kClean, &m_bClean}, {kIgnoreMissing, &m_bIgnoreMissingFiles},
         {kSplit, &m_bSplit}, {kIgnoreNonMp3, &m_bIgnoreNonMp3Files}, {kVerifyCopies, &m_bVerifyCopies},
         {kUpdateTarget, &m_bUpdateTarget}, {kWritePlaylist, &m_bWritePlaylist}, {kConvertToMp3, &m_bConvertToMp3},
-        {kWriteImage, &m_bWriteImage}};
+        {kWriteImage, &m_bWriteImage}, {kBurn, &m_bBurn}};
     for (const auto& [id, member] : checks) {
         auto* box = ItemAs<QCheckBox>(id);
         if (fromControls) {

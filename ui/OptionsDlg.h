@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "PatternDlg.h"
 
@@ -30,6 +31,7 @@ private:
     void OnSplitIntoSubdirs();
     void OnSongFolders();
     void OnCheckFolder();
+    void OnWriteImage();
     // The members into the controls, or the controls into the members.
     void UpdateData(bool fromControls);
 
@@ -44,6 +46,8 @@ private:
     bool m_bWritePlaylist = false;
     bool m_bConvertToMp3 = false;
     bool m_bWriteImage = false;
+    bool m_bBurn = false;
+    std::vector<std::string> m_strDrives; // where images can be burned
     std::string m_strPathMap;
     std::string m_strPlayer;
 };

@@ -115,6 +115,7 @@ TEST_F(MainWindowSettingsTest, OptionsOkStoresWhatIsShown)
         dialog.ItemAs<QCheckBox>(1022)->click();                         // verify on
         dialog.ItemAs<QCheckBox>(1024)->click();                         // playlist for players on
         dialog.ItemAs<QCheckBox>(1025)->click();                         // conversion on
+        EXPECT_FALSE(dialog.ItemAs<QCheckBox>(1030)->isEnabled());       // burning is of images
         dialog.ItemAs<QCheckBox>(1029)->click();                         // a disc image
         GuiDriver::PressKey(dialog.ItemAs<QLineEdit>(1009), Qt::Key_Up); // arrows off: no change
         Ok(dialog);
