@@ -364,7 +364,7 @@ int CheckFolder(const std::string& folder, bool repair, const Streams& streams)
         return kUsageError;
     }
     const media::SongConverter* converter = nullptr;
-    if (player->tags != PlayerProfile::Tags::kAsTheyCome) {
+    if (player->tags != PlayerProfile::Tags::kAsTheyCome || player->highestRate > 0 || player->highestKbps > 0) {
         converter = media::ConverterModule::Get(why);
         if (converter == nullptr) {
             streams.err << "zobrel: the tags cannot be read: " << why << '\n';

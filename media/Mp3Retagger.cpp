@@ -150,7 +150,7 @@ int Mp3Retagger::Copy(
 TagFacts Mp3Retagger::Facts(const std::string& mp3)
 {
     TagFacts facts;
-    TagLib::MPEG::File file(mp3.c_str(), false);
+    TagLib::MPEG::File file(mp3.c_str(), true, TagLib::AudioProperties::Fast);
     if (!file.isValid()) {
         return facts;
     }
@@ -158,6 +158,10 @@ TagFacts Mp3Retagger::Facts(const std::string& mp3)
         facts.id3v2Version = static_cast<int>(file.ID3v2Tag()->header()->majorVersion());
     }
     facts.id3v1 = file.hasID3v1Tag();
+    if (const TagLib::AudioProperties* audio = file.audioProperties()) {
+        facts.sampleRate = audio->sampleRate();
+        facts.kbps = audio->bitrate();
+    }
     if (const std::string picture = PictureOf(file); !picture.empty()) {
         const std::optional<CoverArt> cover = CoverArt::FromPicture(picture, CoverArt::kMostDecodedPixels);
         facts.coverWidth = cover ? cover->width : 0;

@@ -33,6 +33,8 @@ struct TagFacts
     int coverWidth = 0; // 0: no cover
     int coverHeight = 0;
     bool coverBaseline = true; // a baseline JPEG, which every player shows
+    int sampleRate = 0;        // Hz; 0 where it cannot be told
+    int kbps = 0;              // the average bitrate
 };
 
 // An MP3 copied with new tags: the tag to write first, where its audio frames lie in the song, and

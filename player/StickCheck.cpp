@@ -103,6 +103,10 @@ std::string StickFinding::Text() const
         return "its cover is progressive or larger than " + most + " pixels";
     case Kind::kOutOfOrder:
         return "its entries do not stand in name order, which players play them in";
+    case Kind::kRateTooHigh:
+        return "plays at " + counted + " Hz; the player takes at most " + most;
+    case Kind::kBitrateTooHigh:
+        return "has " + counted + " kbps; the player takes at most " + most;
     }
     return {};
 }
@@ -148,9 +152,20 @@ std::vector<StickFinding> CStickCheck::Check() const
             if (m_profile.mp3Only && IsOtherAudio(name)) {
                 findings.push_back({Kind::kNotMp3, entry.name});
             }
-            if (m_converter != nullptr && IsMp3(name) && m_profile.tags != PlayerProfile::Tags::kAsTheyCome) {
+            const bool limitsAudio = m_profile.highestRate > 0 || m_profile.highestKbps > 0;
+            if (m_converter != nullptr && IsMp3(name)
+                && (m_profile.tags != PlayerProfile::Tags::kAsTheyCome || limitsAudio)) {
                 const media::TagFacts facts = m_converter->Tags(m_folder + entry.name);
+                if (m_profile.highestRate > 0 && facts.sampleRate > m_profile.highestRate) {
+                    findings.push_back({Kind::kRateTooHigh, entry.name, facts.sampleRate, m_profile.highestRate});
+                }
+                if (m_profile.highestKbps > 0 && facts.kbps > m_profile.highestKbps) {
+                    findings.push_back({Kind::kBitrateTooHigh, entry.name, facts.kbps, m_profile.highestKbps});
+                }
                 const bool wantsV2 = m_profile.tags == PlayerProfile::Tags::kId3v23;
+                if (m_profile.tags == PlayerProfile::Tags::kAsTheyCome) {
+                    continue;
+                }
                 if (!facts.id3v1 || (wantsV2 && facts.id3v2Version != 3)) {
                     findings.push_back({Kind::kTagsToRewrite, entry.name, facts.id3v2Version});
                 } else if (wantsV2 && facts.coverWidth > 0

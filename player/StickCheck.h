@@ -22,6 +22,8 @@ struct StickFinding
         kTagsToRewrite,  // ID3v2.4 or no tags where the player reads ID3v2.3 and ID3v1
         kCoverToRewrite, // a progressive or large cover
         kOutOfOrder,     // a FAT folder whose entries do not stand in name order
+        kRateTooHigh,    // an MP3 of a sample rate above the player's highest (count and limit in Hz)
+        kBitrateTooHigh, // an MP3 of a bitrate above the player's highest (in kbps)
     };
     Kind kind;
     std::string path; // relative to the folder checked; empty for the folder itself

@@ -240,7 +240,7 @@ TEST(StickCheck, FindsEachFaultAndRepairsWhatItCan)
 
     const PlayerProfile player = *PlayerProfile::Named("Test",
         "Test: files a folder=3, files in all=4, folders in all=2, depth=1, name length=40, id3=2.3, cover=500, "
-        "mp3 only");
+        "mp3 only, highest kbps=64");
     const CStickCheck check(stick, player, converter);
     std::multiset<std::string> found;
     for (const StickFinding& finding : check.Check()) {
@@ -264,6 +264,14 @@ TEST(StickCheck, FindsEachFaultAndRepairsWhatItCan)
                                                     return all;
                                                 }();
     }
+
+    EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                  [](const std::string& line) {
+                      return line.starts_with("Road/02 Four.mp3: has ")
+                          && line.ends_with("the player takes at most 64");
+                  }),
+        1)
+        << "an MP3 above the player's highest bitrate is named";
 
     std::multiset<std::string> left;
     for (const StickFinding& finding : check.Repair()) {
