@@ -181,6 +181,20 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     if (!CheckPlan(playlistPath, job) || !PrepareTarget(job)) {
         return outcome;
     }
+    // The folder of an image's copies goes however the job ends: the image stands alone.
+    struct StagingRemover
+    {
+        CZobrelApp& app;
+        std::string folder;
+        ~StagingRemover()
+        {
+            if (!folder.empty()) {
+                app.ClearDirectory(folder);
+                platform::RemoveDirectory(folder);
+            }
+        }
+    };
+    const StagingRemover removeStaging {*this, image.empty() ? std::string() : target};
     CJobReporter reporter(*m_pMainWnd);
     CPlanExecutor executor(job, reporter);
     // Before anything changes, the folder lists what the job may leave in it, also when killed.
@@ -232,8 +246,6 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     if (!image.empty()) {
         std::vector<std::string> images;
         const bool written = WriteImages(job, image, disc, images);
-        ClearDirectory(target);
-        platform::RemoveDirectory(target);
         if (!written || (settings.m_bBurn && !BurnImages(images, settings.m_strBurnDrive))) {
             return outcome;
         }

@@ -213,6 +213,9 @@ TEST_F(DiscImageTest, SplitImagesBurnedOneAfterTheOther)
     m_window.log.clear();
     m_app.ProcessPlaylist(playlist);
     EXPECT_NE(m_window.Logged().find("Stopped before"), std::string::npos) << m_window.Logged();
+    for (const auto& entry : fs::directory_iterator(m_temp.Path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".zobrel-image")) << entry.path();
+    }
 }
 
 // Burning on a machine without a drive is refused before anything is written.
