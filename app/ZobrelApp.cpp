@@ -288,8 +288,8 @@ bool Compose(CDiscImage& disc, const JobPlan& job, size_t first, size_t last, bo
 
 // The images of the copies, in playlist order on each disc; split over discs of the given size,
 // each taking as many songs in turn as fit by the size the image library computes ("Road (1 of
-// 3).iso", ...); the playlist for players goes on a single disc only. Their exact sizes are
-// compared with the room beside them before any is written.
+// 3).iso", ...); the playlist for players goes only into an image without a disc size. Their
+// exact sizes are compared with the room beside them before any is written.
 bool CZobrelApp::WriteImages(const JobPlan& job, const std::string& image, std::optional<unsigned long long> disc,
     std::vector<std::string>& images)
 {
@@ -347,7 +347,7 @@ bool CZobrelApp::WriteImages(const JobPlan& job, const std::string& image, std::
             = discs == 1 ? image : stem + " (" + std::to_string(d + 1) + " of " + std::to_string(discs) + ").iso";
         CDiscImage writing(discs == 1 ? volume : volume.substr(0, 27) + " " + std::to_string(d + 1), isoLevel);
         const size_t last = d + 1 < discs ? starts[d + 1] : count;
-        if (!Compose(writing, job, starts[d], last, discs == 1 && !job.playlist.empty(), reason)
+        if (!Compose(writing, job, starts[d], last, !disc && !job.playlist.empty(), reason)
             || writing.Write(path, reason) != 0) {
             m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNotWritten), Shown(path), reason));
             return false;
