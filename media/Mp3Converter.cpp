@@ -521,19 +521,6 @@ int HeaderAudioStream(const AVFormatContext& song)
     return -1;
 }
 
-// MPEG audio layer III in an MP3 file, as the demuxer finds it when it opens the file (which reads
-// its first frames, not the whole song).
-bool IsMp3(const std::string& path)
-{
-    AVFormatContext* opened = nullptr;
-    if (OpenSong(path, opened) < 0) {
-        return false;
-    }
-    const InputUPtr input(opened);
-    return std::string_view(opened->iformat->name) == "mp3" && opened->nb_streams > 0
-        && opened->streams[0]->codecpar->codec_id == AV_CODEC_ID_MP3;
-}
-
 // Below any codec's rate for music (Opus and HE-AAC go to 6 kbit/s, speech codecs to 2).
 constexpr double kLowestBitsPerSecond = 1000;
 
@@ -665,10 +652,6 @@ SongContent Mp3Converter::Probe(const std::string& path) const
 int Mp3Converter::Convert(const std::string& song, const std::string& destination, const Mp3Settings& settings,
     const std::function<bool()>& stop, std::string& reason) const
 {
-    // An MP3 for a player that wants its tags rewritten keeps its audio frames byte for byte.
-    if (settings.retagMp3 && IsMp3(song)) {
-        return Mp3Retagger::Copy(song, destination, settings, reason);
-    }
     Conversion conversion(settings, stop);
     return conversion.Run(song, destination, reason);
 }

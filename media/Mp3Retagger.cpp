@@ -1,8 +1,5 @@
 #include "Mp3Retagger.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -12,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "AvObjects.h"
 #include "CoverArt.h"
 #include "SongTags.h"
 #include "platform/FileError.h"
@@ -58,45 +54,6 @@ std::optional<std::pair<long long, long long>> AudioOf(TagLib::MPEG::File& file)
     return std::pair {first, last + header.frameLength()};
 }
 
-// The destination's bytes: the new ID3v2 tag, the song's audio, the new ID3v1 tag. 0, or the
-// error (an errno value) of the first read or write that failed.
-int WriteCopy(const std::string& song, std::pair<long long, long long> audio, const std::string& head,
-    const std::string& tail, const std::string& destination)
-{
-    AVIOContext* in = nullptr;
-    if (const int error = avio_open(&in, song.c_str(), AVIO_FLAG_READ); error < 0) {
-        return AVUNERROR(error);
-    }
-    AVIOContext* out = nullptr;
-    if (const int error = avio_open(&out, destination.c_str(), AVIO_FLAG_WRITE); error < 0) {
-        avio_closep(&in);
-        return AVUNERROR(error);
-    }
-    avio_write(out, reinterpret_cast<const unsigned char*>(head.data()), static_cast<int>(head.size()));
-    std::vector<unsigned char> block(1 << 20);
-    int error = avio_seek(in, audio.first, SEEK_SET) < 0 ? EIO : 0;
-    for (long long at = audio.first; at < audio.second && error == 0;) {
-        const auto wanted
-            = static_cast<int>(std::min<long long>(static_cast<long long>(block.size()), audio.second - at));
-        const int got = avio_read(in, block.data(), wanted);
-        if (got <= 0) {
-            error = got < 0 && got != AVERROR_EOF ? AVUNERROR(got) : EIO; // a song that shrank meanwhile
-            break;
-        }
-        avio_write(out, block.data(), got);
-        at += got;
-        error = out->error < 0 ? AVUNERROR(out->error) : 0;
-    }
-    avio_closep(&in);
-    avio_write(out, reinterpret_cast<const unsigned char*>(tail.data()), static_cast<int>(tail.size()));
-    avio_flush(out);
-    if (error == 0 && out->error < 0) {
-        error = AVUNERROR(out->error);
-    }
-    const int closed = avio_closep(&out);
-    return error != 0 ? error : closed < 0 ? AVUNERROR(closed) : 0;
-}
-
 } // namespace
 
 int Mp3Retagger::Plan(const std::string& song, const Mp3Settings& settings, Retagging& retagging, std::string& reason)
@@ -127,24 +84,6 @@ int Mp3Retagger::Plan(const std::string& song, const Mp3Settings& settings, Reta
     retagging.audioLength = static_cast<unsigned long long>(audio->second - audio->first);
     retagging.tail = tags.Id3v1();
     return 0;
-}
-
-int Mp3Retagger::Copy(
-    const std::string& song, const std::string& destination, const Mp3Settings& settings, std::string& reason)
-{
-    Retagging retagging;
-    if (const int planned = Plan(song, settings, retagging, reason); planned != 0) {
-        return planned;
-    }
-    const auto end = static_cast<long long>(retagging.audioStart + retagging.audioLength);
-    const int error = WriteCopy(
-        song, {static_cast<long long>(retagging.audioStart), end}, retagging.head, retagging.tail, destination);
-    if (error == 0) {
-        return 0;
-    }
-    std::remove(destination.c_str());
-    reason = "copying the MP3: " + ErrorText(AVERROR(error));
-    return error == ENOSPC || error == EDQUOT ? error : platform::kConversionFailed;
 }
 
 TagFacts Mp3Retagger::Facts(const std::string& mp3)

@@ -7,19 +7,14 @@
 
 namespace media {
 
-// Copies an MP3 for a player that reads only some tags: its audio frames byte for byte (the LAME
-// header among them, for gapless playback), never decoded; its tags (ID3v2 of any version, APE,
-// ID3v1) read by TagLib and written afresh as a converted song's are: ID3v2.3 with the cover as a
-// baseline JPEG of the player's size, and ID3v1.
+// An MP3 for a player that reads only some tags: its tags (ID3v2 of any version, APE, ID3v1) read
+// by TagLib and rendered afresh as a converted song's are (ID3v2.3 with the cover as a baseline
+// JPEG of the player's size, and ID3v1), and where its audio frames lie (the LAME header among
+// them, for gapless playback), which the copy keeps byte for byte, never decoded.
 class Mp3Retagger
 {
 public:
-    // 0; ENOSPC or EDQUOT when the disk is full; else kConversionFailed (FileError.h) with the
-    // reason. A failed copy leaves no file.
-    static int Copy(
-        const std::string& song, const std::string& destination, const Mp3Settings& settings, std::string& reason);
-
-    // The new tags and where the audio frames lie, for a copy that others write: 0, or
+    // The new tags and where the audio frames lie, for a copy that the platform writes: 0, or
     // kConversionFailed (FileError.h) with the reason.
     static int Plan(const std::string& song, const Mp3Settings& settings, Retagging& retagging, std::string& reason);
 

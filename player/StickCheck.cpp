@@ -226,7 +226,11 @@ bool CStickCheck::RewriteTags(const std::string& relative) const
     std::string reason;
     const media::Mp3Settings settings = media::Mp3Settings::For(0, m_profile.highestKbps, m_profile.highestRate,
         m_profile.coverPixels, m_profile.tags == PlayerProfile::Tags::kId3v1, true);
-    if (!before || m_converter->Convert(song, rewritten, settings, {}, reason) != 0) {
+    media::Retagging retagging;
+    if (!before || m_converter->Retag(song, settings, retagging, reason) != 0
+        || platform::WriteFileFromParts(
+               rewritten, retagging.head, song, retagging.audioStart, retagging.audioLength, retagging.tail)
+            != 0) {
         return false;
     }
     platform::SetModified(rewritten, before->modified);

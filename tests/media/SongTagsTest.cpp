@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "media/Mp3Converter.h"
+#include "platform/FileSystem.h"
 #include "support/AudioMaker.h"
 #include "support/CaseName.h"
 #include "support/TempFolder.h"
@@ -302,6 +303,18 @@ std::string AudioFramesOf(const std::string& path)
     return bytes.substr(static_cast<size_t>(first), static_cast<size_t>(last + header.frameLength() - first));
 }
 
+// An MP3 copied with new tags as a job copies it: the tags from the audio module, the bytes written
+// by the platform around the song's audio frames.
+int CopyRetagged(
+    const std::string& song, const std::string& destination, const media::Mp3Settings& settings, std::string& reason)
+{
+    media::Retagging retagging;
+    const int planned = media::Mp3Converter().Retag(song, settings, retagging, reason);
+    return planned != 0 ? planned
+                        : platform::WriteFileFromParts(destination, retagging.head, song, retagging.audioStart,
+                            retagging.audioLength, retagging.tail);
+}
+
 // An MP3 tagged ID3v2.4 by a tagger, with a large PNG cover, copied for a player that reads ID3v2.3
 // and ID3v1: the audio frames byte for byte, the tag converted (the date's year in TYER), an ID3v1
 // tag added, the cover a baseline JPEG of the player's size; for a player of ID3v1 alone, that tag
@@ -324,7 +337,7 @@ TEST(Mp3Retagger, RewritesTheTagsAndKeepsTheAudio)
     ASSERT_EQ(ReadWholeFile(song).substr(0, 4), std::string("ID3\x04", 4));
     media::Mp3Settings settings = media::Mp3Settings::For(0, 320, 48000, 300, false, true);
     std::string reason;
-    ASSERT_EQ(media::Mp3Converter().Convert(song, temp / "copy.mp3", settings, {}, reason), 0) << reason;
+    ASSERT_EQ(CopyRetagged(song, temp / "copy.mp3", settings, reason), 0) << reason;
 
     const std::string copy = ReadWholeFile(temp / "copy.mp3");
     EXPECT_EQ(copy.substr(0, 4), std::string("ID3\x03", 4));
@@ -341,7 +354,7 @@ TEST(Mp3Retagger, RewritesTheTagsAndKeepsTheAudio)
     EXPECT_EQ(copied.ID3v1Tag()->title(), "Road Song");
 
     settings = media::Mp3Settings::For(0, 320, 48000, 0, true, true);
-    ASSERT_EQ(media::Mp3Converter().Convert(song, temp / "old.mp3", settings, {}, reason), 0) << reason;
+    ASSERT_EQ(CopyRetagged(song, temp / "old.mp3", settings, reason), 0) << reason;
     EXPECT_NE(ReadWholeFile(temp / "old.mp3").substr(0, 3), "ID3");
     EXPECT_EQ(AudioFramesOf(temp / "old.mp3"), AudioFramesOf(song));
     TagLib::MPEG::File old(std::string(temp / "old.mp3").c_str(), false);
