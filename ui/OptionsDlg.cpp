@@ -67,13 +67,8 @@ void COptionsDlg::OnInitDialog()
     m_bConvertToMp3 = settings.m_bConvertToMp3;
     m_bWriteImage = settings.m_bWriteImage;
     m_bBurn = settings.m_bBurn;
-    // Burning needs a drive: the box says whether one was found and is offered only then (or to
-    // be turned off, where a stored setting has it on).
-    m_strDrives = settings.m_strBurnDrive.empty() ? CDiscBurner::Drives() : std::vector {settings.m_strBurnDrive};
-    if (!m_strDrives.empty()) {
-        ItemAs<QCheckBox>(kBurn)->setText(
-            QStringLiteral("Burn the images onto the disc in %1").arg(QString::fromStdString(m_strDrives.front())));
-    }
+    m_strDrives.reset();
+    m_strBurnDrive = settings.m_strBurnDrive;
     m_strPathMap = settings.m_strPathMap;
     m_nRenumber = settings.m_nRenumberMethod;
     // The built-in profiles, then the user's own; a stored name that is neither stays listed.
@@ -139,11 +134,20 @@ void COptionsDlg::OnCheckFolder()
     }
 }
 
-// Burning is of images: the box follows the image box, and needs a drive.
+// Burning is of images: the box follows the image box, and needs a drive. The drives are looked
+// for once images are asked for (a scan of real drives takes its time), and the box names the one
+// found.
 void COptionsDlg::OnWriteImage()
 {
     UpdateData(true);
-    ItemAs<QCheckBox>(kBurn)->setEnabled(m_bWriteImage && (!m_strDrives.empty() || m_bBurn));
+    if (m_bWriteImage && !m_strDrives) {
+        m_strDrives = m_strBurnDrive.empty() ? CDiscBurner::Drives() : std::vector {m_strBurnDrive};
+        ItemAs<QCheckBox>(kBurn)->setText(m_strDrives->empty()
+                ? QStringLiteral("Burn the images onto a disc (no drive found)")
+                : QStringLiteral("Burn the images onto the disc in %1")
+                      .arg(QString::fromStdString(m_strDrives->front())));
+    }
+    ItemAs<QCheckBox>(kBurn)->setEnabled(m_bWriteImage && ((m_strDrives && !m_strDrives->empty()) || m_bBurn));
 }
 
 void COptionsDlg::OnSplitIntoSubdirs()

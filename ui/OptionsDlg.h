@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ private:
     bool m_bConvertToMp3 = false;
     bool m_bWriteImage = false;
     bool m_bBurn = false;
-    std::vector<std::string> m_strDrives; // where images can be burned
+    std::optional<std::vector<std::string>> m_strDrives; // where images can be burned, once looked for
+    std::string m_strBurnDrive;                          // the stored drive, if any
     std::string m_strPathMap;
     std::string m_strPlayer;
 };
