@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/ZobrelApp.h"
+#include "disc/DiscSize.h"
 #include "media/ConverterModule.h"
 #include "media/SongConverter.h"
 #include "player/StickCheck.h"
@@ -66,6 +67,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, Profiles,
         ProfileCase {"users_line_that_does_not_read", "Bad", kMine, ""},
         ProfileCase {"no_such_profile", "car", kMine, ""}),
     CaseName());
+
+// Disc sizes by name, or given with a unit; anything else does not read.
+TEST(DiscSize, ReadsNamesAndSizes)
+{
+    EXPECT_EQ(DiscSize::Parse("cd"), 360000ULL * 2048);
+    EXPECT_EQ(DiscSize::Parse("dvd"), 2295104ULL * 2048);
+    EXPECT_EQ(DiscSize::Parse("bd"), 12219392ULL * 2048);
+    EXPECT_EQ(DiscSize::Parse("700M"), 700ULL << 20);
+    EXPECT_EQ(DiscSize::Parse("4096"), 4096ULL);
+    for (const char* bad : {"", "0", "700X", "-1", "CD", "20000000000G"}) {
+        EXPECT_FALSE(DiscSize::Parse(bad).has_value()) << bad;
+    }
+}
 
 // "any" has no limits: it is the program's behaviour without a player.
 TEST(PlayerProfile, AnyHasNoLimits)
@@ -289,6 +303,21 @@ TEST(StickCheck, FindsEachFaultAndRepairsWhatItCan)
         (std::vector<std::string> {"01 Cover.mp3", "02 Four.mp3", "03 Other.flac",
             "04 A name far longer than this player takes.mp3", "Deeper"}));
     EXPECT_TRUE(fs::exists(stick + "/Road/Deeper/05 Deep.mp3"));
+}
+
+// A player of MP3 alone takes only songs named .mp3 when nothing is converted, as the mp3 filter
+// does, even with the filter off.
+TEST_F(PlayerJobTest, Mp3OnlyPlayerLeavesOtherSongsOut)
+{
+    TestProfile::StoreRawInt("ignore non mp3", 0);
+    m_temp.Write("music/a.mp3", "a");
+    m_temp.Write("music/b.flac", "b");
+    TestProfile::StoreRaw("player profiles", "Mp3: mp3 only");
+    TestProfile::StoreRaw("player", "Mp3");
+    TestProfile::StoreRaw("target directory", m_temp / "out");
+    const JobOutcome outcome = m_app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.flac\n"));
+    EXPECT_EQ(outcome.copied, 1) << m_window.Logged();
+    EXPECT_FALSE(fs::exists(m_temp / "out/b.flac"));
 }
 
 } // namespace

@@ -234,6 +234,26 @@ TEST(Mp3Converter, DurationIsBoundedByTheFileSize)
     EXPECT_LE(seconds, static_cast<double>(bytes.size()) * 8 / 1000);
 }
 
+// A player's limits reach the encoder: a bitrate above its highest becomes that bitrate (VBR could
+// go beyond it), a higher sample rate falls to its highest; the manifest's method names what
+// differs from any player's settings, and nothing else, so that earlier copies still match.
+TEST(Mp3Settings, PlayersLimitsReachTheEncoder)
+{
+    EXPECT_EQ(media::Mp3Settings::For(0, 320, 48000, 500, false, false).bitrateKbps, 0);
+    EXPECT_EQ(media::Mp3Settings::For(0, 192, 48000, 500, false, false).bitrateKbps, 192);
+    EXPECT_EQ(media::Mp3Settings::For(256, 192, 48000, 500, false, false).bitrateKbps, 192);
+    EXPECT_EQ(media::Mp3Settings::For(128, 192, 48000, 500, false, false).bitrateKbps, 128);
+    EXPECT_EQ(media::Mp3Settings::For(0, 320, 48000, 500, false, false).Method(), "mp3 vbr 2");
+    EXPECT_EQ(media::Mp3Settings::For(0, 0, 22050, 0, true, true).Method(), "mp3 vbr 2 id3v1 cover 0 rate 22050 retag");
+
+    TempFolder temp;
+    ASSERT_EQ(MakeSong(temp / "song.wav", {"wav", AV_CODEC_ID_PCM_S16LE, 44100, 2, 0.5, {}}), "");
+    std::string reason;
+    const media::Mp3Settings low = media::Mp3Settings::For(0, 0, 22050, 0, false, false);
+    ASSERT_EQ(media::Mp3Converter().Convert(temp / "song.wav", temp / "song.mp3", low, {}, reason), 0) << reason;
+    EXPECT_EQ(ReadSong(temp / "song.mp3").rate, 22050);
+}
+
 // A duration from a song's header may be anything: the sizes it gives stay defined and bounded
 // (a conversion beyond the largest count, or of a negative or no number, is undefined).
 TEST(Mp3Settings, AnyDurationGivesABoundedSize)
