@@ -72,7 +72,7 @@ const DialogTemplate kTemplates[] = {
                 kTabStop},
             {1030, ControlKind::kCheckBox, "Burn the images onto a disc", {26, 286, 181, 10}, kTabStop},
             {-1, ControlKind::kGroupBox, "Player", {7, 307, 209, 32}, kNoStyle},
-            {-1, ControlKind::kStatic, "Make the copies for:", {14, 321, 72, 8}, kNoStyle},
+            {1033, ControlKind::kStatic, "Make the copies for:", {14, 321, 72, 8}, kNoStyle},
             {1027, ControlKind::kComboBox, "", {88, 318, 120, 14}, kTabStop},
         }},
     {132, "Zobrel: Yes or No?", 252, 86, false,

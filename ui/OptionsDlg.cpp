@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +34,7 @@ constexpr int kPlayer = 1027;
 constexpr int kCheckFolder = 1028;
 constexpr int kWriteImage = 1029;
 constexpr int kBurn = 1030;
+constexpr int kPlayerLabel = 1033;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -46,6 +48,8 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     connect(ItemAs<QPushButton>(kSongFolders), &QPushButton::clicked, this, [this] { OnSongFolders(); });
     connect(ItemAs<QPushButton>(kCheckFolder), &QPushButton::clicked, this, [this] { OnCheckFolder(); });
     connect(ItemAs<QCheckBox>(kWriteImage), &QCheckBox::clicked, this, [this] { OnWriteImage(); });
+    // The label names the list for screen readers (on Linux a list's own name is its choice).
+    ItemAs<QLabel>(kPlayerLabel)->setBuddy(ItemAs<QComboBox>(kPlayer));
 }
 
 // A stored count outside what the arrows allow shows clamped into their range; OK then stores what
@@ -85,7 +89,6 @@ void COptionsDlg::OnInitDialog()
     for (const std::string& name : names) {
         players->addItem(QString::fromStdString(name));
     }
-    players->setAccessibleName(QStringLiteral("Make the copies for"));
     UpdateData(false);
     OnWriteImage();
 }
