@@ -20,7 +20,7 @@ std::string Compose()
         std::replace(target.begin(), target.end(), '\\', platform::kNativeSeparator);
     }
     const std::string place = settings.m_bSplitIntoSubdirs
-        ? TextFormat::Format(Load(MessageCatalogue::kSubdirsIn), settings.m_nSubdirCount, target)
+        ? MessageCatalogue::Format(MessageCatalogue::kSubdirsIn, settings.m_nSubdirCount, target)
         : target;
 
     std::string negation;
@@ -42,10 +42,10 @@ std::string Compose()
     default:
         break; // an unknown method names no action at all
     }
-    std::string text = TextFormat::Format(Load(MessageCatalogue::kInstructions), place, negation, action);
+    std::string text = MessageCatalogue::Format(MessageCatalogue::kInstructions, place, negation, action);
     // A player profile changes folders, names and tags: the text says which one is in use.
     if (const std::optional<PlayerProfile> player = settings.Player(); player && !player->IsAny()) {
-        text += TextFormat::Format(Load(MessageCatalogue::kPlayerInstructions), player->name, player->Describe());
+        text += MessageCatalogue::Format(MessageCatalogue::kPlayerInstructions, player->name, player->Describe());
     }
     return text;
 }

@@ -21,13 +21,17 @@ void CJobReporter::Progress(const CopyProgress& progress)
 
 void CJobReporter::SongFailed(const std::string& song, const std::string& reason)
 {
+    if (m_firstFailedSong.empty()) {
+        m_firstFailedSong = song;
+        m_firstFailureReason = reason;
+    }
     m_window.NoteCopyFailure(song, reason);
 }
 
 void CJobReporter::SongRenamed(const std::string& song, const std::string& refused, const std::string& name)
 {
-    m_renamed.push_back(TextFormat::Format(MessageCatalogue::Load(MessageCatalogue::kNameRefused),
-        m_window.Shown(refused), m_window.Shown(song), m_window.Shown(name)));
+    m_renamed.push_back(MessageCatalogue::Format(
+        MessageCatalogue::kNameRefused, m_window.Shown(refused), m_window.Shown(song), m_window.Shown(name)));
 }
 
 std::string CJobReporter::RenamedText() const

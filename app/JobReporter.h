@@ -9,7 +9,7 @@ class CJobWindow;
 
 // What the executor tells of the songs, shown in the job's window: the running number with a
 // repaint, the progress, the failures as they come; the names the device refused are gathered for
-// the report at the end.
+// the report at the end, and the first failure for its count.
 class CJobReporter : public CPlanExecutor::Listener
 {
 public:
@@ -20,6 +20,10 @@ public:
     void SongFailed(const std::string& song, const std::string& reason) override;
     void SongRenamed(const std::string& song, const std::string& refused, const std::string& name) override;
 
+    // The first song that could not be copied, and why; empty before any failed.
+    const std::string& FirstFailedSong() const { return m_firstFailedSong; }
+    const std::string& FirstFailureReason() const { return m_firstFailureReason; }
+
     // A line for each copy that took a plainer name than planned.
     std::string RenamedText() const;
     int Renamed() const { return static_cast<int>(m_renamed.size()); }
@@ -27,4 +31,6 @@ public:
 private:
     CJobWindow& m_window;
     std::vector<std::string> m_renamed;
+    std::string m_firstFailedSong;
+    std::string m_firstFailureReason;
 };

@@ -102,8 +102,7 @@ bool CJobSettings::Save()
 
 std::string CJobSettings::NotSavedText()
 {
-    return TextFormat::Format(
-        MessageCatalogue::Load(MessageCatalogue::kSettingsNotSaved), platform::ProfileStore().Location());
+    return MessageCatalogue::Format(MessageCatalogue::kSettingsNotSaved, platform::ProfileStore().Location());
 }
 
 // The fields in the order of the table, a flag as the integer it is stored as.

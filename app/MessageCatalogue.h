@@ -1,6 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "PluralForms.h"
+#include "TextFormat.h"
 
 // The numbered texts the user reads, kept in res/messages.txt and built into the program.
 namespace MessageCatalogue {
@@ -80,5 +84,25 @@ enum Entry : int {
 
 // The text of entry n; the empty string when there is no such entry.
 const std::string& Load(int n);
+
+namespace detail {
+inline void AddCount(std::vector<int>& counts, int value)
+{
+    counts.push_back(value);
+}
+template <typename T>
+void AddCount(std::vector<int>& /*counts*/, const T& /*value*/)
+{ }
+} // namespace detail
+
+// Entry n filled in with args (ints for its %d, strings for its %s), each count in the form its
+// number asks for: "1 song was copied", "2 songs were copied".
+template <typename... Args>
+std::string Format(int n, const Args&... args)
+{
+    std::vector<int> counts;
+    (detail::AddCount(counts, args), ...);
+    return TextFormat::Format(PluralForms::Choose(Load(n), counts), args...);
+}
 
 } // namespace MessageCatalogue

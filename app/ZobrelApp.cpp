@@ -36,7 +36,7 @@ namespace {
 
 using MessageCatalogue::Load;
 
-using TextFormat::Format;
+using MessageCatalogue::Format;
 
 // The line that ends a finished job's report: how many songs were copied (converted and kept among
 // them, where there are such) and where they went.
@@ -44,15 +44,15 @@ std::string OutcomeText(const JobOutcome& outcome, bool updated, const std::stri
 {
     const int copied = outcome.copied;
     if (updated && outcome.converted > 0) {
-        return Format(Load(MessageCatalogue::kConvertedAndUpdated), copied, target, outcome.converted, outcome.kept);
+        return Format(MessageCatalogue::kConvertedAndUpdated, copied, target, outcome.converted, outcome.kept);
     }
     if (updated) {
-        return Format(Load(MessageCatalogue::kUpdated), copied, target, outcome.kept);
+        return Format(MessageCatalogue::kUpdated, copied, target, outcome.kept);
     }
     if (outcome.converted > 0) {
-        return Format(Load(MessageCatalogue::kConverted), copied, target, outcome.converted);
+        return Format(MessageCatalogue::kConverted, copied, target, outcome.converted);
     }
-    return Format(Load(MessageCatalogue::kCopiedTo), copied, target);
+    return Format(MessageCatalogue::kCopiedTo, copied, target);
 }
 
 // True when the name ends in ".mp3", in any letter case.
@@ -117,10 +117,10 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     if (!reader) {
         return outcome;
     }
-    m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kFoundSongs), static_cast<int>(reader->GetSongs().size())));
+    m_pMainWnd->AppendText(Format(MessageCatalogue::kFoundSongs, static_cast<int>(reader->GetSongs().size())));
     if (reader->IsCapped()) {
         constexpr int kMost = static_cast<int>(CPlaylistReader::kMostSongs);
-        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kTooManySongs), kMost, kMost));
+        m_pMainWnd->AppendText(Format(MessageCatalogue::kTooManySongs, kMost, kMost));
     }
     ShowLeftOut(settings, reader->GetLeftOut());
     m_pMainWnd->AppendMessage(MessageCatalogue::kCheckingPresence);
@@ -144,7 +144,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     std::string image;
     std::optional<unsigned long long> disc;
     if (!settings.m_strDisc.empty() && !(disc = DiscSize::Parse(settings.m_strDisc))) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kDiscSizeUnknown), Shown(settings.m_strDisc)));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kDiscSizeUnknown, Shown(settings.m_strDisc)));
         return outcome;
     }
     // Burning on this machine without a drive is refused before anything is written.
@@ -162,13 +162,13 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     // read the whole disk.
     if (platform::Exists(target)
         && COutputPlanner().RefusalToErase(target, playlistPath, {}) == COutputPlanner::Refusal::kTooWide) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetTooWide), Shown(target)));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kTargetTooWide, Shown(target)));
         return outcome;
     }
     // Held until the copies are on the disk, so that a second job cannot erase them meanwhile.
     const platform::FolderLock lock(target);
     if (!lock.Held()) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetBusy), Shown(target)));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kTargetBusy, Shown(target)));
         return outcome;
     }
     Plan(settings, job);
@@ -199,8 +199,8 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     CPlanExecutor executor(job, reporter);
     // Before anything changes, the folder lists what the job may leave in it, also when killed.
     if (const int error = executor.WriteJournal(); error != 0) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kManifestNotWritten),
-            Shown(target + CManifest::kFileName), platform::ErrorText(error)));
+        m_pMainWnd->FailWithText(Format(
+            MessageCatalogue::kManifestNotWritten, Shown(target + CManifest::kFileName), platform::ErrorText(error)));
         return outcome;
     }
     m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
@@ -209,7 +209,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
     // Watching before the first copy, so that the flush reports every write error of the job.
     platform::FileSystemFlush flush(target);
-    const CPlanExecutor::Stop stop = CarryOut(job, executor, outcome);
+    const CPlanExecutor::Stop stop = CarryOut(job, executor, reporter, outcome);
     const int playlistError = job.playlist.empty() || stop != CPlanExecutor::Stop::kNone ? 0 : executor.WritePlaylist();
     int manifestError = 0;
     if (!Flush(job, executor, flush, manifestError)) {
@@ -219,28 +219,28 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         const int copied = outcome.copied;
         const std::string device = Shown(target);
         std::string text = stop == CPlanExecutor::Stop::kDeviceFailed
-            ? Format(Load(MessageCatalogue::kDeviceFailed), device, platform::ErrorText(executor.DeviceError()), copied)
-            : Format(Load(StopMessage(stop)), copied, device);
+            ? Format(MessageCatalogue::kDeviceFailed, device, platform::ErrorText(executor.DeviceError()), copied)
+            : MessageCatalogue::Format(StopMessage(stop), copied, device);
         if (outcome.removedFirst > 0) {
-            text = Format(Load(MessageCatalogue::kRemovedFirst), outcome.removedFirst) + text;
+            text = Format(MessageCatalogue::kRemovedFirst, outcome.removedFirst) + text;
             for (const std::string& song : executor.GoneSongs()) {
                 m_pMainWnd->NoteCopyFailure(song, Load(MessageCatalogue::kGoneFromTheDevice));
             }
         }
-        m_pMainWnd->FailWithText(text);
+        m_pMainWnd->FailWithText(FailuresText(reporter, outcome) + text);
         return outcome;
     }
     if (manifestError != 0) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kManifestNotWritten),
-            Shown(target + CManifest::kFileName), platform::ErrorText(manifestError)));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kManifestNotWritten, Shown(target + CManifest::kFileName),
+            platform::ErrorText(manifestError)));
         return outcome;
     }
     if (playlistError != 0) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kPlaylistNotWritten), Shown(target + job.playlist),
-            platform::ErrorText(playlistError)));
+        m_pMainWnd->FailWithText(Format(
+            MessageCatalogue::kPlaylistNotWritten, Shown(target + job.playlist), platform::ErrorText(playlistError)));
         return outcome;
     }
-    if (settings.m_bVerifyCopies && !VerifyCopies(job, executor, outcome)) {
+    if (settings.m_bVerifyCopies && !VerifyCopies(job, executor, reporter, outcome)) {
         return outcome;
     }
     if (!image.empty()) {
@@ -261,7 +261,7 @@ bool CZobrelApp::FitsOnDiscs(const JobPlan& job, unsigned long long disc)
 {
     for (const PlannedSong& planned : job.copies->songs) {
         if (const unsigned long long bytes = job.copies->MostBytes(planned, job.songs); bytes > disc) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kSongLargerThanDisc),
+            m_pMainWnd->FailWithText(Format(MessageCatalogue::kSongLargerThanDisc,
                 Shown(job.songs.present[planned.song]), TextFormat::Size(bytes), TextFormat::Size(disc)));
             return false;
         }
@@ -309,13 +309,13 @@ bool CZobrelApp::WriteImages(const JobPlan& job, const std::string& image, std::
         const unsigned long long size
             = Compose(candidate, job, starts.back(), end, withPlaylist, reason) ? candidate.Size(reason) : 0;
         if (size == 0) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNotWritten), Shown(image), reason));
+            m_pMainWnd->FailWithText(Format(MessageCatalogue::kImageNotWritten, Shown(image), reason));
             return false;
         }
         if (disc && size > *disc) {
             if (end - 1 == starts.back()) {
                 // Alone on its disc, with the image's own records, the song is still too large.
-                m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kSongLargerThanDisc),
+                m_pMainWnd->FailWithText(Format(MessageCatalogue::kSongLargerThanDisc,
                     Shown(job.songs.present[job.copies->songs[end - 1].song]), TextFormat::Size(size),
                     TextFormat::Size(*disc)));
                 return false;
@@ -337,8 +337,8 @@ bool CZobrelApp::WriteImages(const JobPlan& job, const std::string& image, std::
     }
     if (const std::optional<platform::FreeSpace> free = platform::FreeSpaceFor(platform::ContainingFolder(image));
         free && free->bytes < total) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNoRoom), Shown(image), TextFormat::Size(total),
-            TextFormat::Size(free->bytes)));
+        m_pMainWnd->FailWithText(Format(
+            MessageCatalogue::kImageNoRoom, Shown(image), TextFormat::Size(total), TextFormat::Size(free->bytes)));
         return false;
     }
     const std::string stem = image.substr(0, image.size() - 4);
@@ -349,7 +349,7 @@ bool CZobrelApp::WriteImages(const JobPlan& job, const std::string& image, std::
         const size_t last = d + 1 < discs ? starts[d + 1] : count;
         if (!Compose(writing, job, starts[d], last, !disc && !job.playlist.empty(), reason)
             || writing.Write(path, reason) != 0) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kImageNotWritten), Shown(path), reason));
+            m_pMainWnd->FailWithText(Format(MessageCatalogue::kImageNotWritten, Shown(path), reason));
             return false;
         }
         images.push_back(path);
@@ -364,26 +364,26 @@ bool CZobrelApp::BurnImages(const std::vector<std::string>& images, std::string 
     if (drive.empty()) {
         const std::vector<std::string> drives = CDiscBurner::Drives();
         if (drives.empty()) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNoDrive), Shown(images.front())));
+            m_pMainWnd->FailWithText(Format(MessageCatalogue::kNoDrive, Shown(images.front())));
             return false;
         }
         drive = drives.front();
     }
     for (size_t i = 0; i < images.size(); ++i) {
         if (i > 0
-            && m_pQuestions->AskYesNo(Format(Load(MessageCatalogue::kNextDisc), Shown(images[i]), Shown(drive)))
+            && m_pQuestions->AskYesNo(Format(MessageCatalogue::kNextDisc, Shown(images[i]), Shown(drive)))
                 != DialogResult::kYes) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kStoppedBeforeBurning), Shown(images[i])));
+            m_pMainWnd->FailWithText(Format(MessageCatalogue::kStoppedBeforeBurning, Shown(images[i])));
             return false;
         }
-        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kBurning), Shown(images[i])));
+        m_pMainWnd->AppendText(Format(MessageCatalogue::kBurning, Shown(images[i])));
         std::string reason;
         const auto progress
             = [this](double share) { m_pMainWnd->ShowProgress(std::to_string(static_cast<int>(share * 100)) + "%"); };
         if (CDiscBurner::Burn(
                 drive, images[i], progress, [] { return platform::Interruption::Requested(); }, reason)
             != 0) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotBurned), Shown(images[i]), reason));
+            m_pMainWnd->FailWithText(Format(MessageCatalogue::kNotBurned, Shown(images[i]), reason));
             return false;
         }
         m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
@@ -418,7 +418,7 @@ bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job)
 bool CZobrelApp::AcceptMissing(const CJobSettings& settings, const FoundSongs& songs)
 {
     const int missingCount = static_cast<int>(songs.missing.size());
-    m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kMissingCount), missingCount));
+    m_pMainWnd->AppendText(Format(MessageCatalogue::kMissingCount, missingCount));
     ShowLeftOut(settings, songs.leftOut);
     if (!settings.m_bIgnoreMissing && missingCount > 0
         && m_pQuestions->AskMissingFiles(songs.missing) != DialogResult::kOk) {
@@ -447,10 +447,10 @@ bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job)
     if (removes && platform::Exists(target)) {
         switch (COutputPlanner().RefusalToErase(target, playlistPath, job.songs.present)) {
         case COutputPlanner::Refusal::kTooWide:
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetTooWide), Shown(target)));
+            m_pMainWnd->FailWithText(Format(MessageCatalogue::kTargetTooWide, Shown(target)));
             return false;
         case COutputPlanner::Refusal::kHoldsSongs:
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetHoldsSongs), Shown(target)));
+            m_pMainWnd->FailWithText(Format(MessageCatalogue::kTargetHoldsSongs, Shown(target)));
             return false;
         case COutputPlanner::Refusal::kNone:
             break;
@@ -461,8 +461,8 @@ bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job)
     }
     // A stick too small for the playlist ends the job before anything is erased, not halfway.
     if (!job.room.Enough()) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNoRoom), Shown(target),
-            TextFormat::Size(job.room.needed), TextFormat::Size(job.room.free)));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kNoRoom, Shown(target), TextFormat::Size(job.room.needed),
+            TextFormat::Size(job.room.free)));
         return false;
     }
     if (job.asks && m_pQuestions->AskYesNo(EraseQuestion(job)) != DialogResult::kYes) {
@@ -480,7 +480,7 @@ bool CZobrelApp::PlayerKnown(const CJobSettings& settings)
     if (settings.Player(&why)) {
         return true;
     }
-    m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kPlayerUnknown), Shown(settings.m_strPlayer), why));
+    m_pMainWnd->FailWithText(Format(MessageCatalogue::kPlayerUnknown, Shown(settings.m_strPlayer), why));
     return false;
 }
 
@@ -491,7 +491,7 @@ bool CZobrelApp::WithinPlayerLimits(const JobPlan& job)
     const PlayerProfile player = CJobSettings().Player().value_or(PlayerProfile {});
     const int files = static_cast<int>(job.copies->songs.size()) + (job.playlist.empty() ? 0 : 1);
     if (player.filesInAll > 0 && files > player.filesInAll) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kPlayerFiles), player.filesInAll, files));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kPlayerFiles, player.filesInAll, files));
         return false;
     }
     std::unordered_set<std::string> folders;
@@ -500,12 +500,12 @@ bool CZobrelApp::WithinPlayerLimits(const JobPlan& job)
     }
     const int folderCount = static_cast<int>(folders.size() - folders.count(""));
     if (player.foldersInAll > 0 && folderCount + 1 > player.foldersInAll) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kPlayerFolders), player.foldersInAll, folderCount + 1));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kPlayerFolders, player.foldersInAll, folderCount + 1));
         return false;
     }
     const int depth = platform::LevelsBelowMount(job.target) + (folderCount > 0 ? 1 : 0);
     if (player.depth > 0 && depth > player.depth) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kPlayerDepth), player.depth, depth, Shown(job.target)));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kPlayerDepth, player.depth, depth, Shown(job.target)));
         return false;
     }
     return true;
@@ -515,7 +515,7 @@ bool CZobrelApp::WithinPlayerLimits(const JobPlan& job)
 // and how many files and folders in all.
 std::string CZobrelApp::EraseQuestion(const JobPlan& job) const
 {
-    std::string question = Format(Load(MessageCatalogue::kEraseQuestion), Shown(job.target));
+    std::string question = Format(MessageCatalogue::kEraseQuestion, Shown(job.target));
     if (!job.foreign.Any()) {
         return question;
     }
@@ -528,7 +528,7 @@ std::string CZobrelApp::EraseQuestion(const JobPlan& job) const
         names += ", ...";
     }
     return question + '\n'
-        + Format(Load(MessageCatalogue::kForeignEntries), names, static_cast<int>(job.foreign.files),
+        + Format(MessageCatalogue::kForeignEntries, names, static_cast<int>(job.foreign.files),
             static_cast<int>(job.foreign.folders));
 }
 
@@ -540,14 +540,14 @@ bool CZobrelApp::PrepareTarget(const JobPlan& job)
     if (job.erases) {
         const platform::ClearReport report = ClearDirectory(target);
         if (!report.Complete()) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kTargetNotErased), Shown(report.firstLeft),
+            m_pMainWnd->FailWithText(Format(MessageCatalogue::kTargetNotErased, Shown(report.firstLeft),
                 report.firstReason, static_cast<int>(report.leftCount), Shown(target)));
             return false;
         }
     }
     if (const int error = platform::MakeFolderIfMissing(target); error != 0) {
         m_pMainWnd->FailWithText(
-            Format(Load(MessageCatalogue::kTargetNotCreated), Shown(target), platform::ErrorText(error)));
+            Format(MessageCatalogue::kTargetNotCreated, Shown(target), platform::ErrorText(error)));
         return false;
     }
     return true;
@@ -555,7 +555,8 @@ bool CZobrelApp::PrepareTarget(const JobPlan& job)
 
 // Every song in its turn, with the progress counted in bytes as the disk takes them; then the
 // copier's last writing and what the executor does after the copies.
-CPlanExecutor::Stop CZobrelApp::CarryOut(const JobPlan& job, CPlanExecutor& executor, JobOutcome& outcome)
+CPlanExecutor::Stop CZobrelApp::CarryOut(
+    const JobPlan& job, CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome)
 {
     CopyProgress progress {0, static_cast<int>(job.copies->songs.size()), 0, job.copies->BytesToWrite(job.songs)};
     platform::FileCopier copier; // after the progress, which it reports to until it goes
@@ -563,11 +564,11 @@ CPlanExecutor::Stop CZobrelApp::CarryOut(const JobPlan& job, CPlanExecutor& exec
         progress.bytesOnDisk += bytes;
         m_pMainWnd->NoteProgress(progress);
     });
-    copier.OnLateFailure([this, &job, &outcome, &executor](size_t index, int error) {
+    copier.OnLateFailure([&job, &outcome, &executor, &reporter](size_t index, int error) {
         --outcome.copied;
         ++outcome.failed;
         executor.ForgetCopy(index);
-        m_pMainWnd->NoteCopyFailure(job.songs.present[job.copies->songs[index].song], platform::ErrorText(error));
+        reporter.SongFailed(job.songs.present[job.copies->songs[index].song], platform::ErrorText(error));
     });
     const CPlanExecutor::Stop stop = executor.CarryOut(copier, progress, outcome);
     // Earlier copies go only once the copies that replace them are named.
@@ -592,8 +593,8 @@ bool CZobrelApp::Flush(
         ? 0
         : platform::ReplaceFileDurably(target + CManifest::kFileName, manifest);
     if (flushError != 0) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kNotFlushed), Shown(target),
-            platform::ErrorText(flushError), Shown(executor.FirstCopy().empty() ? target : executor.FirstCopy())));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kNotFlushed, Shown(target), platform::ErrorText(flushError),
+            Shown(executor.FirstCopy().empty() ? target : executor.FirstCopy())));
         return false;
     }
     return true;
@@ -602,7 +603,8 @@ bool CZobrelApp::Flush(
 // Reads every copy made by this job back from the disk, after the flush, and compares it with its
 // song; a copy that differs, or that cannot be read back, is a failed copy, named with its song;
 // any such copy ends the job with the count and the first of them.
-bool CZobrelApp::VerifyCopies(const JobPlan& job, const CPlanExecutor& executor, JobOutcome& outcome)
+bool CZobrelApp::VerifyCopies(
+    const JobPlan& job, const CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome)
 {
     const std::string& target = job.target;
     m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
@@ -624,22 +626,33 @@ bool CZobrelApp::VerifyCopies(const JobPlan& job, const CPlanExecutor& executor,
         m_pMainWnd->Repaint();
         const int error = verifier.Verify(song, copy);
         if (error == EINTR && platform::Interruption::Requested()) {
-            m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kInterrupted), outcome.copied, Shown(target)));
+            m_pMainWnd->FailWithText(FailuresText(reporter, outcome)
+                + Format(MessageCatalogue::kInterrupted, outcome.copied, Shown(target)));
             return false;
         }
         if (error != 0) {
             --outcome.copied;
             ++outcome.failed;
             firstDiffering = differing++ == 0 ? copy : firstDiffering;
-            m_pMainWnd->NoteCopyFailure(song, platform::ErrorText(error));
+            reporter.SongFailed(song, platform::ErrorText(error));
         }
     }
     if (differing > 0) {
         m_pMainWnd->FailWithText(
-            Format(Load(MessageCatalogue::kCopiesDiffer), differing, Shown(target), Shown(firstDiffering)));
+            Format(MessageCatalogue::kCopiesDiffer, differing, Shown(target), Shown(firstDiffering)));
         return false;
     }
     return true;
+}
+
+// How many songs could not be copied, with the first and why; the window lists them all.
+std::string CZobrelApp::FailuresText(const CJobReporter& reporter, const JobOutcome& outcome) const
+{
+    if (outcome.failed == 0) {
+        return {};
+    }
+    return Format(MessageCatalogue::kCopiesFailed, outcome.failed, Shown(reporter.FirstFailedSong()),
+        reporter.FirstFailureReason());
 }
 
 // The report of a job that ran to its end: failures, names the device refused, earlier copies kept
@@ -648,14 +661,14 @@ void CZobrelApp::Report(const JobPlan& job, const CJobReporter& reporter, JobOut
 {
     m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
     if (outcome.failed > 0) {
-        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kCopiesFailed), outcome.failed));
+        m_pMainWnd->AppendText(FailuresText(reporter, outcome));
     }
     outcome.renamed = reporter.Renamed();
     if (outcome.renamed > 0) {
         m_pMainWnd->AppendText(reporter.RenamedText());
     }
     if (outcome.keptMissing > 0) {
-        m_pMainWnd->AppendText(Format(Load(MessageCatalogue::kKeptMissing), outcome.keptMissing));
+        m_pMainWnd->AppendText(Format(MessageCatalogue::kKeptMissing, outcome.keptMissing));
     }
     m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
     m_pMainWnd->AppendText('\n' + OutcomeText(outcome, job.updates, Shown(job.target)));
@@ -714,12 +727,11 @@ std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playli
         reader->ReadPlaylist(playlistPath);
     } catch (const platform::FileError& error) {
         reader.reset();
-        m_pMainWnd->FailWithText(
-            Format(Load(MessageCatalogue::kPlaylistUnreadable), Shown(playlistPath), error.Reason()));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kPlaylistUnreadable, Shown(playlistPath), error.Reason()));
         return nullptr;
     }
     if (reader->IsStream()) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kStreamManifest), Shown(playlistPath)));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kStreamManifest, Shown(playlistPath)));
         return nullptr;
     }
     if (reader->GetSongs().empty()) {
@@ -727,7 +739,7 @@ std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playli
         if (const std::vector<std::string>& leftOut = reader->GetLeftOut(); !leftOut.empty()) {
             m_pMainWnd->NoteLeftOut(leftOut);
             m_pMainWnd->FailWithText(Load(MessageCatalogue::kNoSongs) + '\n'
-                + Format(Load(MessageCatalogue::kLeftOut), static_cast<int>(leftOut.size())));
+                + Format(MessageCatalogue::kLeftOut, static_cast<int>(leftOut.size())));
         } else {
             m_pMainWnd->FailWithMessage(MessageCatalogue::kNoSongs);
         }
@@ -783,7 +795,7 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
     std::string why;
     converter = media::ConverterModule::Get(why);
     if (converter == nullptr) {
-        m_pMainWnd->FailWithText(Format(Load(MessageCatalogue::kCannotConvert), why));
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kCannotConvert, why));
         return false;
     }
     FoundSongs sorted;
@@ -822,6 +834,6 @@ void CZobrelApp::ShowLeftOut(const CJobSettings& settings, const std::vector<std
         return;
     }
     const int message = settings.m_bConvertToMp3 ? MessageCatalogue::kLeftOutNoAudio : MessageCatalogue::kLeftOut;
-    m_pMainWnd->AppendText(Format(Load(message), static_cast<int>(leftOut.size())) + '\n');
+    m_pMainWnd->AppendText(MessageCatalogue::Format(message, static_cast<int>(leftOut.size())) + '\n');
     m_pMainWnd->NoteLeftOut(leftOut);
 }

@@ -63,10 +63,12 @@ private:
     bool BurnImages(const std::vector<std::string>& images, std::string drive);
     std::string EraseQuestion(const JobPlan& job) const;
     bool PrepareTarget(const JobPlan& job);
-    CPlanExecutor::Stop CarryOut(const JobPlan& job, CPlanExecutor& executor, JobOutcome& outcome);
+    CPlanExecutor::Stop CarryOut(
+        const JobPlan& job, CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome);
     bool Flush(const JobPlan& job, const CPlanExecutor& executor, platform::FileSystemFlush& flush, int& manifestError);
-    bool VerifyCopies(const JobPlan& job, const CPlanExecutor& executor, JobOutcome& outcome);
+    bool VerifyCopies(const JobPlan& job, const CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome);
     void Report(const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome);
+    std::string FailuresText(const CJobReporter& reporter, const JobOutcome& outcome) const;
     std::string Shown(const std::string& name) const;
 
     CJobWindow* m_pMainWnd;

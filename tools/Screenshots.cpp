@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     Capture(yesNo, picture("yes-no"));
 
     Capture(main, picture("main-error-long-path"), [&main] {
-        main.FailWithText(TextFormat::Format(MessageCatalogue::Load(MessageCatalogue::kTargetNotCreated),
+        main.FailWithText(MessageCatalogue::Format(MessageCatalogue::kTargetNotCreated,
             std::string("/home/me/Music/Collections/The Very Long Name Of A Compilation Album That Goes On/Disc 2/"
                         "Live Recordings From The Summer Tour/Road Trip Through The Mountains/"),
             std::string("Permission denied")));

@@ -170,7 +170,7 @@ TEST_F(HeadlessRun, EraseQuestionAnsweredFromTheTerminal)
     EXPECT_EQ(Run({"--no-clean", playlist}, "maybe\nn\n", true), HeadlessFrontEnd::kStoppedEarly);
     EXPECT_TRUE(fs::exists(m_temp / "Road/keep.mp3"));
     EXPECT_NE(m_err.str().find("Target directory " + m_temp / "Road/"
-                  + " exists. Erase all its contents?\nIt holds what Zobrel did not make: keep.mp3 (1 files and 0 "
+                  + " exists. Erase all its contents?\nIt holds what Zobrel did not make: keep.mp3 (1 file and 0 "
                     "folders in all). [y/n] "),
         std::string::npos);
 
@@ -193,7 +193,11 @@ TEST_F(HeadlessRun, FailedCopiesExitWithThree)
     EXPECT_TRUE(AsUnprivileged([&] {
         return Same("status", std::to_string(Run({playlist})), std::to_string(HeadlessFrontEnd::kSomeFailed))
             && Same("report",
-                std::to_string(m_out.str().find("1 songs could not be copied.\nWe're finnish.") != std::string::npos),
+                std::to_string(m_out.str().find("1 song could not be copied: "
+                                   + m_temp
+                                       / "music/b.mp3 (Permission "
+                                         "denied).\nWe're finnish.")
+                    != std::string::npos),
                 "1")
             && Same("reason",
                 std::to_string(m_err.str().find("Could not copy " + m_temp / "music/b.mp3: Permission denied\n")
@@ -340,7 +344,7 @@ TEST_F(HeadlessRun, UpdateDryRunNamesEachSongsActionAndTheRunCountsThem)
     update.push_back(playlist);
     EXPECT_EQ(Run(update), HeadlessFrontEnd::kAllCopied);
     EXPECT_NE(
-        m_out.str().find("1 songs were copied to " + m_temp / "Road/, 2 were kept from before.\n"), std::string::npos)
+        m_out.str().find("1 song was copied to " + m_temp / "Road/, 2 were kept from before.\n"), std::string::npos)
         << m_out.str();
     EXPECT_EQ(TreeOf(m_temp / "Road"), (std::vector<std::string> {"1_a.mp3", "2_d.mp3", "3_b.mp3"}));
 }

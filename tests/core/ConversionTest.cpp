@@ -81,7 +81,7 @@ protected:
         EXPECT_NE(log.find("NoteCopyFailure(" + m_temp / "music/c.flac: It could not be converted to MP3: decoding"),
             std::string::npos)
             << log;
-        EXPECT_NE(log.find("1 files were left out: they hold no audio."), std::string::npos);
+        EXPECT_NE(log.find("1 file was left out: it holds no audio."), std::string::npos);
         EXPECT_NE(log.find("NoteLeftOut(" + m_temp / "music/notes.txt)"), std::string::npos);
         EXPECT_FALSE(fs::exists(target + "/" + std::string(CConversionQueue::kFolderName)));
     }

@@ -161,7 +161,7 @@ protected:
             EXPECT_NE(run.out.find(kFinished), std::string::npos) << run.out;
             EXPECT_EQ(run.out.find("could not"), std::string::npos) << run.out;
         } else if (run.exitStatus == 3) {
-            EXPECT_NE(run.out.find("songs could not be copied."), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("could not be copied"), std::string::npos) << run.out;
             EXPECT_LT(out.size(), kSongs.size()) << run.out;
         } else {
             EXPECT_EQ(run.exitStatus, 1) << run.out;
@@ -275,7 +275,7 @@ TEST_F(FaultInjection, KilledUpdateLosesNoSongAndTheNextRunEndsRight)
             EXPECT_EQ(next.exitStatus, 0) << next.out;
             if (updating) {
                 // Every kept copy found again, wherever the kill left it: only the new song is copied.
-                EXPECT_NE(next.out.find("\n1 songs were copied to "), std::string::npos) << next.out;
+                EXPECT_NE(next.out.find("\n1 song was copied to "), std::string::npos) << next.out;
                 EXPECT_NE(next.out.find(", 4 were kept from before."), std::string::npos) << next.out;
             }
             EXPECT_EQ(Snapshot(m_temp / "out"), expected);
@@ -382,7 +382,7 @@ TEST_F(FaultInjection, FailedFlushLeavesTheCopiesToBeMadeAgain)
     EXPECT_NE(failed.out.find("could not be written to the disk: Input/output error"), std::string::npos) << failed.out;
     const ProgramRun next = RunProgram("", {}, -1, update);
     EXPECT_EQ(next.exitStatus, 0) << next.out;
-    EXPECT_NE(next.out.find("\n1 songs were copied to "), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("\n1 song was copied to "), std::string::npos) << next.out;
     EXPECT_EQ(ReadWholeFile(m_temp / "out/b.mp3"), "b, changed since");
 }
 
@@ -413,7 +413,7 @@ TEST_F(FaultInjection, FailedCloseOfAWrittenFileIsNoSuccess)
         const ProgramRun run = RunProgram(fault, {}, -1, options);
         EXPECT_NE(run.exitStatus, 0) << run.out;
         mp3Named
-            = mp3Named || (run.exitStatus == 3 && run.out.find("1 songs could not be copied.") != std::string::npos);
+            = mp3Named || (run.exitStatus == 3 && run.out.find("1 song could not be copied:") != std::string::npos);
     }
     EXPECT_TRUE(mp3Named);
     RecordProperty("cases", static_cast<int>(closes - 1));

@@ -176,7 +176,7 @@ TEST_F(FaultTest, FifoSongIsMissingWithoutHanging)
     const JobOutcome outcome = m_app.ProcessPlaylist(Playlist({m_temp / "music/a.mp3", fifo}));
     EXPECT_EQ(outcome.copied, 1);
     EXPECT_EQ(outcome.failed, 0);
-    EXPECT_NE(std::find(m_window.log.begin(), m_window.log.end(), "AppendText(done. 1 files are missing.\n)"),
+    EXPECT_NE(std::find(m_window.log.begin(), m_window.log.end(), "AppendText(done. 1 file is missing.\n)"),
         m_window.log.end());
 }
 
@@ -199,24 +199,26 @@ private:
     std::string m_at;
 };
 
-// Ctrl+C in the middle of a copy ends the job with a clear message; the copy under way leaves
-// nothing, not even a partial file under a hidden name.
+// Ctrl+C in the middle of a copy ends the job with a clear message that names the songs that
+// failed before it, as a finished job's report does; the copy under way leaves nothing, not even a
+// partial file under a hidden name.
 TEST_F(FaultTest, InterruptionStopsCleanly)
 {
-    const std::string playlist = Playlist({Song("a.mp3"), Song("b.mp3"), Song("c.mp3")});
-    InterruptingWindow window("2");
-    CZobrelApp app(window, m_questions);
-    platform::Interruption::Clear();
-    platform::Interruption::CatchSignals();
-    const JobOutcome outcome = app.ProcessPlaylist(playlist);
-    platform::Interruption::ReleaseSignals();
-    platform::Interruption::Clear();
-
-    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
-    EXPECT_EQ(window.log.back(),
-        "FailWithText(Stopped by an interruption. 1 songs were copied to " + m_temp / "out/"
-            + "; the others were not.)");
-    EXPECT_EQ(EntriesOf(m_temp / "out"), std::vector<std::string> {"a.mp3"});
+    const std::string playlist = Playlist({Song("a.mp3"), Song("x.mp3", 0000), Song("b.mp3"), Song("c.mp3")});
+    EXPECT_TRUE(AsUnprivileged([&] {
+        InterruptingWindow window("3");
+        CZobrelApp app(window, m_questions);
+        platform::Interruption::Clear();
+        platform::Interruption::CatchSignals();
+        const JobOutcome outcome = app.ProcessPlaylist(playlist);
+        platform::Interruption::ReleaseSignals();
+        platform::Interruption::Clear();
+        return Same("end", std::to_string(outcome.end == JobOutcome::End::kStopped), "1")
+            && Same("report", window.log.back(),
+                "FailWithText(1 song could not be copied: " + m_temp / "music/x.mp3 (Permission denied).\n"
+                    + "Stopped by an interruption. 1 song was copied to " + m_temp / "out/" + "; the others were not.)")
+            && Same("copies", EntriesOf(m_temp / "out").size() == 1 ? EntriesOf(m_temp / "out").front() : "", "a.mp3");
+    }));
 }
 
 // A settings file that is no settings file gives the defaults; the first write keeps it beside
@@ -261,7 +263,7 @@ TEST_F(FaultTest, BrokenLineCostsOnlyItself)
     m_app.ProcessPlaylist(playlist);
     EXPECT_EQ(m_questions.yesNoAsked,
         std::vector<std::string> {"Target directory " + target
-            + "/ exists. Erase all its contents?\nIt holds what Zobrel did not make: old.mp3 (1 files and 0 folders "
+            + "/ exists. Erase all its contents?\nIt holds what Zobrel did not make: old.mp3 (1 file and 0 folders "
               "in all)."});
     EXPECT_TRUE(fs::exists(target + "/old.mp3"));
     EXPECT_EQ(ReadWholeFile(file + ".bak"), handWritten) << "kept before the store first wrote the file";

@@ -168,7 +168,7 @@ TEST_F(PlayerJobTest, RefusesBeforeWriting)
         const char* says;
     };
     for (const Refusal& refusal :
-        {Refusal {"Tiny", "at most 4 files, but the copies would be 5"}, Refusal {"Shallow", "at most 1 folders deep"},
+        {Refusal {"Tiny", "at most 4 files, but the copies would be 5"}, Refusal {"Shallow", "at most 1 folder deep"},
             Refusal {"Broken", "\"depth=deep\" is no limit"}, Refusal {"nothing", "there is no player profile"}}) {
         TestProfile::StoreRaw("player", refusal.player);
         TestProfile::StoreRaw("target directory", m_temp / "deep/down/Road");

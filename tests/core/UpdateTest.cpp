@@ -343,7 +343,7 @@ TEST_F(UpdateTest, MissingSongsKeepTheirCopies)
     const JobOutcome outcome = Job({"a.mp3", "b.mp3"}, out, true);
     EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
     EXPECT_EQ(outcome.keptMissing, 1);
-    EXPECT_NE(m_window.StatusText().find("1 earlier copies of songs that are missing now were left where they stand."),
+    EXPECT_NE(m_window.StatusText().find("1 earlier copy of a song that is missing now was left where it stands."),
         std::string::npos)
         << m_window.StatusText();
     EXPECT_TRUE(fs::exists(out + "/2/2_b.mp3"));
@@ -447,7 +447,7 @@ TEST_F(UpdateTest, RoomFirstOnlyAsDemandedAndAStopNamesWhatIsGone)
     platform::Interruption::Clear();
     EXPECT_EQ(stopped.end, JobOutcome::End::kStopped);
     EXPECT_EQ(stopped.removedFirst, 1) << window.StatusText();
-    EXPECT_NE(window.StatusText().find("Of the earlier copies, 1 were removed first to make room"), std::string::npos)
+    EXPECT_NE(window.StatusText().find("Of the earlier copies, 1 was removed first to make room"), std::string::npos)
         << window.StatusText();
     EXPECT_NE(std::find(window.log.begin(), window.log.end(),
                   "NoteCopyFailure("

@@ -185,7 +185,7 @@ TEST_F(ZobrelAppTest, SongsTheFilterLeavesOutAreNamed)
 
     Run(Playlist({"music/b.flac"}));
     EXPECT_EQ(
-        m_window.StatusText(), "No songs found in playlist.\n1 files were left out: their names don't end in '.mp3'.");
+        m_window.StatusText(), "No songs found in playlist.\n1 file was left out: its name doesn't end in '.mp3'.");
     EXPECT_EQ(m_window.log.back(), "FailWithText(" + m_window.StatusText() + ")");
 }
 
@@ -206,7 +206,7 @@ TEST_F(ZobrelAppTest, CancelOnMissingSongsStops)
     Run(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3", "music/d.mp3"}));
 
     EXPECT_EQ(m_questions.missingFilesAsked, (std::vector<std::vector<std::string>> {{m_temp / "music/b.mp3"}}));
-    EXPECT_EQ(LogFrom("AppendText(done. 1"), (Log {"AppendText(done. 1 files are missing.\n)", "FailWithMessage(18)"}));
+    EXPECT_EQ(LogFrom("AppendText(done. 1"), (Log {"AppendText(done. 1 file is missing.\n)", "FailWithMessage(18)"}));
     EXPECT_FALSE(fs::exists(m_temp / "Road"));
 }
 
@@ -224,7 +224,7 @@ TEST_F(ZobrelAppTest, MissingSongsAreSkipped)
         EXPECT_EQ(Run(playlist).copied, 3);
         EXPECT_EQ(m_questions.missingFilesAsked.size(), ignoreMissing ? 0U : 1U);
         EXPECT_EQ(LogFrom("AppendText(done. 1"),
-            (Log {"AppendText(done. 1 files are missing.\n)", "AppendMessage(19)", "AppendMessage(12)",
+            (Log {"AppendText(done. 1 file is missing.\n)", "AppendMessage(19)", "AppendMessage(12)",
                 "AppendMessage(13)", "MarkProgressBase()", "ShowProgress(1)", "ShowProgress(2)", "ShowProgress(3)",
                 "ShowProgressMessage(12)", "AppendMessage(22)",
                 "AppendText(\n3 songs were copied to " + m_temp / "Road/.)", "FinishJob()"}));
@@ -324,7 +324,7 @@ TEST_P(ZobrelAppEraseQuestion, OnlyYesErases)
 
     EXPECT_EQ(m_questions.yesNoAsked,
         (std::vector<std::string> {"Target directory " + m_temp / "Road/"
-            + " exists. Erase all its contents?\nIt holds what Zobrel did not make: keep.mp3 (1 files and 0 folders "
+            + " exists. Erase all its contents?\nIt holds what Zobrel did not make: keep.mp3 (1 file and 0 folders "
               "in all)."}));
     EXPECT_EQ(fs::exists(m_temp / "Road/keep.mp3"), !GetParam().erased);
     if (!GetParam().erased) {
@@ -407,7 +407,7 @@ TEST_F(ZobrelAppTest, TargetThatCannotBeErasedStopsBeforeCopying)
     EXPECT_EQ(Run(Playlist({"music/a.mp3"})).end, JobOutcome::End::kStopped);
     EXPECT_EQ(m_window.log.back(),
         "FailWithText(Can't erase " + mountPoint
-            + ": on another file system (a mount point), left alone. 1 entries "
+            + ": on another file system (a mount point), left alone. 1 entry "
               "could not be removed from the target directory "
             + m_temp / "Road/" + ", so nothing was copied.)");
     EXPECT_TRUE(LogFrom("ShowProgress").empty());
@@ -547,8 +547,9 @@ TEST_F(ZobrelAppTest, SubfolderThatCannotBeMadeFailsItsSongs)
     EXPECT_EQ(outcome.copied, 0);
     EXPECT_EQ(outcome.failed, 2);
     EXPECT_EQ(LogFrom("NoteCopyFailure").at(0), "NoteCopyFailure(" + m_temp / "music/a.mp3: File name too long)");
-    EXPECT_TRUE(m_window.StatusText().ends_with(
-        "done.\n2 songs could not be copied.\nWe're finnish. (Suomi anyone?)\n0 songs were copied to " + target + "/."))
+    EXPECT_TRUE(m_window.StatusText().ends_with("done.\n2 songs could not be copied; the first: "
+        + m_temp / "music/a.mp3 (File name too long).\nWe're finnish. (Suomi anyone?)\n0 songs were copied to " + target
+        + "/."))
         << m_window.StatusText();
     EXPECT_TRUE(EntriesOf(target).empty());
 }
@@ -591,7 +592,7 @@ TEST_F(ZobrelAppTest, DiskFilledDuringTheJobEndsIt)
 
     EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
     EXPECT_EQ(window.log.back(),
-        "FailWithText(The disk is full. 1 songs were copied to " + target
+        "FailWithText(The disk is full. 1 song was copied to " + target
             + "/out/ before it filled up; the others were not.)");
     EXPECT_EQ(EntriesOf(target + "/out"), std::vector<std::string> {"a.mp3"});
 }

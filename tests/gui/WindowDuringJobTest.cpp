@@ -178,7 +178,7 @@ TEST_F(WindowDuringJob, QuestionsHoldTheJobUntilAnswered)
     ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {playlist}));
     ASSERT_TRUE(WaitForReport());
 
-    EXPECT_TRUE(statusWhileAsked.ends_with("done. 1 files are missing.\n")) << statusWhileAsked;
+    EXPECT_TRUE(statusWhileAsked.ends_with("done. 1 file is missing.\n")) << statusWhileAsked;
     EXPECT_FALSE(folderWhileAsked);
     EXPECT_EQ(ReadWholeFile(m_temp / "Road/a.mp3"), "a.mp3");
 }
@@ -291,8 +291,8 @@ TEST_F(WindowDuringJob, LongPathsAreShortenedInTheMiddle)
     m_window->show();
     const std::string target = "/home/me/Music/Collections/The Very Long Name Of A Compilation Album That Goes On/"
                                "Disc 2/Live Recordings From The Summer Tour/Road Trip Through The Mountains/";
-    const std::string report = TextFormat::Format(
-        MessageCatalogue::Load(MessageCatalogue::kTargetNotCreated), target, std::string("Permission denied"));
+    const std::string report
+        = MessageCatalogue::Format(MessageCatalogue::kTargetNotCreated, target, std::string("Permission denied"));
     m_window->FailWithText(report);
 
     const std::string shown = Status()->DisplayedText().toStdString();

@@ -185,7 +185,7 @@ TEST_F(ZobrelDlgTest, EraseQuestionNoLeavesTheFolder)
 
     EXPECT_EQ(asked,
         "Target directory " + m_temp / "Road/"
-            + " exists. Erase all its contents?\nIt holds what Zobrel did not make: keep.mp3 (1 files and 0 folders in "
+            + " exists. Erase all its contents?\nIt holds what Zobrel did not make: keep.mp3 (1 file and 0 folders in "
               "all).");
     EXPECT_EQ(Status(), MessageCatalogue::Load(MessageCatalogue::kStoppedTargetExists));
     EXPECT_EQ(ReadWholeFile(m_temp / "Road/keep.mp3"), "keep");
