@@ -1,6 +1,8 @@
 #include "Instructions.h"
 
 #include <algorithm>
+#include <cctype>
+#include <vector>
 
 #include "JobSettings.h"
 #include "MessageCatalogue.h"
@@ -8,6 +10,60 @@
 #include "platform/PathParts.h"
 
 namespace Instructions {
+
+namespace {
+
+// "CD", "DVD", "BD" or a size as "700M", as the disc setting names them in any case.
+std::string DiscName(std::string disc)
+{
+    std::transform(disc.begin(), disc.end(), disc.begin(), [](unsigned char c) { return std::toupper(c); });
+    return disc;
+}
+
+// A sentence, without its full stop, for each setting that is not as it comes: what it adds to a
+// drop or changes about it.
+std::vector<std::string> SettingSentences(const CJobSettings& settings)
+{
+    using MessageCatalogue::Format;
+    using MessageCatalogue::Load;
+    std::vector<std::string> sentences;
+    if (settings.m_bConvertToMp3) {
+        const std::string bitrate = settings.m_nMp3Bitrate > 0
+            ? Format(MessageCatalogue::kConstantBitrate, settings.m_nMp3Bitrate)
+            : Load(MessageCatalogue::kVbrBitrate);
+        sentences.push_back(Format(MessageCatalogue::kConvertInstructions, bitrate));
+    }
+    if (settings.m_bUpdateTarget) {
+        sentences.push_back(Load(MessageCatalogue::kUpdateInstructions));
+    }
+    if (settings.m_bWritePlaylist) {
+        sentences.push_back(Load(MessageCatalogue::kPlaylistInstructions));
+    }
+    if (settings.m_bVerifyCopies) {
+        sentences.push_back(Load(MessageCatalogue::kVerifyInstructions));
+    }
+    // A player profile changes folders, names and tags: the text says which one is in use.
+    if (const std::optional<PlayerProfile> player = settings.Player(); player && !player->IsAny()) {
+        sentences.push_back(Format(MessageCatalogue::kPlayerInstructions, player->name));
+    }
+    if (settings.m_bWriteImage) {
+        sentences.push_back(settings.m_strDisc.empty()
+                ? Load(MessageCatalogue::kImageInstructions)
+                : Format(MessageCatalogue::kSplitImageInstructions, DiscName(settings.m_strDisc)));
+        if (settings.m_bBurn) {
+            sentences.push_back(Load(MessageCatalogue::kBurnInstructions));
+        }
+    }
+    if (!settings.m_bCleanTargetDir && !settings.m_bUpdateTarget) {
+        sentences.push_back(Load(MessageCatalogue::kAskBeforeErasing));
+    }
+    if (settings.m_bIgnoreMissing) {
+        sentences.push_back(Load(MessageCatalogue::kMissingLeftOutInstructions));
+    }
+    return sentences;
+}
+
+} // namespace
 
 std::string Compose()
 {
@@ -42,12 +98,11 @@ std::string Compose()
     default:
         break; // an unknown method names no action at all
     }
-    std::string text = MessageCatalogue::Format(MessageCatalogue::kInstructions, place, negation, action);
-    // A player profile changes folders, names and tags: the text says which one is in use.
-    if (const std::optional<PlayerProfile> player = settings.Player(); player && !player->IsAny()) {
-        text += MessageCatalogue::Format(MessageCatalogue::kPlayerInstructions, player->name, player->Describe());
+    // The settings that change what a drop does, each a sentence after the renumbering's.
+    for (const std::string& sentence : SettingSentences(settings)) {
+        action += ". " + sentence;
     }
-    return text;
+    return MessageCatalogue::Format(MessageCatalogue::kInstructions, place, negation, action);
 }
 
 } // namespace Instructions

@@ -80,6 +80,17 @@ enum Entry : int {
     kNoDrive = 68,
     kStoppedBeforeBurning = 69,
     kNoDriveToBurn = 70,
+    kConvertInstructions = 71,
+    kVbrBitrate = 72,
+    kConstantBitrate = 73,
+    kUpdateInstructions = 74,
+    kPlaylistInstructions = 75,
+    kVerifyInstructions = 76,
+    kImageInstructions = 77,
+    kSplitImageInstructions = 78,
+    kBurnInstructions = 79,
+    kAskBeforeErasing = 80,
+    kMissingLeftOutInstructions = 81,
 };
 
 // The text of entry n; the empty string when there is no such entry.

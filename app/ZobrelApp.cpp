@@ -564,6 +564,10 @@ CPlanExecutor::Stop CZobrelApp::CarryOut(
         progress.bytesOnDisk += bytes;
         m_pMainWnd->NoteProgress(progress);
     });
+    copier.OnBytesTaken([this, &progress](unsigned long long bytes) {
+        progress.bytesTaken += bytes;
+        m_pMainWnd->NoteProgress(progress);
+    });
     copier.OnLateFailure([&job, &outcome, &executor, &reporter](size_t index, int error) {
         --outcome.copied;
         ++outcome.failed;
@@ -574,6 +578,7 @@ CPlanExecutor::Stop CZobrelApp::CarryOut(
     // Earlier copies go only once the copies that replace them are named.
     copier.Settle();
     copier.OnBytesWritten({});
+    copier.OnBytesTaken({});
     copier.OnLateFailure({});
     executor.Finish(outcome);
     return stop;

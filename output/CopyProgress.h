@@ -3,19 +3,26 @@
 #include <algorithm>
 #include <optional>
 
-// How far the copying has come: songs copied, and bytes that reached the disk (or its queue).
+// How far the copying has come: songs copied, bytes copied into their files, and bytes that
+// reached the disk (or its queue).
 struct CopyProgress
 {
     int songsDone = 0;
     int songsTotal = 0;
     unsigned long long bytesOnDisk = 0;
     unsigned long long bytesTotal = 0;
+    unsigned long long bytesTaken = 0; // copied, the disk may still be writing them; never fewer than on disk
 
-    // The share done, 0 to 1: of the bytes, or where there are none, of the songs.
+    // The share done, 0 to 1: of the bytes, or where there are none, of the songs. The bytes copied
+    // count as much as the bytes on the disk: the share moves with the song under way, in step with
+    // the running number, and is whole only once the disk has everything.
     double Share() const
     {
         if (bytesTotal > 0) {
-            return static_cast<double>(std::min(bytesOnDisk, bytesTotal)) / static_cast<double>(bytesTotal);
+            const auto part = [this](unsigned long long bytes) {
+                return static_cast<double>(std::min(bytes, bytesTotal)) / static_cast<double>(bytesTotal);
+            };
+            return (part(std::max(bytesTaken, bytesOnDisk)) + part(bytesOnDisk)) / 2;
         }
         return songsTotal > 0 ? static_cast<double>(songsDone) / songsTotal : 1.0;
     }

@@ -246,6 +246,7 @@ int CPlanExecutor::PutConverted(size_t index, platform::FileCopier& copier, Copy
     m_convertedBytes[index] = result.bytes;
     progress.bytesTotal = progress.bytesTotal - m_job.copies->LikelyBytes(planned, m_job.songs) + result.bytes;
     progress.bytesOnDisk += result.bytes;
+    progress.bytesTaken += result.bytes;
     return 0;
 }
 

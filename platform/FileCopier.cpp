@@ -278,6 +278,9 @@ int FileCopier::CopyContent(int sourceFd, int destinationFd, const SourceFile& s
 {
     if (source.device != m_noCloneDevice) {
         if (::ioctl(destinationFd, FICLONE, sourceFd) == 0) {
+            if (m_reportTaken) {
+                m_reportTaken(source.size);
+            }
             if (m_report) {
                 m_report(source.size); // shares the song's blocks: nothing to write
             }
@@ -382,6 +385,9 @@ int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd, long long size,
 // one, and to the flush at the end of the job.
 void FileCopier::StartWriting(int fd, long long offset, long long length, bool wait)
 {
+    if (m_reportTaken) {
+        m_reportTaken(static_cast<unsigned long long>(length));
+    }
     if (!wait) {
         if (m_report) {
             m_report(static_cast<unsigned long long>(length));

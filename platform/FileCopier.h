@@ -48,6 +48,8 @@ public:
 
     // Called with the number of bytes that reached the disk (or its queue), as they do.
     void OnBytesWritten(std::function<void(unsigned long long)> report) { m_report = std::move(report); }
+    // Called with the number of bytes copied into a file, as they are, before the disk has them.
+    void OnBytesTaken(std::function<void(unsigned long long)> report) { m_reportTaken = std::move(report); }
     // Called with the tag of a copy that Copy took and the disk then failed, and the error.
     void OnLateFailure(std::function<void(size_t, int)> report) { m_lateFailure = std::move(report); }
 
@@ -100,6 +102,7 @@ private:
     int m_copyingFd = -1;            // the copy being made, and what the disk reported of it so far
     int m_copyingError = 0;
     std::function<void(unsigned long long)> m_report;
+    std::function<void(unsigned long long)> m_reportTaken;
     std::function<void(size_t, int)> m_lateFailure;
     std::string m_folder;        // the destination's folder, reused from copy to copy
     std::string m_stagingFolder; // where a named temporary waits

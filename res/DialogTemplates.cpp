@@ -8,19 +8,20 @@
 namespace {
 
 const DialogTemplate kTemplates[] = {
-    {102, "Zobrel", 209, 121, true,
+    {102, "Zobrel", 209, 145, true,
         {
-            {1002, ControlKind::kStatic, "Static", {7, 7, 192, 46}, kSunken},
-            {1003, ControlKind::kPushButton, "Read && Understood.", {132, 42, 70, 14}, kHidden | kTabStop},
-            {1, ControlKind::kDefPushButton, "Leave. Now.", {149, 79, 50, 14}, kTabStop},
-            {1000, ControlKind::kPushButton, "Options...", {7, 79, 50, 14}, kTabStop},
-            {1001, ControlKind::kPushButton, "Output Directory...", {7, 58, 84, 14}, kTabStop},
-            {1015, ControlKind::kPushButton, "Use Playlist Directory", {115, 58, 84, 14}, kTabStop},
-            {-1, ControlKind::kStatic, "c.2004.", {62, 82, 36, 8}, kRightAligned},
-            {1021, ControlKind::kStatic, "Ostrowane", {100, 82, 32, 8}, kNoStyle},
-            {1030, ControlKind::kPushButton, "Open Playlist...", {7, 100, 84, 14}, kTabStop},
-            {1032, ControlKind::kStatic, "", {7, 100, 136, 14}, kHidden},
-            {1031, ControlKind::kPushButton, "Stop", {149, 100, 50, 14}, kHidden | kTabStop},
+            {1002, ControlKind::kStatic, "Static", {7, 7, 192, 70}, kSunken},
+            {1003, ControlKind::kPushButton, "Read && Understood.", {132, 66, 70, 14}, kHidden | kTabStop},
+            {1034, ControlKind::kPushButton, "Details...", {78, 66, 50, 14}, kHidden | kTabStop},
+            {1, ControlKind::kDefPushButton, "Leave. Now.", {149, 103, 50, 14}, kTabStop},
+            {1000, ControlKind::kPushButton, "Options...", {7, 103, 50, 14}, kTabStop},
+            {1001, ControlKind::kPushButton, "Output Directory...", {7, 82, 84, 14}, kTabStop},
+            {1015, ControlKind::kPushButton, "Use Playlist Directory", {115, 82, 84, 14}, kTabStop},
+            {-1, ControlKind::kStatic, "c.2004.", {62, 106, 36, 8}, kRightAligned},
+            {1021, ControlKind::kStatic, "Ostrowane", {100, 106, 32, 8}, kNoStyle},
+            {1030, ControlKind::kPushButton, "Open Playlist...", {7, 124, 84, 14}, kTabStop},
+            {1032, ControlKind::kStatic, "", {7, 124, 136, 14}, kHidden},
+            {1031, ControlKind::kPushButton, "Stop", {149, 124, 50, 14}, kHidden | kTabStop},
         }},
     {129, "Zobrel: Mssing Files", 230, 186, true,
         {
@@ -41,6 +42,15 @@ const DialogTemplate kTemplates[] = {
                 "putting them where they belong or go find a playlist that is wonderfully complete and sexy and "
                 "beautiful.",
                 {65, 137, 158, 42}, kGroup},
+        }},
+    {133, "Zobrel: Failed Songs", 230, 140, true,
+        {
+            {1, ControlKind::kDefPushButton, "Ah, umm, OK", {173, 119, 50, 14}, kTabStop},
+            {-1, ControlKind::kStatic,
+                "Dear Madam, dear Sir,\nthese songs of your playlist could not be copied. Here's a list, each with "
+                "the reason:",
+                {7, 7, 216, 25}, kGroup},
+            {1035, ControlKind::kEdit, "", {7, 37, 216, 75}, kTabStop | kMultiLine | kReadOnly | kVScroll | kBorder},
         }},
     {130, "Zobrel: Options", 223, 366, false,
         {

@@ -18,6 +18,7 @@
 #include "app/MessageCatalogue.h"
 #include "app/TextFormat.h"
 #include "platform/ProfileStore.h"
+#include "ui/FailedSongsDlg.h"
 #include "ui/MissingFilesDlg.h"
 #include "ui/OptionsDlg.h"
 #include "ui/YesNoDlg.h"
@@ -122,6 +123,34 @@ int main(int argc, char** argv)
                         "Live Recordings From The Summer Tour/Road Trip Through The Mountains/"),
             std::string("Permission denied")));
     });
+
+    // A job whose songs failed: the report names the first, "Details..." lists them all.
+    const CFailedSongsDlg::Failures failures
+        = {{"/home/me/Music/Road Trip/03 - A Song Whose Title Runs Long.flac", "Permission denied"},
+            {"/home/me/Music/Road Trip/05 - Broken.flac", "decoding: Invalid data found when processing input"}};
+    Capture(main, picture("main-failed"), [&main, &failures] {
+        for (const auto& [song, reason] : failures) {
+            main.NoteCopyFailure(song, reason);
+        }
+        main.FailWithText("Parsing playlist... done. Found 12 songs.\nLet's see if all songs are there... done. 0 "
+                          "files are missing.\nCreating directories... done.\nCopying files... done.\n"
+            + MessageCatalogue::Format(MessageCatalogue::kCopiesFailed, 2, failures[0].first, failures[0].second)
+            + "We're finnish. (Suomi anyone?)\n"
+            + MessageCatalogue::Format(MessageCatalogue::kCopiedTo, 10, std::string("/media/me/STICK/Road Trip/")));
+    });
+    CFailedSongsDlg failedSongs(failures, &main);
+    Capture(failedSongs, picture("failed-songs"));
+
+    // The instructions with the settings that change a drop all on.
+    for (const char* name : {"convert to mp3", "update target", "write playlist", "verify copies"}) {
+        platform::ProfileStore::Pin(name, 1);
+    }
+    platform::ProfileStore::Pin("player", std::string("stick"));
+    {
+        CZobrelDlg instructed;
+        Capture(instructed, picture("main-ready-all-options"));
+    }
+    platform::ProfileStore::ClearPins();
 
     // A job at work, on songs made for it; no settings of the user's are touched.
     const std::filesystem::path work = std::filesystem::temp_directory_path() / "zobrel-screenshot-job";

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "FailedSongsDlg.h"
 #include "FolderPicker.h"
 #include "MissingFilesDlg.h"
 #include "OptionsDlg.h"
@@ -42,6 +43,7 @@ constexpr int kLinkId = 1021;
 constexpr int kOpenPlaylistId = 1030;
 constexpr int kStopId = 1031;
 constexpr int kProgressId = 1032;
+constexpr int kDetailsId = 1034;
 // The buttons that input on and off enables and disables, in this order.
 constexpr int kInputButtons[] = {kOutputDirectoryId, kOptionsId, kUsePlaylistDirectoryId, 1, kOpenPlaylistId};
 constexpr int kProgressSteps = 1000;
@@ -54,6 +56,7 @@ CZobrelDlg::CZobrelDlg(QWidget* parent)
     , m_wndLink(new CStaticLink)
     , m_status(new CStatusText)
     , m_btnAcknowledge(ItemAs<QPushButton>(kAcknowledgeId))
+    , m_btnDetails(ItemAs<QPushButton>(kDetailsId))
     , m_progress(new QProgressBar)
     , m_btnStop(ItemAs<QPushButton>(kStopId))
     , m_btnOpen(ItemAs<QPushButton>(kOpenPlaylistId))
@@ -79,6 +82,7 @@ CZobrelDlg::CZobrelDlg(QWidget* parent)
         }
     });
     connect(m_btnAcknowledge, &QPushButton::clicked, this, &CZobrelDlg::OnAcknowledge);
+    connect(m_btnDetails, &QPushButton::clicked, this, &CZobrelDlg::OnDetails);
     connect(ItemAs<QPushButton>(kOptionsId), &QPushButton::clicked, this, &CZobrelDlg::OnOptions);
     connect(ItemAs<QPushButton>(kOutputDirectoryId), &QPushButton::clicked, this, &CZobrelDlg::OnOutputDirectory);
     connect(
@@ -101,6 +105,7 @@ void CZobrelDlg::ProcessDroppedPlaylist(const std::string& path, std::function<v
 {
     EnableInput(false);
     ShowJobControls(true);
+    m_failures.clear();
     m_job.Start(path, [this, finished = std::move(finished)] {
         ShowJobControls(false);
         if (m_acknowledgeWhenEnded) {
@@ -136,7 +141,7 @@ void CZobrelDlg::reject()
     }
     ShowMessage(MessageCatalogue::kAbout);
     // The note reaches the screen before the pause: painted now, and the window system waited for.
-    m_status->repaint();
+    m_status->viewport()->repaint();
     QGuiApplication::sync();
     QThread::msleep(kAboutMilliseconds); // the window does not react meanwhile
     ComposeInstructions();
@@ -158,7 +163,7 @@ int CZobrelDlg::AskYesNo(const std::string& question)
 // Only the status text needs drawing: it is all that changes while a job runs.
 void CZobrelDlg::Repaint()
 {
-    m_status->update();
+    m_status->viewport()->update();
 }
 
 void CZobrelDlg::UpdateStatus()
@@ -187,12 +192,19 @@ void CZobrelDlg::ShowAcknowledge()
         return;
     }
     m_btnAcknowledge->show();
-    m_status->SetCovered(m_btnAcknowledge->geometry().translated(-m_status->pos()));
+    QRect covered = m_btnAcknowledge->geometry();
+    if (!m_failures.empty()) {
+        m_btnDetails->show();
+        covered |= m_btnDetails->geometry();
+    }
+    m_status->SetCovered(covered.translated(-m_status->pos()));
 }
 
 void CZobrelDlg::OnAcknowledge()
 {
     m_btnAcknowledge->hide();
+    m_btnDetails->hide();
+    m_failures.clear(); // the next report is of another job, or of none
     m_status->SetCovered({});
     EnableInput(true);
     ComposeInstructions();
@@ -233,6 +245,17 @@ void CZobrelDlg::NoteProgress(const CopyProgress& progress)
         text += QStringLiteral(", %1 left").arg(QString::fromStdString(TextFormat::Duration(*secondsLeft)));
     }
     m_progress->setFormat(text);
+}
+
+void CZobrelDlg::NoteCopyFailure(const std::string& song, const std::string& reason)
+{
+    m_failures.emplace_back(song, reason);
+}
+
+void CZobrelDlg::OnDetails()
+{
+    CFailedSongsDlg dialog(m_failures, this);
+    dialog.DoModal();
 }
 
 // Stop ends the job as Ctrl+C ends a headless one: the copy in progress dropped, what was copied

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "JobThread.h"
 #include "PatternDlg.h"
@@ -17,7 +19,8 @@ class QPushButton;
 
 // The program's window: the drop target for playlists, the status text, the input buttons (and
 // "Open Playlist...", Ctrl+O, for a playlist chosen in a file dialog), the acknowledge button and
-// the maker's name; while a job runs, a progress bar and a Stop button in the place of "Open
+// the maker's name; after a job with failed songs, "Details..." beside the acknowledge button
+// lists them. While a job runs, a progress bar and a Stop button in the place of "Open
 // Playlist...". It shows the copy job's reports and asks its
 // questions. Ready (instructions, input on) -> Working (a job runs, input off) -> Reported (the
 // job's last report, the acknowledge button) -> Ready again through that button. Only
@@ -52,6 +55,7 @@ public:
 
     void Repaint() override;
     void NoteProgress(const CopyProgress& progress) override;
+    void NoteCopyFailure(const std::string& song, const std::string& reason) override;
 
 protected:
     void UpdateStatus() override;
@@ -71,17 +75,20 @@ private:
     void OnUsePlaylistDirectory();
     void OnOpenPlaylist();
     void OnStop();
+    void OnDetails();
     void ShowJobControls(bool running);
 
     CStaticLink* m_wndLink;
     CStatusText* m_status;
     QPushButton* m_btnAcknowledge;
+    QPushButton* m_btnDetails; // beside the acknowledge button after a job with failed songs
     QProgressBar* m_progress;
     QPushButton* m_btnStop;
     QPushButton* m_btnOpen;
     std::chrono::steady_clock::time_point m_copyStart;
     bool m_copyStarted = false;
     std::optional<std::string> m_playlistWhenPainted;
-    bool m_acknowledgeWhenEnded = false; // the job reported its end while its thread still ran
-    CJobThread m_job;                    // last: a job still running ends before the window's parts go
+    std::vector<std::pair<std::string, std::string>> m_failures; // of the last job: song, reason
+    bool m_acknowledgeWhenEnded = false;                         // the job reported its end while its thread still ran
+    CJobThread m_job; // last: a job still running ends before the window's parts go
 };

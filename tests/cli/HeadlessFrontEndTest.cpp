@@ -413,8 +413,7 @@ TEST_F(HeadlessRun, UsageErrorExitsWithTwo)
 TEST_F(HeadlessRun, PlayerProfileAndCheck)
 {
     EXPECT_EQ(Run({"--player", "cd", "--target", "/burn"}), HeadlessFrontEnd::kAllCopied);
-    EXPECT_NE(m_out.str().find("The copies are made for the player profile cd: files a folder=255"), std::string::npos)
-        << m_out.str();
+    EXPECT_NE(m_out.str().find("The copies are made for the player profile cd."), std::string::npos) << m_out.str();
     m_out.str("");
     m_temp.Write("clean/01 Road.mp3", "x");
     EXPECT_EQ(Run({"--check", m_temp / "clean", "--player", "any"}), HeadlessFrontEnd::kAllCopied) << m_err.str();

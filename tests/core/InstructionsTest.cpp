@@ -1,6 +1,9 @@
 #include "app/Instructions.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/CaseName.h"
 #include "support/TestProfile.h"
@@ -49,5 +52,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstructionsText,
         InstructionsCase {
             "split_flag_two_is_off", "/burn", 2, 5, 3, "/burn and be supplied with a new number prefix."}),
     CaseName());
+
+// Every setting that changes what a drop does has its sentence, between the renumbering's and the
+// last one; with the settings as they come, the text is only the frame.
+TEST(Instructions, NameEverySettingThatChangesADrop)
+{
+    struct Row
+    {
+        std::vector<std::pair<std::string, std::string>> stored;
+        std::string sentences;
+    };
+    const Row rows[] = {
+        {{{"convert to mp3", "1"}}, "Other audio is converted to MP3 (VBR, about 190 kbps)."},
+        {{{"convert to mp3", "1"}, {"mp3 bitrate", "192"}}, "Other audio is converted to MP3 (192 kbps)."},
+        {{{"update target", "1"}}, "Copies of unchanged songs are kept from before."},
+        {{{"write playlist", "1"}}, "A playlist of the copies is written with them."},
+        {{{"verify copies", "1"}}, "Every copy is read back and compared."},
+        {{{"player", "stick"}}, "The copies are made for the player profile stick."},
+        {{{"write image", "1"}, {"burn", "1"}},
+            "They go into a disc image (.iso) in place of the folder. The images are burned onto discs."},
+        {{{"write image", "1"}, {"disc", "cd"}}, "They go into disc images (.iso) of CD each in place of the folder."},
+        {{{"burn", "1"}}, ""},
+        {{{"clean target dir", "0"}}, "You are asked before an existing folder is erased."},
+        {{{"clean target dir", "0"}, {"update target", "1"}},
+            "Copies of unchanged songs are kept from before."},
+        {{{"ignore missing files", "1"}}, "Songs that are missing are left out without asking."},
+        {{{"write playlist", "1"}, {"verify copies", "1"}},
+            "A playlist of the copies is written with them. Every copy is read back and compared."},
+    };
+    const std::string frame = "be supplied with a new number prefix.";
+    for (const Row& row : rows) {
+        TestProfile::Reset();
+        for (const auto& [name, value] : row.stored) {
+            TestProfile::StoreRaw(name, value);
+        }
+        const std::string text = Instructions::Compose();
+        const size_t from = text.find(frame) + frame.size();
+        const size_t to = text.find(" Further options please review and change there.");
+        ASSERT_NE(to, std::string::npos) << text;
+        const std::string middle = text.substr(from, to - from);
+        EXPECT_EQ(middle.empty() ? middle : middle.substr(1, row.sentences.size()), row.sentences) << text;
+    }
+    TestProfile::Reset();
+}
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "ui/OptionsDlg.h"
 #include "ui/SpinButtonCtrl.h"
 #include "ui/StaticLink.h"
+#include "ui/StatusText.h"
 #include "ui/ZobrelDlg.h"
 
 namespace {
@@ -60,7 +61,7 @@ protected:
     static CSpinButtonCtrl* Arrows(const COptionsDlg& dialog) { return dialog.ItemAs<CSpinButtonCtrl>(1010); }
     static void Ok(COptionsDlg& dialog) { dialog.ItemAs<QPushButton>(1)->click(); }
 
-    std::string Status() const { return m_window->ItemAs<QLabel>(1002)->text().toStdString(); }
+    std::string Status() const { return m_window->ItemAs<CStatusText>(1002)->text().toStdString(); }
 
     TempFolder m_temp;
     std::unique_ptr<CZobrelDlg> m_window;
@@ -154,9 +155,7 @@ TEST_F(MainWindowSettingsTest, PlayerIsChosenInOptions)
         Ok(dialog);
     });
     EXPECT_EQ(TestProfile::Raw("player"), "Kitchen radio");
-    EXPECT_NE(Status().find("made for the player profile Kitchen radio: files a folder=99, letters=plain."),
-        std::string::npos)
-        << Status();
+    EXPECT_NE(Status().find("made for the player profile Kitchen radio."), std::string::npos) << Status();
 }
 
 // "Check Folder..." picks a folder and checks it against the player chosen in the list (not yet

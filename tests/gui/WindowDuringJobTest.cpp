@@ -6,9 +6,12 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QKeySequence>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QTimer>
 #include <QWindow>
 
@@ -25,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Keeps, in the window's thread, the status text that each paint of the status box showed.
+// Keeps, in the window's thread, the status text that each paint of the status box's text showed.
 class PaintRecorder : public QObject
 {
 public:
@@ -35,7 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
-            painted.push_back(static_cast<CStatusText*>(watched)->text().toStdString());
+            painted.push_back(static_cast<CStatusText*>(watched->parent())->text().toStdString());
         }
         return false;
     }
@@ -48,7 +51,7 @@ protected:
     {
         TestProfile::ResetToPlainCopies();
         m_window = std::make_unique<CZobrelDlg>();
-        Status()->installEventFilter(&m_paints);
+        Status()->viewport()->installEventFilter(&m_paints);
     }
     void TearDown() override
     {
@@ -284,41 +287,82 @@ TEST_F(WindowDuringJob, MainWindowIsAWindowOfItsOwn)
     EXPECT_EQ(m_window->windowHandle()->transientParent(), nullptr);
 }
 
-// A report with a path too long for the box is shortened in the middle of the path, at folder
-// boundaries, so that all of it fits beside the acknowledge button; the tooltip has it whole.
-TEST_F(WindowDuringJob, LongPathsAreShortenedInTheMiddle)
+// A job whose songs failed names the first in its report and lists every one, with its reason,
+// behind "Details..." beside the acknowledge button; a stopped job's failures are listed too.
+TEST_F(WindowDuringJob, FailedSongsAreListedInDetails)
+{
+    // An output folder whose path has 4094 bytes: it can be made, a copy in it cannot.
+    std::string target = m_temp.Path();
+    while (target.size() < 4094) {
+        target += '/' + std::string(std::min<size_t>(200, 4094 - target.size() - 1), 'x');
+    }
+    fs::create_directories(fs::path(target).parent_path());
+    TestProfile::StoreRaw("target directory", target);
+    m_temp.Write("music/a.mp3", "a");
+    m_temp.Write("music/b.mp3", "b");
+    m_window->show();
+    ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n")}));
+    ASSERT_TRUE(WaitForReport());
+    EXPECT_NE(
+        StatusText().find("2 songs could not be copied; the first: " + m_temp / "music/a.mp3 (File name too long)."),
+        std::string::npos)
+        << StatusText();
+    QPushButton* details = m_window->ItemAs<QPushButton>(1034);
+    ASSERT_TRUE(details->isVisible());
+    EXPECT_LE(Status()->viewport()->geometry().bottom() + Status()->y(), details->geometry().top());
+
+    std::string listed;
+    GuiDriver::AnswerNextModal(m_window.get(), [&](QWidget* dialog) {
+        listed = dialog->findChild<QPlainTextEdit*>(QStringLiteral("1035"))->toPlainText().toStdString();
+        dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    details->click();
+    EXPECT_EQ(
+        listed, m_temp / "music/a.mp3\n    File name too long\n" + m_temp / "music/b.mp3\n    File name too long\n");
+
+    Acknowledge()->click();
+    EXPECT_FALSE(details->isVisible());
+    // A job's end without failures shows no Details; one that stopped after failures does.
+    m_window->FailWithMessage(MessageCatalogue::kStoppedTargetExists);
+    EXPECT_FALSE(details->isVisible());
+    Acknowledge()->click();
+    m_window->NoteCopyFailure("/music/c.flac", "Permission denied");
+    m_window->FailWithText("Stopped by an interruption.");
+    EXPECT_TRUE(details->isVisible());
+}
+
+// A report longer than the box is whole in it: the box follows its end, where the outcome is, and
+// scrolls back to its first line; a long path is never shortened, only wrapped. While the
+// acknowledge button shows, no line of the text lies under it.
+TEST_F(WindowDuringJob, LongReportScrollsAndKeepsEveryWord)
 {
     m_window->show();
     const std::string target = "/home/me/Music/Collections/The Very Long Name Of A Compilation Album That Goes On/"
                                "Disc 2/Live Recordings From The Summer Tour/Road Trip Through The Mountains/";
-    const std::string report
-        = MessageCatalogue::Format(MessageCatalogue::kTargetNotCreated, target, std::string("Permission denied"));
-    m_window->FailWithText(report);
-
-    const std::string shown = Status()->DisplayedText().toStdString();
-    EXPECT_NE(shown, report);
-    EXPECT_TRUE(shown.starts_with("Can't create the target directory /home/")) << shown;
-    EXPECT_NE(shown.find("/\xE2\x80\xA6/"), std::string::npos) << shown;
-    EXPECT_TRUE(shown.ends_with("/Road Trip Through The Mountains/: Permission denied. Nothing was copied.")) << shown;
-    EXPECT_TRUE(Status()->DisplayedTextFits());
-    EXPECT_EQ(Status()->toolTip().toStdString(), report);
-    EXPECT_EQ(StatusText(), report) << "the window's own text stays whole";
-
-    // A report of more lines than the box holds keeps its last ones: the outcome stays in sight.
-    std::string lines;
+    std::string report;
     for (int line = 1; line <= 12; ++line) {
-        lines += "Line " + std::to_string(line) + " of a long report.\n";
+        report += "Line " + std::to_string(line) + " of a long report.\n";
     }
-    m_window->FailWithText(lines + "The outcome.");
-    const std::string kept = Status()->DisplayedText().toStdString();
-    EXPECT_TRUE(kept.starts_with("\xE2\x80\xA6 Line ")) << kept;
-    EXPECT_TRUE(kept.ends_with("Line 12 of a long report.\nThe outcome.")) << kept;
-    EXPECT_TRUE(Status()->DisplayedTextFits());
+    report += MessageCatalogue::Format(MessageCatalogue::kTargetNotCreated, target, std::string("Permission denied"));
+    m_window->FailWithText(report);
+    ASSERT_TRUE(GuiDriver::WaitFor([&] { return Status()->isVisible(); }));
 
-    // A text that fits is shown as it is.
+    EXPECT_EQ(Status()->text().toStdString(), report);
+    EXPECT_FALSE(Status()->AllInView());
+    QScrollBar* bar = Status()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the end of the report is in view";
+    const QRect button = m_window->ItemAs<QPushButton>(1003)->geometry().translated(-Status()->pos());
+    const QRect viewport = Status()->viewport()->geometry();
+    EXPECT_LE(viewport.bottom(), button.top()) << "no line lies under the acknowledge button";
+    // The last line in view is the outcome's end.
+    const QTextCursor last = Status()->cursorForPosition(QPoint(viewport.width() / 2, viewport.height() - 4));
+    EXPECT_EQ(last.block().text().toStdString().substr(0, 20), report.substr(report.rfind('\n') + 1, 20));
+    bar->setValue(0);
+    EXPECT_EQ(Status()->cursorForPosition(QPoint(4, 4)).block().text().toStdString(), "Line 1 of a long report.");
+
+    // A short text is in view whole, with no scroll bar.
     m_window->FailWithText("Can't create the target directory /tmp/x/: Permission denied. Nothing was copied.");
-    EXPECT_EQ(Status()->DisplayedText(), Status()->text());
-    EXPECT_TRUE(Status()->toolTip().isEmpty());
+    EXPECT_TRUE(Status()->AllInView());
 }
 
 } // namespace

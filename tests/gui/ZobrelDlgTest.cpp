@@ -16,6 +16,7 @@
 #include "support/TempFolder.h"
 #include "support/TestProfile.h"
 #include "ui/DialogUnits.h"
+#include "ui/StatusText.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
-            m_painted.push_back(static_cast<QLabel*>(watched)->text().toStdString());
+            m_painted.push_back(static_cast<CStatusText*>(watched->parent())->text().toStdString());
         }
         return false;
     }
@@ -73,7 +74,7 @@ protected:
     }
 
     QPushButton* Acknowledge() const { return m_window->ItemAs<QPushButton>(1003); }
-    std::string Status() const { return m_window->ItemAs<QLabel>(1002)->text().toStdString(); }
+    std::string Status() const { return m_window->ItemAs<CStatusText>(1002)->text().toStdString(); }
 
     // Reported: the last report shown, input off, the acknowledge button waiting.
     void ExpectReported() const
@@ -130,7 +131,7 @@ TEST_F(ZobrelDlgTest, StatusBoxHasItsWholeFrame)
             font.setPointSize(points);
             m_window->setFont(font);
         }
-        auto* box = m_window->ItemAs<QLabel>(1002);
+        auto* box = m_window->ItemAs<CStatusText>(1002);
         const QImage image = box->grab().toImage();
         const QColor frame = box->palette().color(QPalette::Dark);
         const int w = image.width();
@@ -198,7 +199,7 @@ TEST_F(ZobrelDlgTest, CloseBoxAndEscLeaveTheWindowOpen)
     m_window->show();
     std::vector<std::string> painted;
     PaintWatcher watcher(painted);
-    m_window->ItemAs<QLabel>(1002)->installEventFilter(&watcher);
+    m_window->ItemAs<CStatusText>(1002)->viewport()->installEventFilter(&watcher);
     EXPECT_FALSE(m_window->close());
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_EQ(Status(), Instructions::Compose());
@@ -233,9 +234,9 @@ TEST_F(ZobrelDlgTest, LeaveNowEndsTheWindow)
 TEST_F(ZobrelDlgTest, LayoutFollowsTheTemplateOnThePattern)
 {
     const CDialogUnits units(m_window->font());
-    EXPECT_EQ(m_window->Item(1000)->geometry(), units.ToPixels({7, 79, 50, 14}));
-    EXPECT_EQ(m_window->Item(1015)->geometry(), units.ToPixels({115, 58, 84, 14}));
-    EXPECT_EQ(m_window->size(), units.ToPixels(209, 121)); // a row for "Open Playlist..." or the progress
+    EXPECT_EQ(m_window->Item(1000)->geometry(), units.ToPixels({7, 103, 50, 14}));
+    EXPECT_EQ(m_window->Item(1015)->geometry(), units.ToPixels({115, 82, 84, 14}));
+    EXPECT_EQ(m_window->size(), units.ToPixels(209, 145)); // a row for "Open Playlist..." or the progress
 
     const QImage picture = m_window->grab().toImage();
     int patternPixels = 0;

@@ -2,7 +2,8 @@
 # The real window under a real X server (Xvfb) with a window manager, driven through its
 # accessibility tree as a screen reader or a user does: a job that converts songs is started from
 # the command line, Stop is pressed by its name while the job runs, the status text is read back,
-# and the window is left by its buttons; then a job is stopped by SIGTERM, which closes the window. Exit 77 (skipped) where no X server, window manager or
+# the song that failed before the Stop is read in the Details list, and the window is left by its
+# buttons; then a job is stopped by SIGTERM, which closes the window. Exit 77 (skipped) where no X server, window manager or
 # accessibility bus can be had.
 set -u
 zobrel=$1
@@ -52,18 +53,32 @@ for i in range(16):
         for _ in range(20):
             song.writeframes(frames)
 PYTHON
+# A song that claims to be audio and is not: it fails, with its reason, before the Stop.
+printf 'RIFF\x24\x00\x00\x00WAVEjunk' > "$work/music/00 Broken.wav"
 ls "$work/music" | sed 's#^#music/#' > "$work/Road.m3u"
 mkdir -p "$work/config/Ostrowane"
 printf '[General]\nconvert%%20to%%20mp3=1\nsplit%%20into%%20subdirs=0\nrenumber%%20method=0\n' \
     > "$work/config/Ostrowane/zobrel.conf"
 
-XDG_CONFIG_HOME="$work/config" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$zobrel" "$work/Road.m3u" > "$work/window.log" 2>&1 &
+# Each copy is held up for a moment as it is named (strace delays the rename), so that the job
+# still runs when Stop is pressed however fast the machine converts.
+slowly=()
+command -v strace > /dev/null && slowly=(strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2,linkat
+    -e inject=rename,renameat,renameat2,linkat:delay_enter=400000)
+XDG_CONFIG_HOME="$work/config" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "${slowly[@]}" "$zobrel" "$work/Road.m3u" \
+    > "$work/window.log" 2>&1 &
 window=$!
 pids+=($window)
 
 driver=("/usr/bin/python3" "$here/window_driver.py")
+"${driver[@]}" wait-text "Copying files... 03" || { cat "$work/window.log"; exit 1; }
 "${driver[@]}" press "Stop" || { cat "$work/window.log"; exit 1; }
 "${driver[@]}" wait-text "Stopped by an interruption." || exit 1
+"${driver[@]}" wait-text "1 song could not be copied: $work/music/00 Broken.wav" || exit 1
+"${driver[@]}" press "Details..." || exit 1
+"${driver[@]}" wait-text "music/00 Broken.wav
+    It could not be converted to MP3" || exit 1
+"${driver[@]}" press "Ah, umm, OK" || exit 1
 copied=$(ls "$work/Road" | wc -l)
 echo "songs copied before the stop: $copied of 16"
 [ "$copied" -lt 16 ] || { echo "Stop did not stop the job" >&2; exit 1; }

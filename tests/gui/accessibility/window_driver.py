@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Drives Zobrel's window through its accessibility tree (AT-SPI), as a screen reader or a user
-does: waits for a push button by its name and presses it, or waits for a text in a label.
+does: waits for a push button by its name and presses it, or waits for a text in a label or in a
+text box (the status box, a dialog's list), as a screen reader reads them.
 
 Usage: window_driver.py press NAME | wait-button NAME | wait-text TEXT  (each waits up to 60 s)
 Prints what it found; exits 1 when it did not come. Uses the system python3 with python3-pyatspi.
@@ -53,6 +54,16 @@ def find(predicate):
     return None
 
 
+def text_of(node):
+    """What a screen reader reads of a label (its name) or a text box (its whole text)."""
+    if node.getRoleName() == "label":
+        return node.name or ""
+    if node.getRoleName() == "text":
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    return ""
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in ("press", "wait-button", "wait-text"):
         sys.exit(__doc__)
@@ -66,10 +77,10 @@ def main():
             button.queryAction().doAction(0)
         print("%s %r" % ("pressed" if action == "press" else "found", text))
     else:
-        label = find(lambda node: node.getRoleName() == "label" and text in (node.name or ""))
-        if label is None:
-            sys.exit("no label with %r came" % text)
-        print(label.name)
+        shown = find(lambda node: text in text_of(node))
+        if shown is None:
+            sys.exit("no label or text box with %r came" % text)
+        print(text_of(shown))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,26 @@
+#include "FailedSongsDlg.h"
+
+#include <QPlainTextEdit>
+
+#include "platform/TextEncoding.h"
+
+namespace {
+constexpr int kListId = 1035;
+}
+
+CFailedSongsDlg::CFailedSongsDlg(const Failures& failures, QWidget* parent)
+    : CPatternDlg(133, parent)
+    , m_failures(failures)
+{ }
+
+// Each song on a line of its own, its reason indented on the next: a long path does not push the
+// reason out of sight.
+void CFailedSongsDlg::OnInitDialog()
+{
+    QString list;
+    for (const auto& [song, reason] : m_failures) {
+        list += QString::fromStdString(platform::ReadableText(song)) + QStringLiteral("\n    ")
+            + QString::fromStdString(reason) + QLatin1Char('\n');
+    }
+    ItemAs<QPlainTextEdit>(kListId)->setPlainText(list);
+}
