@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QScrollBar>
 
-
 CStatusText::CStatusText(QWidget* parent)
     : QPlainTextEdit(parent)
     , m_scrollBar(new QScrollBar(Qt::Vertical, this))
