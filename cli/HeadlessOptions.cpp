@@ -6,6 +6,7 @@
 #include <map>
 
 #include "disc/DiscSize.h"
+#include "media/Mp3Settings.h"
 #include "playlist/PathMap.h"
 
 namespace {
@@ -31,11 +32,10 @@ std::optional<int> ParseBitrate(const std::string& text)
     if (text == "vbr") {
         return 0;
     }
-    constexpr int kBitrates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()
-        || std::ranges::find(kBitrates, value) == std::end(kBitrates)) {
+        || std::ranges::find(media::Mp3Settings::kBitrates, value) == std::end(media::Mp3Settings::kBitrates)) {
         return std::nullopt;
     }
     return value;

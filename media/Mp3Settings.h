@@ -8,6 +8,8 @@ namespace media {
 // which some old units want.
 struct Mp3Settings
 {
+    // The constant bitrates that MPEG-1 layer III frames can have, in kbps.
+    static constexpr int kBitrates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     static constexpr int kVbrQuality = 2;
     static constexpr int kTypicalVbrKbps = 190; // what quality 2 averages on music
 

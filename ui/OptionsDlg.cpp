@@ -16,6 +16,7 @@
 #include "app/JobSettings.h"
 #include "disc/DiscBurner.h"
 #include "media/ConverterModule.h"
+#include "media/Mp3Settings.h"
 #include "player/StickCheck.h"
 #include "playlist/PathMap.h"
 
@@ -35,6 +36,8 @@ constexpr int kCheckFolder = 1028;
 constexpr int kWriteImage = 1029;
 constexpr int kBurn = 1030;
 constexpr int kPlayerLabel = 1033;
+constexpr int kBitrate = 1036;
+constexpr int kBitrateLabel = 1037;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -48,8 +51,15 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     connect(ItemAs<QPushButton>(kSongFolders), &QPushButton::clicked, this, [this] { OnSongFolders(); });
     connect(ItemAs<QPushButton>(kCheckFolder), &QPushButton::clicked, this, [this] { OnCheckFolder(); });
     connect(ItemAs<QCheckBox>(kWriteImage), &QCheckBox::clicked, this, [this] { OnWriteImage(); });
-    // The label names the list for screen readers (on Linux a list's own name is its choice).
+    connect(ItemAs<QCheckBox>(kConvertToMp3), &QCheckBox::clicked, this, [this] { OnConvertToMp3(); });
+    // The labels name the lists for screen readers (on Linux a list's own name is its choice).
     ItemAs<QLabel>(kPlayerLabel)->setBuddy(ItemAs<QComboBox>(kPlayer));
+    ItemAs<QLabel>(kBitrateLabel)->setBuddy(ItemAs<QComboBox>(kBitrate));
+    auto* bitrates = ItemAs<QComboBox>(kBitrate);
+    bitrates->addItem(QStringLiteral("VBR, about %1 kbps").arg(media::Mp3Settings::kTypicalVbrKbps), 0);
+    for (const int kbps : media::Mp3Settings::kBitrates) {
+        bitrates->addItem(QStringLiteral("%1 kbps").arg(kbps), kbps);
+    }
 }
 
 // A stored count outside what the arrows allow shows clamped into their range; OK then stores what
@@ -69,6 +79,7 @@ void COptionsDlg::OnInitDialog()
     m_bUpdateTarget = settings.m_bUpdateTarget;
     m_bWritePlaylist = settings.m_bWritePlaylist;
     m_bConvertToMp3 = settings.m_bConvertToMp3;
+    m_nMp3Bitrate = settings.m_nMp3Bitrate;
     m_bWriteImage = settings.m_bWriteImage;
     m_bBurn = settings.m_bBurn;
     m_strDrives.reset();
@@ -91,6 +102,19 @@ void COptionsDlg::OnInitDialog()
     }
     UpdateData(false);
     OnWriteImage();
+    OnConvertToMp3();
+}
+
+// With conversion on, the mp3 filter no longer leaves out other audio, only what holds none: its
+// box says so. The bitrate is of conversions alone.
+void COptionsDlg::OnConvertToMp3()
+{
+    UpdateData(true);
+    ItemAs<QCheckBox>(kIgnoreNonMp3)
+        ->setText(m_bConvertToMp3 ? QStringLiteral("Ignore files that hold no audio")
+                                  : QStringLiteral("Ignore files that don't have the extension '.mp3'"));
+    ItemAs<QComboBox>(kBitrate)->setEnabled(m_bConvertToMp3);
+    ItemAs<QLabel>(kBitrateLabel)->setEnabled(m_bConvertToMp3);
 }
 
 // A stick or folder checked against the chosen player's profile: what it would miss or refuse,
@@ -205,6 +229,7 @@ void COptionsDlg::accept()
         settings.m_bUpdateTarget = m_bUpdateTarget;
         settings.m_bWritePlaylist = m_bWritePlaylist;
         settings.m_bConvertToMp3 = m_bConvertToMp3;
+        settings.m_nMp3Bitrate = m_nMp3Bitrate;
         settings.m_bWriteImage = m_bWriteImage;
         settings.m_bBurn = m_bBurn && m_bWriteImage;
         settings.m_strPathMap = m_strPathMap;
@@ -232,11 +257,18 @@ void COptionsDlg::UpdateData(bool fromControls)
         }
     }
     auto* players = ItemAs<QComboBox>(kPlayer);
+    auto* bitrates = ItemAs<QComboBox>(kBitrate);
     if (fromControls) {
         m_nRenumber = -1;
         m_strPlayer = players->currentText().toStdString();
+        m_nMp3Bitrate = bitrates->currentData().toInt();
     } else {
         players->setCurrentText(QString::fromStdString(m_strPlayer));
+        // A bitrate written into the settings by hand that the list lacks is shown as it is.
+        if (bitrates->findData(m_nMp3Bitrate) < 0) {
+            bitrates->addItem(QStringLiteral("%1 kbps").arg(m_nMp3Bitrate), m_nMp3Bitrate);
+        }
+        bitrates->setCurrentIndex(bitrates->findData(m_nMp3Bitrate));
     }
     for (int method = 0; method < 4; ++method) {
         auto* button = ItemAs<QRadioButton>(kRenumberMethods[method]);

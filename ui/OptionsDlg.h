@@ -8,7 +8,8 @@
 
 class CSpinButtonCtrl;
 
-// The options of the copy job: cleaning, the missing-files question, the mp3 filter, splitting
+// The options of the copy job: cleaning, the missing-files question, the mp3 filter, conversion
+// to MP3 and its bitrate, splitting
 // with the number of subfolders (2 to 1000), the renumber method, and for the output folder:
 // updating it in place, a playlist for players in it, reading the copies back, or a disc image
 // instead of it; the player the
@@ -33,6 +34,7 @@ private:
     void OnSongFolders();
     void OnCheckFolder();
     void OnWriteImage();
+    void OnConvertToMp3();
     // The members into the controls, or the controls into the members.
     void UpdateData(bool fromControls);
 
@@ -46,6 +48,7 @@ private:
     bool m_bUpdateTarget = false;
     bool m_bWritePlaylist = false;
     bool m_bConvertToMp3 = false;
+    int m_nMp3Bitrate = 0; // kbps of a constant bitrate; 0: VBR
     bool m_bWriteImage = false;
     bool m_bBurn = false;
     std::optional<std::vector<std::string>> m_strDrives; // where images can be burned, once looked for

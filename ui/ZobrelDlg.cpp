@@ -22,6 +22,7 @@
 #include "OptionsDlg.h"
 #include "ProgramIcon.h"
 #include "SettingsWarning.h"
+#include "StartFolder.h"
 #include "StaticLink.h"
 #include "StatusText.h"
 #include "YesNoDlg.h"
@@ -272,10 +273,13 @@ void CZobrelDlg::OnOpenPlaylist()
     for (const std::string_view extension : PlaylistFormats::Extensions()) {
         patterns << QLatin1Char('*') + QString::fromUtf8(extension.data(), static_cast<qsizetype>(extension.size()));
     }
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Zobrel: Open Playlist"), QString(),
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Zobrel: Open Playlist"),
+        QFile::decodeName(QByteArray::fromStdString(StartFolder::Get())),
         QStringLiteral("Playlists (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
     if (!path.isEmpty()) {
-        ProcessDroppedPlaylist(path.toStdString());
+        const std::string chosen = QFile::encodeName(path).toStdString();
+        StartFolder::Remember(chosen);
+        ProcessDroppedPlaylist(chosen);
     }
 }
 

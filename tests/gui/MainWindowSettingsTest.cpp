@@ -158,6 +158,32 @@ TEST_F(MainWindowSettingsTest, PlayerIsChosenInOptions)
     EXPECT_NE(Status().find("made for the player profile Kitchen radio."), std::string::npos) << Status();
 }
 
+// The mp3 filter and conversion read as one choice: with conversion on, the filter's box says what
+// it then does, and the bitrate of the conversions can be chosen; OK stores it and the
+// instructions name it.
+TEST_F(MainWindowSettingsTest, ConversionAndItsBitrateAreChosenInOptions)
+{
+    TestProfile::StoreRawInt("mp3 bitrate", 128);
+    WithOptions([](COptionsDlg& dialog) {
+        auto* filter = dialog.ItemAs<QCheckBox>(1020);
+        auto* bitrates = dialog.ItemAs<QComboBox>(1036);
+        EXPECT_EQ(filter->text(), QStringLiteral("Ignore files that don't have the extension '.mp3'"));
+        EXPECT_FALSE(bitrates->isEnabled());
+        EXPECT_EQ(bitrates->currentText(), QStringLiteral("128 kbps"));
+        EXPECT_EQ(bitrates->itemText(0), QStringLiteral("VBR, about 190 kbps"));
+        EXPECT_EQ(bitrates->count(), 15);
+
+        dialog.ItemAs<QCheckBox>(1025)->click();
+        EXPECT_EQ(filter->text(), QStringLiteral("Ignore files that hold no audio"));
+        EXPECT_TRUE(bitrates->isEnabled());
+        bitrates->setCurrentText(QStringLiteral("192 kbps"));
+        Ok(dialog);
+    });
+    EXPECT_EQ(TestProfile::Raw("mp3 bitrate"), "192");
+    EXPECT_EQ(TestProfile::Raw("convert to mp3"), "1");
+    EXPECT_NE(Status().find("Other audio is converted to MP3 (192 kbps)."), std::string::npos) << Status();
+}
+
 // "Check Folder..." picks a folder and checks it against the player chosen in the list (not yet
 // stored): the findings are counted, and listed in the details.
 TEST_F(MainWindowSettingsTest, CheckFolderShowsTheFindings)

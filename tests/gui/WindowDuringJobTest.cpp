@@ -141,25 +141,47 @@ TEST_F(WindowDuringJob, StopEndsTheJob)
     EXPECT_TRUE(open->isVisible());
 }
 
-// "Open Playlist..." (and Ctrl+O) runs the playlist chosen in the file dialog as a drop does.
+// "Open Playlist..." (and Ctrl+O) runs the playlist chosen in the file dialog as a drop does. The
+// dialog opens in the user's music folder (home when there is none), then in the folder last used.
 TEST_F(WindowDuringJob, OpenPlaylistRunsTheChosenPlaylist)
 {
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(m_temp.MakeFolder("home")));
     m_window->show();
     m_temp.Write("music/a.mp3", "a.mp3");
     const std::string playlist = m_temp.Write("Road.m3u", "music/a.mp3\n");
-    GuiDriver::AnswerNextModal(m_window.get(), [&](QWidget* dialog) {
-        auto* files = dynamic_cast<QFileDialog*>(dialog);
-        ASSERT_NE(files, nullptr);
-        EXPECT_TRUE(files->nameFilters().front().contains(QStringLiteral("*.xspf")));
-        files->selectFile(QString::fromStdString(playlist));
-        static_cast<QDialog*>(files)->accept();
-    });
+    std::vector<std::string> openedIn;
+    const auto choose = [&](const std::string& chosen) {
+        GuiDriver::AnswerNextModal(m_window.get(), [&, chosen](QWidget* dialog) {
+            auto* files = dynamic_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr);
+            EXPECT_TRUE(files->nameFilters().front().contains(QStringLiteral("*.xspf")));
+            openedIn.push_back(files->directory().absolutePath().toStdString());
+            files->selectFile(QString::fromStdString(chosen));
+            static_cast<QDialog*>(files)->accept();
+        });
+    };
     auto* shortcut = m_window->findChild<QShortcut*>();
     ASSERT_NE(shortcut, nullptr);
     EXPECT_EQ(shortcut->key(), QKeySequence(QKeySequence::Open)); // Ctrl+O
+    choose(playlist);
     Q_EMIT shortcut->activated();
     ASSERT_TRUE(WaitForReport());
     EXPECT_EQ(ReadWholeFile(m_temp / "Road/a.mp3"), "a.mp3");
+    Acknowledge()->click();
+
+    // With a music folder, a fresh start opens there; after a choice, where it was made.
+    m_temp.MakeFolder("home/Music");
+    TestProfile::Reset();
+    choose(playlist);
+    Q_EMIT shortcut->activated();
+    ASSERT_TRUE(WaitForReport());
+    Acknowledge()->click();
+    choose(playlist);
+    Q_EMIT shortcut->activated();
+    ASSERT_TRUE(WaitForReport());
+    qputenv("HOME", home);
+    EXPECT_EQ(openedIn, (std::vector<std::string> {m_temp / "home", m_temp / "home/Music", m_temp.Path()}));
 }
 
 // A question stops the job until it is answered: while the Missing Files dialog is open, the
