@@ -69,7 +69,7 @@ const DialogTemplate kTemplates[] = {
             {1012, ControlKind::kRadioButton, "add prefix", {13, 179, 47, 10}, kNoStyle},
             {1013, ControlKind::kRadioButton, "replace", {13, 195, 39, 10}, kNoStyle},
             {1014, ControlKind::kRadioButton, "smart add/replace", {13, 211, 73, 10}, kNoStyle},
-            {1020, ControlKind::kCheckBox, "Ignore files that don't have the extension '.mp3'", {14, 46, 163, 10},
+            {1020, ControlKind::kCheckBox, "Ignore files that don't have the extension '.mp3'", {14, 46, 193, 10},
                 kTabStop},
             {1025, ControlKind::kCheckBox, "Convert other audio to MP3 (FLAC, Ogg, AAC, WAV, ...)", {14, 60, 193, 10},
                 kTabStop},

@@ -13,14 +13,17 @@ CFailedSongsDlg::CFailedSongsDlg(const Failures& failures, QWidget* parent)
     , m_failures(failures)
 { }
 
-// Each song on a line of its own, its reason indented on the next: a long path does not push the
-// reason out of sight.
+// Each song on a line of its own, its reason indented on the next; a path wider than the list
+// wraps, so that every one is read whole.
 void CFailedSongsDlg::OnInitDialog()
 {
+    auto* field = ItemAs<QPlainTextEdit>(kListId);
+    field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QString list;
     for (const auto& [song, reason] : m_failures) {
         list += QString::fromStdString(platform::ReadableText(song)) + QStringLiteral("\n    ")
             + QString::fromStdString(reason) + QLatin1Char('\n');
     }
-    ItemAs<QPlainTextEdit>(kListId)->setPlainText(list);
+    field->setPlainText(list);
 }
