@@ -11,11 +11,28 @@ std::string NameFor(std::string_view title, const platform::NamePolicy& policy)
     return policy.Accept(title.empty() ? std::string_view("Playlist") : title, {}, ".m3u");
 }
 
+namespace {
+
+// A name that a player would not read as a file in the playlist's folder: one that starts as a
+// comment or directive ("#1 Crush.mp3"), with a blank (which readers trim), or whose first part
+// holds a colon (an address, "file:...", or a drive, "C:/..."). Such a line starts with "./".
+bool NeedsItsFolder(std::string_view name)
+{
+    const std::string_view first = name.substr(0, name.find('/'));
+    return name.starts_with('#') || name.starts_with(' ') || name.starts_with('\t')
+        || first.find(':') != std::string_view::npos;
+}
+
+} // namespace
+
 std::string Text(const std::vector<std::string>& names, bool fat)
 {
     std::string text;
     for (const std::string& name : names) {
         const size_t start = text.size();
+        if (NeedsItsFolder(name)) {
+            text.append("./");
+        }
         text.append(name);
         if (fat) {
             std::replace(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '/', '\\');

@@ -1,0 +1,97 @@
+// libFuzzer target: the XSPF, WPL, ASX and CUE readers, the format chosen by the first byte, the
+// rest the playlist. The playlist is a real file in a small folder whose other playlists refer to
+// each other, to themselves and to the fuzzed one, so that references ("entryref") are followed,
+// in loops and fanning out, as they would be on a disk.
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/FileError.h"
+#include "platform/ProfileStore.h"
+#include "playlist/AsxReader.h"
+#include "playlist/CueReader.h"
+#include "playlist/WplReader.h"
+#include "playlist/XspfReader.h"
+
+namespace {
+
+std::string g_folder;
+
+void WriteFile(const std::string& path, std::string_view bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        std::abort();
+    }
+}
+
+std::string Entries(std::initializer_list<const char*> references)
+{
+    std::string text = "<asx version=\"3.0\">";
+    for (const char* reference : references) {
+        text += std::string("<entryref href=\"") + reference + "\"/>";
+    }
+    return text + "<entry><ref href=\"song.mp3\"/></entry></asx>";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char folder[] = "/tmp/zobrel-fuzz-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        std::abort();
+    }
+    ::setenv("XDG_CONFIG_HOME", folder, 1);
+    g_folder = folder;
+    WriteFile(g_folder + "/a.asx", Entries({"b.asx", "b.asx", "fuzz.asx"}));
+    WriteFile(g_folder + "/b.asx", Entries({"a.asx", "loop.asx", "fuzz.asx"}));
+    WriteFile(g_folder + "/loop.asx", Entries({"loop.asx", "loop.asx"}));
+    WriteFile(g_folder + "/song.mp3", "ID3");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view playlist(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::unique_ptr<CPlaylistReader> reader;
+    std::string extension;
+    switch (data[0] % 4) {
+    case 0:
+        reader = std::make_unique<CXspfReader>();
+        extension = ".xspf";
+        break;
+    case 1:
+        reader = std::make_unique<CWplReader>();
+        extension = ".wpl";
+        break;
+    case 2:
+        reader = std::make_unique<CAsxReader>();
+        extension = ".asx";
+        break;
+    default:
+        reader = std::make_unique<CCueReader>();
+        extension = ".cue";
+        break;
+    }
+    const std::string path = g_folder + "/fuzz" + extension;
+    WriteFile(path, playlist);
+    platform::ProfileStore::Pin("ignore non mp3", data[0] & 4 ? 1 : 0);
+    try {
+        reader->ReadPlaylist(path);
+    } catch (const platform::FileError&) {
+        std::abort(); // the file is always there and readable
+    }
+    size_t total = 0;
+    for (const std::string_view song : reader->GetSongs()) {
+        total += song.size();
+    }
+    return total == static_cast<size_t>(-1) ? 1 : 0;
+}
