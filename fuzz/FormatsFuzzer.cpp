@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "platform/FileError.h"
 #include "platform/ProfileStore.h"
@@ -81,8 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         extension = ".cue";
         break;
     }
+    // The file of each format stays open: only its bytes change from one input to the next.
+    static std::map<std::string, int> files;
     const std::string path = g_folder + "/fuzz" + extension;
-    WriteFile(path, playlist);
+    int& file = files[extension];
+    if (file == 0) {
+        file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
+    if (file < 0 || ::ftruncate(file, 0) != 0
+        || ::pwrite(file, playlist.data(), playlist.size(), 0) != static_cast<ssize_t>(playlist.size())) {
+        std::abort();
+    }
     platform::ProfileStore::Pin("ignore non mp3", data[0] & 4 ? 1 : 0);
     try {
         reader->ReadPlaylist(path);

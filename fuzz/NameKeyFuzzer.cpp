@@ -1,6 +1,6 @@
 // libFuzzer target: how the song search reads and compares names: code pages, percent escapes,
 // case folding and composition. What comes out of a code page is UTF-8; the lookup key of a key is
-// that key (folding and composing once is enough); a decoded escape never yields a zero byte.
+// that key (folding and composing once is enough); an escape never decodes to a zero byte.
 
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     std::string decoded;
-    if (platform::DecodePercentEscapes(name, decoded) && decoded.find('\0') != std::string::npos) {
+    if (platform::DecodePercentEscapes(name, decoded) && name.find('\0') == std::string_view::npos
+        && decoded.find('\0') != std::string::npos) {
         std::abort();
     }
     platform::ReadableText(name);

@@ -20,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::string> folders;
     for (size_t start = 0; start <= text.size();) {
         const size_t end = std::min(text.find('\n', start), text.size());
-        if (const auto mapping = CPathMap::ParseMapping(text.substr(start, end - start))) {
+        std::string_view line = text.substr(start, end - start);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1); // a CR LF line end, as the map reads it
+        }
+        if (const auto mapping = CPathMap::ParseMapping(line)) {
             if (mapping->native.empty() || mapping->native.front() != '/'
                 || mapping->native.find_first_of("\r\n") != std::string::npos
                 || mapping->windows.find_first_of("\r\n") != std::string::npos) {

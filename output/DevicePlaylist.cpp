@@ -15,12 +15,14 @@ namespace {
 
 // A name that a player would not read as a file in the playlist's folder: one that starts as a
 // comment or directive ("#1 Crush.mp3"), with a blank (which readers trim), or whose first part
-// holds a colon (an address, "file:...", or a drive, "C:/..."). Such a line starts with "./".
+// holds a colon (an address, "file:...", or a drive, "C:/..."), or that starts with a byte order
+// mark (readers take it off the start of a file, or read the whole file as UTF-16 for it). Such a
+// line starts with "./".
 bool NeedsItsFolder(std::string_view name)
 {
     const std::string_view first = name.substr(0, name.find('/'));
-    return name.starts_with('#') || name.starts_with(' ') || name.starts_with('\t')
-        || first.find(':') != std::string_view::npos;
+    return name.starts_with('#') || name.starts_with(' ') || name.starts_with('\t') || name.starts_with("\xEF\xBB\xBF")
+        || name.starts_with("\xFE\xFF") || name.starts_with("\xFF\xFE") || first.find(':') != std::string_view::npos;
 }
 
 } // namespace

@@ -78,7 +78,7 @@ bool ParseTime(std::string_view text, timespec& time)
 {
     const size_t dot = text.find('.');
     long long seconds = 0;
-    long nanoseconds = 0;
+    unsigned long nanoseconds = 0; // nine digits, no sign: 0 to 999999999
     const std::string_view secondsText = text.substr(0, dot);
     const auto [end, error] = std::from_chars(secondsText.data(), secondsText.data() + secondsText.size(), seconds);
     if (error != std::errc() || end != secondsText.data() + secondsText.size() || dot == std::string_view::npos) {
@@ -90,7 +90,7 @@ bool ParseTime(std::string_view text, timespec& time)
     if (fractionError != std::errc() || fractionEnd != fraction.data() + fraction.size() || fraction.size() != 9) {
         return false;
     }
-    time = {static_cast<time_t>(seconds), nanoseconds};
+    time = {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)};
     return true;
 }
 

@@ -18,11 +18,68 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r") + 1 - first);
 }
 
-// Names are written as they are; "%XX" in a name (as some writers escape blanks) is decoded.
+// "%XX" in a name (as some writers escape blanks) is decoded, unless that would give a byte that
+// parts names (a "/" between a group and a name) or no name holds (a control character): the name
+// then stays as written.
 std::string DecodeName(std::string_view name)
 {
     std::string decoded;
-    return platform::DecodePercentEscapes(name, decoded) ? decoded : std::string(name);
+    const bool plain = platform::DecodePercentEscapes(name, decoded)
+        && std::none_of(decoded.begin(), decoded.end(),
+            [](char c) { return c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    return plain ? decoded : std::string(name);
+}
+
+// A group's name, "group/sub", a part at a time.
+std::string DecodePath(std::string_view path)
+{
+    std::string out;
+    for (size_t start = 0; start <= path.size();) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        out += DecodeName(path.substr(start, slash - start));
+        if (slash < path.size()) {
+            out += '/';
+        }
+        start = slash + 1;
+    }
+    return out;
+}
+
+// A name (or a group's name, a part at a time) as a line must hold it to be read back as it is:
+// "%", "=" and control characters escaped as "%XX", and so are a first character that would make
+// the line a comment or a group, and blanks at either end, which reading trims.
+std::string EncodeName(std::string_view name)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const bool atAnEnd = i == 0 || i + 1 == name.size();
+        if (c == '%' || c == '=' || c < 0x20 || c == 0x7F || (i == 0 && (c == ';' || c == '#' || c == '['))
+            || (atAnEnd && c == ' ')) {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// "group/sub" with each part encoded.
+std::string EncodePath(std::string_view path)
+{
+    std::string out;
+    for (size_t start = 0; start <= path.size();) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        out += EncodeName(path.substr(start, slash - start));
+        if (slash < path.size()) {
+            out += '/';
+        }
+        start = slash + 1;
+    }
+    return out;
 }
 
 // Appends a character code of an escape: as UTF-8 in text, as one byte in byte arrays.
@@ -190,7 +247,7 @@ Contents Parse(std::string_view text)
                 contents.hasBrokenLines = true;
                 continue;
             }
-            group = DecodeName(line.substr(1, line.size() - 2));
+            group = DecodePath(line.substr(1, line.size() - 2));
             group = group == "General" ? std::string() : group + "/";
             continue;
         }
@@ -200,7 +257,16 @@ Contents Parse(std::string_view text)
             contents.hasBrokenLines = true;
             continue;
         }
-        contents.values[group + DecodeName(name)] = DecodeValue(Trimmed(line.substr(equals + 1)));
+        // A name with an empty part ("a/", "/a", "a//b") or a control character names no value
+        // that can be written back.
+        const std::string path = group + DecodeName(name);
+        if (path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos
+            || std::any_of(
+                path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+            contents.hasBrokenLines = true;
+            continue;
+        }
+        contents.values[path] = DecodeValue(Trimmed(line.substr(equals + 1)));
     }
     return contents;
 }
@@ -210,7 +276,7 @@ std::string Write(const std::map<std::string, Value>& values)
     std::string text = "[General]\n";
     for (const auto& [name, value] : values) {
         if (name.find('/') == std::string::npos) {
-            text.append(name).append("=").append(EncodeValue(value)).append("\n");
+            text.append(EncodeName(name)).append("=").append(EncodeValue(value)).append("\n");
         }
     }
     std::string group;
@@ -221,9 +287,9 @@ std::string Write(const std::map<std::string, Value>& values)
         }
         if (path.substr(0, slash) != group) {
             group = path.substr(0, slash);
-            text.append("\n[").append(group).append("]\n");
+            text.append("\n[").append(EncodePath(group)).append("]\n");
         }
-        text.append(path.substr(slash + 1)).append("=").append(EncodeValue(value)).append("\n");
+        text.append(EncodeName(path.substr(slash + 1))).append("=").append(EncodeValue(value)).append("\n");
     }
     return text;
 }

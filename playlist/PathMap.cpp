@@ -36,7 +36,7 @@ std::optional<CPathMap::Mapping> CPathMap::ParseMapping(std::string_view text)
     // The folder of this system starts with "/", so the first "=/" splits: a Windows folder may
     // hold "=" in its name ("D:\a=b\Music=/srv/music").
     const size_t equals = text.find("=/");
-    if (equals == std::string_view::npos || text.find('\n') != std::string_view::npos) {
+    if (equals == std::string_view::npos || text.find_first_of("\r\n") != std::string_view::npos) {
         return std::nullopt;
     }
     const std::string_view windows = text.substr(0, equals);
@@ -52,7 +52,12 @@ CPathMap CPathMap::FromText(std::string_view text)
     CPathMap map;
     while (!text.empty()) {
         const size_t end = std::min(text.find('\n'), text.size());
-        if (auto mapping = ParseMapping(text.substr(0, end))) {
+        // A line ended by CR LF (a map written on Windows) is the same mapping.
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (auto mapping = ParseMapping(line)) {
             mapping->windows = ComparableForm(mapping->windows);
             map.m_mappings.push_back(std::move(*mapping));
         }

@@ -23,7 +23,8 @@ public:
     // such mapping.
     static std::optional<Mapping> ParseMapping(std::string_view text);
 
-    // The mappings of the stored setting, one a line; a line that is no mapping is passed over.
+    // The mappings of the stored setting, one a line (LF or CR LF); a line that is no mapping is
+    // passed over.
     static CPathMap FromText(std::string_view text);
 
     // The path with its Windows start replaced by the folder mapped to it, the longest Windows side

@@ -184,8 +184,8 @@ TEST(PathMap, ParsesOnlyWholeMappings)
              R"(D:\a=/srv/x=y)", "/storage/emulated/0=/media/phone", R"(D:\a=b\Music=/srv)"}) {
         EXPECT_TRUE(CPathMap::ParseMapping(good)) << good;
     }
-    for (const char* bad :
-        {"D:\\Music", "D:\\Music=relative/folder", "Music=/srv", "1:=/x", "\\\\=/x", "=/x", "D:Music=/x"}) {
+    for (const char* bad : {"D:\\Music", "D:\\Music=relative/folder", "Music=/srv", "1:=/x", "\\\\=/x", "=/x",
+             "D:Music=/x", "D:\\Music=/srv\r/music"}) {
         EXPECT_FALSE(CPathMap::ParseMapping(bad)) << bad;
     }
     EXPECT_EQ(CPathMap::ParseMapping(R"(D:\a=/srv/x=y)")->native, "/srv/x=y");
@@ -193,6 +193,8 @@ TEST(PathMap, ParsesOnlyWholeMappings)
     // The Windows side ends at a separator: D:\Music does not take D:\Musicals.
     EXPECT_FALSE(CPathMap::FromText("D:\\Music=/m").Apply("D:/Musicals/a.mp3"));
     EXPECT_EQ(CPathMap::FromText("D:\\Music\\=/m/").Apply("d:/music/a.mp3"), "/m/a.mp3");
+    // A map written with CR LF line ends maps as one written with LF.
+    EXPECT_EQ(CPathMap::FromText("E:\\=/e\r\nD:\\Music=/m\r\n").Apply("D:\\Music\\a.mp3"), "/m/a.mp3");
 }
 
 } // namespace
