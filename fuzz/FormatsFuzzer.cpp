@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FuzzFolder.h"
 #include "platform/FileError.h"
 #include "platform/ProfileStore.h"
 #include "playlist/AsxReader.h"
@@ -45,12 +46,7 @@ std::string Entries(std::initializer_list<const char*> references)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/zobrel-fuzz-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        std::abort();
-    }
-    ::setenv("XDG_CONFIG_HOME", folder, 1);
-    g_folder = folder;
+    g_folder = MakeFuzzFolder();
     WriteFile(g_folder + "/a.asx", Entries({"b.asx", "b.asx", "fuzz.asx"}));
     WriteFile(g_folder + "/b.asx", Entries({"a.asx", "loop.asx", "fuzz.asx"}));
     WriteFile(g_folder + "/loop.asx", Entries({"loop.asx", "loop.asx"}));

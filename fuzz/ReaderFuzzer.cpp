@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "FuzzFolder.h"
 #include "platform/FileError.h"
 #include "platform/ProfileStore.h"
 #include "playlist/B4sReader.h"
@@ -22,11 +23,7 @@ std::string g_path;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/zobrel-fuzz-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        std::abort();
-    }
-    ::setenv("XDG_CONFIG_HOME", folder, 1);
+    MakeFuzzFolder();
     // The playlist lives in memory; the reader opens it by path like any file.
     g_file = ::memfd_create("playlist", MFD_CLOEXEC);
     g_path = "/proc/self/fd/" + std::to_string(g_file);

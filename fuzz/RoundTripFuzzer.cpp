@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzFolder.h"
 #include "cli/PrintableText.h"
 #include "output/DevicePlaylist.h"
 #include "platform/ProfileStore.h"
@@ -134,12 +135,7 @@ void EscapedNameReadsBack(std::string_view name)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/zobrel-fuzz-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        std::abort();
-    }
-    ::setenv("XDG_CONFIG_HOME", folder, 1);
-    g_folder = folder;
+    g_folder = MakeFuzzFolder();
     platform::ProfileStore::Pin("ignore non mp3", 0);
     return 0;
 }

@@ -30,13 +30,14 @@ std::string DecodeName(std::string_view name)
     return plain ? decoded : std::string(name);
 }
 
-// A group's name, "group/sub", a part at a time.
-std::string DecodePath(std::string_view path)
+// A group's name, "group/sub", with each part through `each`.
+template <typename Each>
+std::string EachPart(std::string_view path, Each each)
 {
     std::string out;
     for (size_t start = 0; start <= path.size();) {
         const size_t slash = std::min(path.find('/', start), path.size());
-        out += DecodeName(path.substr(start, slash - start));
+        out += each(path.substr(start, slash - start));
         if (slash < path.size()) {
             out += '/';
         }
@@ -63,21 +64,6 @@ std::string EncodeName(std::string_view name)
         } else {
             out += static_cast<char>(c);
         }
-    }
-    return out;
-}
-
-// "group/sub" with each part encoded.
-std::string EncodePath(std::string_view path)
-{
-    std::string out;
-    for (size_t start = 0; start <= path.size();) {
-        const size_t slash = std::min(path.find('/', start), path.size());
-        out += EncodeName(path.substr(start, slash - start));
-        if (slash < path.size()) {
-            out += '/';
-        }
-        start = slash + 1;
     }
     return out;
 }
@@ -247,7 +233,7 @@ Contents Parse(std::string_view text)
                 contents.hasBrokenLines = true;
                 continue;
             }
-            group = DecodePath(line.substr(1, line.size() - 2));
+            group = EachPart(line.substr(1, line.size() - 2), DecodeName);
             group = group == "General" ? std::string() : group + "/";
             continue;
         }
@@ -287,7 +273,7 @@ std::string Write(const std::map<std::string, Value>& values)
         }
         if (path.substr(0, slash) != group) {
             group = path.substr(0, slash);
-            text.append("\n[").append(EncodePath(group)).append("]\n");
+            text.append("\n[").append(EachPart(group, EncodeName)).append("]\n");
         }
         text.append(EncodeName(path.substr(slash + 1))).append("=").append(EncodeValue(value)).append("\n");
     }

@@ -71,7 +71,8 @@ window=$!
 pids+=($window)
 
 driver=("/usr/bin/python3" "$here/window_driver.py")
-"${driver[@]}" wait-text "Copying files... 03" || { cat "$work/window.log"; exit 1; }
+# Once the broken song has had its turn (a later number shows), Stop.
+"${driver[@]}" wait-match "Copying files\.\.\. (0[3-9]|1[0-7])$" || { cat "$work/window.log"; exit 1; }
 "${driver[@]}" press "Stop" || { cat "$work/window.log"; exit 1; }
 "${driver[@]}" wait-text "Stopped by an interruption." || exit 1
 "${driver[@]}" wait-text "1 song could not be copied: $work/music/00 Broken.wav" || exit 1

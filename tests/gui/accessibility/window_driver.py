@@ -3,9 +3,11 @@
 does: waits for a push button by its name and presses it, or waits for a text in a label or in a
 text box (the status box, a dialog's list), as a screen reader reads them.
 
-Usage: window_driver.py press NAME | wait-button NAME | wait-text TEXT  (each waits up to 60 s)
+Usage: window_driver.py press NAME | wait-button NAME | wait-text TEXT | wait-match REGEX
+(each waits up to 60 s)
 Prints what it found; exits 1 when it did not come. Uses the system python3 with python3-pyatspi.
 """
+import re
 import sys
 import time
 
@@ -65,7 +67,7 @@ def text_of(node):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("press", "wait-button", "wait-text"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("press", "wait-button", "wait-text", "wait-match"):
         sys.exit(__doc__)
     action, text = sys.argv[1], sys.argv[2]
     if action in ("press", "wait-button"):
@@ -76,6 +78,11 @@ def main():
         if action == "press":
             button.queryAction().doAction(0)
         print("%s %r" % ("pressed" if action == "press" else "found", text))
+    elif action == "wait-match":
+        shown = find(lambda node: re.search(text, text_of(node)) is not None)
+        if shown is None:
+            sys.exit("no label or text box matching %r came" % text)
+        print(text_of(shown))
     else:
         shown = find(lambda node: text in text_of(node))
         if shown is None:
