@@ -6,7 +6,6 @@
 
 #include "JobSettings.h"
 #include "MessageCatalogue.h"
-#include "TextFormat.h"
 #include "platform/PathParts.h"
 
 namespace Instructions {

@@ -2,7 +2,6 @@
 
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
-#include "TextFormat.h"
 
 CJobReporter::CJobReporter(CJobWindow& window)
     : m_window(window)

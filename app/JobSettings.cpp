@@ -3,7 +3,6 @@
 #include <variant>
 
 #include "MessageCatalogue.h"
-#include "TextFormat.h"
 #include "platform/ProfileStore.h"
 
 namespace {

@@ -16,7 +16,6 @@
 
 #include "app/JobQuestions.h"
 #include "app/MessageCatalogue.h"
-#include "app/TextFormat.h"
 #include "platform/ProfileStore.h"
 #include "ui/FailedSongsDlg.h"
 #include "ui/MissingFilesDlg.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 #include <QLockFile>
 #include <QString>
@@ -292,6 +293,23 @@ TEST(ConfFile, WrittenValuesReadBack)
     EXPECT_EQ(contents.values.size(), 2U);
     EXPECT_EQ(std::get<ConfFile::kText>(contents.values.at("a b")), "1");
     EXPECT_EQ(std::get<ConfFile::kText>(contents.values.at("Other/c")), "2");
+}
+
+// Whatever a name holds, the file the store writes reads back to the same names; a line whose name
+// cannot be written back ("a/" names no value) is a broken line.
+TEST(ConfFile, WrittenNamesReadBack)
+{
+    std::map<std::string, ConfFile::Value> values;
+    for (const char* name : {"%41 stays", " lead", "trail ", ";semi", "#hash", "[bracket", "a=b", "p%q", "plain name",
+             "Group/%sub", "Group/ lead/x"}) {
+        values.emplace(name, ConfFile::Value(std::in_place_index<ConfFile::kText>, "1"));
+    }
+    const std::string written = ConfFile::Write(values);
+    const ConfFile::Contents read = ConfFile::Parse(written);
+    EXPECT_EQ(read.values, values) << written;
+    EXPECT_FALSE(read.hasBrokenLines) << written;
+    EXPECT_TRUE(ConfFile::Parse("[General]\na/=1\n").hasBrokenLines);
+    EXPECT_TRUE(ConfFile::Parse("[General]\na%2Fb=1\n").values.contains("a%2Fb"));
 }
 
 TEST(ProfileStore, ApplicationNameIsTheExecutableName)

@@ -18,7 +18,6 @@
 #include "GuiDriver.h"
 #include "app/Instructions.h"
 #include "app/MessageCatalogue.h"
-#include "app/TextFormat.h"
 #include "support/TempFolder.h"
 #include "support/TestProfile.h"
 #include "ui/StatusText.h"
