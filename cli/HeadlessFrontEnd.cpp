@@ -17,7 +17,7 @@
 #include "platform/NamePolicy.h"
 #include "platform/PathParts.h"
 #include "platform/ProfileStore.h"
-#include "player/StickCheck.h"
+#include "player/StickRepair.h"
 
 #ifndef ZOBREL_VERSION
 #define ZOBREL_VERSION "unknown"
@@ -350,7 +350,8 @@ std::string Usage()
 }
 
 // Checks a stick or folder against the player profile in use (and repairs it): a line for each
-// finding, then their count. 0 when nothing was found (or is left after the repair), else 3.
+// finding, then their count; each failed step of a repair on the error output. 0 when nothing was
+// found (or is left after the repair, and no step failed), else 3.
 int CheckFolder(const std::string& folder, bool repair, const Streams& streams)
 {
     std::string why;
@@ -370,15 +371,25 @@ int CheckFolder(const std::string& folder, bool repair, const Streams& streams)
             streams.err << "zobrel: the tags cannot be read: " << why << '\n';
         }
     }
-    const CStickCheck check(platform::AbsolutePath(folder), *player, converter);
-    const std::vector<StickFinding> found = repair ? check.Repair() : check.Check();
+    std::vector<StickFinding> found;
+    std::vector<std::string> failures;
+    if (repair) {
+        RepairOutcome outcome = CStickRepair(platform::AbsolutePath(folder), *player, converter).Run();
+        found = std::move(outcome.left);
+        failures = std::move(outcome.failures);
+    } else {
+        found = CStickCheck(platform::AbsolutePath(folder), *player, converter).Check();
+    }
+    for (const std::string& failure : failures) {
+        streams.err << "zobrel: " << PrintableText::Escaped(failure) << '\n';
+    }
     for (const StickFinding& finding : found) {
         streams.out << (finding.path.empty() ? std::string(".") : PrintableText::Escaped(finding.path)) << ": "
                     << finding.Text() << '\n';
     }
     streams.out << found.size() << (found.size() == 1 ? " finding" : " findings") << " for the player profile "
                 << player->name << (repair ? " after the repair" : "") << ".\n";
-    return found.empty() ? kAllCopied : kSomeFailed;
+    return found.empty() && failures.empty() ? kAllCopied : kSomeFailed;
 }
 
 int Run(const std::vector<std::string>& arguments, const Streams& streams)

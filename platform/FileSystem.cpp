@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -159,6 +160,26 @@ int RenameEntry(const std::string& from, const std::string& to)
     return ResultOf(::rename(from.c_str(), to.c_str()));
 }
 
+int MoveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    struct stat info
+    {
+    };
+    if (::lstat(to.c_str(), &info) == 0) {
+        return EEXIST;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    return ResultOf(::rename(from.c_str(), to.c_str()));
+}
+
 int ProbeName(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -168,6 +189,15 @@ int ProbeName(const std::string& path)
     ::close(fd);
     ::unlink(path.c_str());
     return 0;
+}
+
+int FlushFile(const std::string& path)
+{
+    const FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        return errno;
+    }
+    return ResultOf(::fsync(fd.Get()));
 }
 
 int SetModified(const std::string& path, const timespec& modified)

@@ -51,7 +51,8 @@ struct FreeSpace
 };
 std::optional<FreeSpace> FreeSpaceFor(const std::string& folder);
 
-// The names in a folder, without "." and "..", in no particular order; empty when it cannot be read.
+// The names in a folder, without "." and "..", in the order the file system lists them (on FAT, the
+// order of its entries); empty when it cannot be read.
 std::vector<std::string> ListFolder(const std::string& path);
 
 // The path without separators at its end ("/" stays "/"): the name of the entry itself, which a
@@ -73,6 +74,10 @@ int MakeFolderIfMissing(const std::string& path);
 int RemoveDirectory(const std::string& path);
 int RemoveFile(const std::string& path);
 int RenameEntry(const std::string& from, const std::string& to);
+// Moves an entry to a path where nothing stands: EEXIST, and nothing moved, when something does.
+// The file system makes the test and the move one step where it can (not FUSE drivers of FAT);
+// elsewhere the path is looked at first.
+int MoveWithoutReplacing(const std::string& from, const std::string& to);
 // Whether the file system takes a file under the path's name: 0 when one stands there or one could
 // be made there (and was removed again), else why not. Some drivers lose the file that a rename
 // moves when they refuse its new name; asking first keeps it.
@@ -82,6 +87,9 @@ int ProbeName(const std::string& path);
 // A source that ends before is an error (EIO).
 int WriteFileFromParts(const std::string& path, std::string_view head, const std::string& source,
     unsigned long long offset, unsigned long long length, std::string_view tail);
+
+// Writes what the system holds of the file to its device: 0 or the error number.
+int FlushFile(const std::string& path);
 
 // Gives the file the modification time (its access time too).
 int SetModified(const std::string& path, const timespec& modified);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "RepairJournal.h"
 #include "media/SongConverter.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderTree.h"
@@ -14,9 +16,6 @@
 namespace {
 
 using Kind = StickFinding::Kind;
-
-constexpr std::string_view kStaging = ".zobrel-order";
-constexpr std::string_view kRewritten = ".zobrel-retag.mp3";
 
 // Songs in formats other than MP3, by the names players go by.
 bool IsOtherAudio(std::string_view name)
@@ -68,15 +67,37 @@ std::map<std::string, std::vector<platform::TreeEntry>> ByFolder(const std::vect
     return folders;
 }
 
-// Name order as players that sort show it: letter case ignored, then byte order.
-bool InNameOrder(const std::string& a, const std::string& b)
+// The hidden folder where a repair left the file waiting, or nothing: this repair's folder, whose
+// numbered places hold the files, or that of earlier versions, which held them itself.
+std::optional<std::string> WaitingFolderOf(const std::string& relative)
+{
+    for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+        end = relative.find('/', start);
+        const std::string_view part = std::string_view(relative).substr(start, end - start);
+        const bool placed = part == CRepairJournal::kFolderName && end != std::string::npos
+            && relative.find('/', end + 1) != std::string::npos;
+        if (placed || (part == ".zobrel-order" && end != std::string::npos)) {
+            return relative.substr(0, end);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool CStickCheck::InOrder(const std::string& relative) const
+{
+    std::vector<std::string> names = platform::ListFolder(m_folder + relative);
+    std::erase_if(names, [](const std::string& name) { return name.starts_with('.'); });
+    return std::is_sorted(names.begin(), names.end(), InNameOrder);
+}
+
+bool CStickCheck::InNameOrder(const std::string& a, const std::string& b)
 {
     const std::string foldedA = platform::FoldCase(a);
     const std::string foldedB = platform::FoldCase(b);
     return foldedA != foldedB ? foldedA < foldedB : a < b;
 }
-
-} // namespace
 
 std::string StickFinding::Text() const
 {
@@ -107,6 +128,9 @@ std::string StickFinding::Text() const
         return "plays at " + counted + " Hz; the player takes at most " + most;
     case Kind::kBitrateTooHigh:
         return "has " + counted + " kbps; the player takes at most " + most;
+    case Kind::kWaiting:
+        return counted + (count == 1 ? " file waits" : " files wait")
+            + " here where a repair that did not end left them; a repair puts them back";
     }
     return {};
 }
@@ -184,6 +208,18 @@ std::vector<StickFinding> CStickCheck::Check() const
             findings.push_back({Kind::kOutOfOrder, folder});
         }
     }
+    std::map<std::string, long long> waiting;
+    for (const platform::TreeEntry& entry : tree) {
+        if (entry.kind == platform::TreeEntry::Kind::kFolder) {
+            continue;
+        }
+        if (const std::optional<std::string> folder = WaitingFolderOf(entry.name)) {
+            ++waiting[*folder];
+        }
+    }
+    for (const auto& [folder, count] : waiting) {
+        findings.push_back({Kind::kWaiting, folder, count});
+    }
     if (m_profile.filesInAll > 0 && files > m_profile.filesInAll) {
         findings.push_back({Kind::kTooManyFiles, {}, files, m_profile.filesInAll});
     }
@@ -192,94 +228,4 @@ std::vector<StickFinding> CStickCheck::Check() const
         findings.push_back({Kind::kTooManyFolders, {}, folderCount, m_profile.foldersInAll});
     }
     return findings;
-}
-
-std::vector<StickFinding> CStickCheck::Repair() const
-{
-    std::set<std::string> outOfOrder;
-    for (const StickFinding& finding : Check()) {
-        if (finding.kind == Kind::kTagsToRewrite || finding.kind == Kind::kCoverToRewrite) {
-            RewriteTags(finding.path);
-        }
-    }
-    // A rewritten file stands in a new entry: the order is looked at once the tags are done.
-    for (const StickFinding& finding : Check()) {
-        if (finding.kind == Kind::kOutOfOrder) {
-            PutInOrder(finding.path);
-        }
-    }
-    return Check();
-}
-
-// The MP3 written afresh beside itself with the tags the player reads, then put in its place:
-// until the rename, the song stands as it was.
-bool CStickCheck::RewriteTags(const std::string& relative) const
-{
-    if (m_converter == nullptr) {
-        return false;
-    }
-    const std::string song = m_folder + relative;
-    const std::string rewritten
-        = m_folder + FolderOf(relative) + (FolderOf(relative).empty() ? "" : "/") + std::string(kRewritten);
-    platform::RemoveFile(rewritten);
-    const std::optional<platform::SourceFile> before = platform::RegularFile(song);
-    std::string reason;
-    const media::Mp3Settings settings = media::Mp3Settings::For(0, m_profile.highestKbps, m_profile.highestRate,
-        m_profile.coverPixels, m_profile.tags == PlayerProfile::Tags::kId3v1, true);
-    media::Retagging retagging;
-    if (!before || m_converter->Retag(song, settings, retagging, reason) != 0
-        || platform::WriteFileFromParts(
-               rewritten, retagging.head, song, retagging.audioStart, retagging.audioLength, retagging.tail)
-            != 0) {
-        return false;
-    }
-    platform::SetModified(rewritten, before->modified);
-    if (platform::RenameEntry(rewritten, song) != 0) {
-        platform::RemoveFile(rewritten);
-        return false;
-    }
-    return true;
-}
-
-// Every entry of the folder moves into a hidden folder (beside it where it can, so that the folder
-// is empty) and comes back in name order: on FAT a new entry takes the first free place, so the
-// entries then stand in that order. Names the driver would refuse are asked about first, since
-// some drivers lose a file whose new name they refuse; nothing is moved then.
-bool CStickCheck::PutInOrder(const std::string& relative) const
-{
-    const std::string folder = m_folder + relative + (relative.empty() ? "" : "/");
-    const std::string parent
-        = relative.empty() ? folder : m_folder + FolderOf(relative) + (FolderOf(relative).empty() ? "" : "/");
-    const std::string staging = parent + std::string(kStaging) + "/";
-    std::vector<std::string> names;
-    for (const platform::TreeEntry& entry : platform::ListTree(folder)) {
-        if (entry.name.find('/') == std::string::npos && entry.name != kStaging) {
-            names.push_back(entry.name);
-        }
-    }
-    std::sort(names.begin(), names.end(), InNameOrder);
-    if (platform::MakeFolderIfMissing(staging) != 0) {
-        return false;
-    }
-    for (const std::string& name : names) {
-        if (platform::ProbeName(staging + name) != 0) {
-            platform::RemoveDirectory(staging);
-            return false;
-        }
-    }
-    std::vector<std::string> moved;
-    bool complete = true;
-    for (const std::string& name : names) {
-        if (platform::RenameEntry(folder + name, staging + name) != 0) {
-            complete = false;
-            break;
-        }
-        moved.push_back(name);
-    }
-    std::sort(moved.begin(), moved.end(), InNameOrder);
-    for (const std::string& name : moved) {
-        complete = platform::RenameEntry(staging + name, folder + name) == 0 && complete;
-    }
-    platform::RemoveDirectory(staging); // only when empty: what could not come back stays there
-    return complete;
 }

@@ -24,6 +24,7 @@ struct StickFinding
         kOutOfOrder,     // a FAT folder whose entries do not stand in name order
         kRateTooHigh,    // an MP3 of a sample rate above the player's highest (count and limit in Hz)
         kBitrateTooHigh, // an MP3 of a bitrate above the player's highest (in kbps)
+        kWaiting,        // a hidden folder where a repair that did not end left files waiting (count)
     };
     Kind kind;
     std::string path; // relative to the folder checked; empty for the folder itself
@@ -36,8 +37,8 @@ struct StickFinding
 
 // Looks at a stick or folder as a player would: its folders and files against the profile's
 // limits, the tags and covers of its MP3s (through the audio module, when given), and, on FAT, the
-// order of each folder's entries, which is the order players play them in. Repairs what it can
-// without deleting anything: tags (with a profile that says which) and the order of FAT folders.
+// order of each folder's entries, which is the order players play them in (CStickRepair repairs
+// what can be repaired).
 class CStickCheck
 {
 public:
@@ -45,15 +46,13 @@ public:
 
     std::vector<StickFinding> Check() const;
 
-    // Rewrites the tags and covers found wanting (the audio frames kept byte for byte), then puts
-    // each FAT folder's entries in name order by moving them through a hidden folder and back
-    // (no data moves). What is still found afterwards is returned.
-    std::vector<StickFinding> Repair() const;
+    // Whether a folder's entries (hidden ones aside) stand in name order.
+    bool InOrder(const std::string& relative) const;
+
+    // Name order as players that sort show it: letter case ignored, then byte order.
+    static bool InNameOrder(const std::string& a, const std::string& b);
 
 private:
-    bool RewriteTags(const std::string& relative) const;
-    bool PutInOrder(const std::string& relative) const;
-
     std::string m_folder; // ends with "/"
     PlayerProfile m_profile;
     const media::SongConverter* m_converter;

@@ -17,7 +17,7 @@
 #include "disc/DiscBurner.h"
 #include "media/ConverterModule.h"
 #include "media/Mp3Settings.h"
-#include "player/StickCheck.h"
+#include "player/StickRepair.h"
 #include "playlist/PathMap.h"
 
 namespace {
@@ -136,29 +136,55 @@ void COptionsDlg::OnCheckFolder()
         return;
     }
     const media::SongConverter* converter = media::ConverterModule::Get(why);
-    const CStickCheck check(folder, *player, converter);
-    std::vector<StickFinding> found = check.Check();
+    std::vector<StickFinding> found = CStickCheck(folder, *player, converter).Check();
+    std::vector<std::string> failures;
     for (bool repaired = false;; repaired = true) {
         QString details;
+        for (const std::string& failure : failures) {
+            details += QString::fromStdString(failure) + QLatin1Char('\n');
+        }
         for (const StickFinding& finding : found) {
             details += QString::fromStdString((finding.path.empty() ? "." : finding.path) + ": " + finding.Text())
                 + QLatin1Char('\n');
         }
-        QMessageBox box(QMessageBox::Information, title,
-            QStringLiteral("%1 for the player profile %2%3.")
+        QMessageBox box(failures.empty() ? QMessageBox::Information : QMessageBox::Warning, title,
+            QStringLiteral("%1%2 for the player profile %3%4.")
+                .arg(failures.empty()
+                        ? QString()
+                        : QStringLiteral("The repair stopped: %1\n\n").arg(QString::fromStdString(failures.front())))
                 .arg(found.size() == 1 ? QStringLiteral("1 finding") : QStringLiteral("%1 findings").arg(found.size()))
                 .arg(QString::fromStdString(player->name))
                 .arg(repaired ? QStringLiteral(" after the repair") : QString()),
             QMessageBox::Close, this);
         box.setDetailedText(details);
+        const std::vector<std::string> moves = CStickRepair::WhatMoves(found);
         QPushButton* repair
-            = found.empty() || repaired ? nullptr : box.addButton(QStringLiteral("Repair"), QMessageBox::ActionRole);
+            = moves.empty() || repaired ? nullptr : box.addButton(QStringLiteral("Repair..."), QMessageBox::ActionRole);
+        box.setDefaultButton(QMessageBox::Close);
         box.exec();
-        if (repair == nullptr || box.clickedButton() != repair) {
+        if (repair == nullptr || box.clickedButton() != repair || !RepairAgreed(moves)) {
             return;
         }
-        found = check.Repair();
+        RepairOutcome outcome = CStickRepair(folder, *player, converter).Run();
+        found = std::move(outcome.left);
+        failures = std::move(outcome.failures);
     }
+}
+
+// A repair moves the user's files: it goes ahead only on the user's word, after naming what moves.
+bool COptionsDlg::RepairAgreed(const std::vector<std::string>& moves)
+{
+    QString list;
+    for (const std::string& move : moves) {
+        list += QString::fromStdString(move) + QLatin1Char('\n');
+    }
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Zobrel: Repair"),
+        QStringLiteral("The repair moves the files named under Details and puts each back, without deleting "
+                       "any. Repair now?"),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setDetailedText(list);
+    question.setDefaultButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
 }
 
 // Burning is of images: the box follows the image box, and needs a drive. The drives are looked

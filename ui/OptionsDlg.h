@@ -33,6 +33,7 @@ private:
     void OnSplitIntoSubdirs();
     void OnSongFolders();
     void OnCheckFolder();
+    bool RepairAgreed(const std::vector<std::string>& moves);
     void OnWriteImage();
     void OnConvertToMp3();
     // The members into the controls, or the controls into the members.

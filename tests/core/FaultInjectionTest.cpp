@@ -1,24 +1,17 @@
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "output/Manifest.h"
 #include "support/AudioMaker.h"
+#include "support/ProgramRun.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -28,12 +21,6 @@ const std::map<std::string, size_t> kSongs
     = {{"a.mp3", 3000}, {"b.mp3", 70 * 1024}, {"c.mp3", 5 << 20}, {"d.mp3", 0}, {"e.mp3", 2 << 20}};
 
 constexpr const char* kFinished = "We're finnish. (Suomi anyone?)";
-
-struct ProgramRun
-{
-    int exitStatus = -1; // -1 when killed by a signal
-    std::string out;
-};
 
 // The real program on a playlist of the songs above, with or without a fault, in a folder of its
 // own; settings come from the options, and the store lives in the folder too.
@@ -65,54 +52,16 @@ protected:
         = {"--no-split", "--renumber", "none", "--clean", "--verify", "--write-playlist", "--yes"})
     {
         std::vector<std::string> environment;
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            environment.emplace_back(*variable);
-        }
-        environment.push_back("XDG_CONFIG_HOME=" + m_temp / "config");
-        environment.push_back("LD_PRELOAD=" ZOBREL_FAULT_LIBRARY);
-        environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
         if (!fault.empty()) {
             environment.push_back("ZOBREL_FAULT=" + fault);
         }
         if (!countFile.empty()) {
             environment.push_back("ZOBREL_FAULT_COUNT=" + countFile);
         }
-        std::vector<std::string> arguments = {ZOBREL_BINARY, "--headless", "--target", m_temp / "out"};
+        std::vector<std::string> arguments = {"--headless", "--target", m_temp / "out"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back(m_temp / "Road.m3u");
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& variable : environment) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
-
-        const std::string outPath = m_temp / "stdout.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        pid_t child = 0;
-        const int spawned = posix_spawn(&child, ZOBREL_BINARY, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ProgramRun run;
-        if (spawned != 0) {
-            return run;
-        }
-        if (killAfterMicroseconds >= 0) {
-            ::usleep(static_cast<useconds_t>(killAfterMicroseconds));
-            ::kill(child, SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadWholeFile(outPath);
-        return run;
+        return ProgramRun::Of(arguments, m_temp / "config", environment, killAfterMicroseconds);
     }
 
     // Every file under a folder, by its path inside it, with its bytes.

@@ -9,7 +9,7 @@
 #include "disc/DiscSize.h"
 #include "media/ConverterModule.h"
 #include "media/SongConverter.h"
-#include "player/StickCheck.h"
+#include "player/StickRepair.h"
 #include "support/AudioMaker.h"
 #include "support/CaseName.h"
 #include "support/FatMount.h"
@@ -288,7 +288,12 @@ TEST(StickCheck, FindsEachFaultAndRepairsWhatItCan)
         << "an MP3 above the player's highest bitrate is named";
 
     std::multiset<std::string> left;
-    for (const StickFinding& finding : check.Repair()) {
+    const RepairOutcome repaired = CStickRepair(stick, player, converter).Run();
+    // The one MP3 that holds no audio cannot be tagged anew, and the repair says so.
+    EXPECT_EQ(repaired.failures,
+        std::vector<std::string> {"Road/04 A name far longer than this player takes.mp3: its tags could not be "
+                                  "written anew: reading the MP3: it holds no MPEG audio frames; it stands as it was."});
+    for (const StickFinding& finding : repaired.left) {
         left.insert(finding.path + ": " + finding.Text());
     }
     EXPECT_EQ(left.count("Road: its entries do not stand in name order, which players play them in"), 0U);

@@ -9,12 +9,16 @@
 class FatMount
 {
 public:
-    FatMount(const std::string& image, const std::string& folder);
+    // makeImage false: the image exists already (made by MakeImage and filled, say by mcopy).
+    FatMount(const std::string& image, const std::string& folder, bool makeImage = true);
     ~FatMount();
     FatMount(const FatMount&) = delete;
     FatMount& operator=(const FatMount&) = delete;
 
     bool Mounted() const { return m_mounted; }
+
+    // A new empty FAT image of 8 MiB; false where mkfs.vfat is missing.
+    static bool MakeImage(const std::string& image);
 
 private:
     std::string m_folder;

@@ -23,8 +23,8 @@
 namespace {
 
 constexpr const char* kNames[] = {"open", "openat", "read", "write", "copy_file_range", "ioctl", "linkat", "rename",
-    "renameat", "close", "futimens", "fchmod", "mkdir", "unlink", "unlinkat", "rmdir", "fsync", "fdatasync",
-    "sync_file_range", "syncfs", "fstat", "close-written"};
+    "renameat", "renameat2", "close", "futimens", "fchmod", "mkdir", "unlink", "unlinkat", "rmdir", "fsync",
+    "fdatasync", "sync_file_range", "syncfs", "fstat", "close-written"};
 constexpr int kCount = sizeof kNames / sizeof kNames[0];
 
 std::atomic<long> g_calls[kCount];
@@ -186,6 +186,12 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
 {
     FAULT_POINT(renameat);
     return Next<int (*)(int, const char*, int, const char*)>("renameat")(fromDir, from, toDir, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags)
+{
+    FAULT_POINT(renameat2);
+    return Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(fromDir, from, toDir, to, flags);
 }
 
 int close(int fd)

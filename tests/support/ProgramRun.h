@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One run of the real program with the fault library preloaded (ZOBREL_FAULT and
+// ZOBREL_FAULT_COUNT as the environment gives them), its settings in the folder given.
+struct ProgramRun
+{
+    int exitStatus = -1; // -1 when killed by a signal
+    std::string out;
+    std::string err;
+
+    // extraEnvironment: NAME=VALUE lines added to this process's environment. A kill after the
+    // given microseconds when not negative.
+    static ProgramRun Of(const std::vector<std::string>& arguments, const std::string& configFolder,
+        const std::vector<std::string>& extraEnvironment = {}, int killAfterMicroseconds = -1);
+};
