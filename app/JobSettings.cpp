@@ -91,17 +91,25 @@ bool CJobSettings::Save()
             profile.WriteString(kStoredValues[i].name, std::get<std::string>(values[i]));
         }
     }
-    if (!profile.Sync()) {
-        return false;
-    }
+    const bool saved = profile.Sync();
     m_loaded = values;
     m_inProfile.assign(values.size(), true);
-    return true;
+    return saved;
 }
 
 std::string CJobSettings::NotSavedText()
 {
     return MessageCatalogue::Format(MessageCatalogue::kSettingsNotSaved, platform::ProfileStore().Location());
+}
+
+std::optional<std::string> CJobSettings::UnreadableText()
+{
+    const std::optional<std::string>& failure = platform::ProfileStore::ReadFailure();
+    if (!failure) {
+        return std::nullopt;
+    }
+    return MessageCatalogue::Format(
+        MessageCatalogue::kSettingsUnreadable, platform::ProfileStore().Location(), *failure);
 }
 
 // The fields in the order of the table, a flag as the integer it is stored as.

@@ -21,11 +21,16 @@ public:
     CJobSettings& operator=(const CJobSettings&) = delete;
 
     // Stores the changed values now; false when the profile could not be written, which then keeps
-    // what it held before. Front ends that store settings on the user's word say so when it fails.
+    // what it held before. Front ends that store settings on the user's word say so when it fails,
+    // and the record then does not try again when it goes: what the user was told stays true.
     bool Save();
 
     // What a front end says when Save failed: the message with the profile's place.
     static std::string NotSavedText();
+
+    // When the stored settings could not be read in this run: what the user is told, with the
+    // file and the reason. The defaults are used then, and the file is never written.
+    static std::optional<std::string> UnreadableText();
 
     // The player profile chosen ("any" when none is); nothing when its name or its line does not
     // read, why then saying what is wrong.

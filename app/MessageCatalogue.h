@@ -91,6 +91,7 @@ enum Entry : int {
     kBurnInstructions = 79,
     kAskBeforeErasing = 80,
     kMissingLeftOutInstructions = 81,
+    kSettingsUnreadable = 82,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -113,11 +113,14 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         return outcome;
     }
 
-    std::unique_ptr<CPlaylistReader> reader = ReadSongs(playlistPath);
+    std::unique_ptr<CPlaylistReader> reader = ReadSongs(playlistPath, settings);
     if (!reader) {
         return outcome;
     }
     m_pMainWnd->AppendText(Format(MessageCatalogue::kFoundSongs, static_cast<int>(reader->GetSongs().size())));
+    if (const std::optional<std::string> unreadable = CJobSettings::UnreadableText()) {
+        m_pMainWnd->AppendText(*unreadable);
+    }
     if (reader->IsCapped()) {
         constexpr int kMost = static_cast<int>(CPlaylistReader::kMostSongs);
         m_pMainWnd->AppendText(Format(MessageCatalogue::kTooManySongs, kMost, kMost));
@@ -138,7 +141,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     }
 
     m_pMainWnd->AppendMessage(MessageCatalogue::kCreatingDirectories);
-    job.target = GetTargetDirectory();
+    job.target = TargetDirectoryOf(settings);
     // A disc image ("Road.iso" for the folder "Road") is made from the copies in a hidden folder
     // beside it, which goes once the image stands.
     std::string image;
@@ -178,7 +181,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     if (disc && !FitsOnDiscs(job, *disc)) {
         return outcome;
     }
-    if (!CheckPlan(playlistPath, job) || !PrepareTarget(job)) {
+    if (!CheckPlan(playlistPath, job, settings) || !PrepareTarget(job)) {
         return outcome;
     }
     // The folder of an image's copies goes however the job ends: the image stands alone.
@@ -245,7 +248,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     }
     if (!image.empty()) {
         std::vector<std::string> images;
-        const bool written = WriteImages(job, image, disc, images);
+        const bool written = WriteImages(job, image, disc, settings.Player().value_or(PlayerProfile {}), images);
         if (!written || (settings.m_bBurn && !BurnImages(images, settings.m_strBurnDrive))) {
             return outcome;
         }
@@ -291,9 +294,8 @@ bool Compose(CDiscImage& disc, const JobPlan& job, size_t first, size_t last, bo
 // 3).iso", ...); the playlist for players goes only into an image without a disc size. Their
 // exact sizes are compared with the room beside them before any is written.
 bool CZobrelApp::WriteImages(const JobPlan& job, const std::string& image, std::optional<unsigned long long> disc,
-    std::vector<std::string>& images)
+    const PlayerProfile& player, std::vector<std::string>& images)
 {
-    const PlayerProfile player = CJobSettings().Player().value_or(PlayerProfile {});
     std::string volume = m_szFname.substr(0, 32);
     std::transform(volume.begin(), volume.end(), volume.begin(),
         [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
@@ -398,7 +400,7 @@ bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job)
     if (!PlayerKnown(settings)) {
         return false;
     }
-    const std::unique_ptr<CPlaylistReader> reader = ReadSongs(playlistPath);
+    const std::unique_ptr<CPlaylistReader> reader = ReadSongs(playlistPath, settings);
     if (!reader) {
         return false;
     }
@@ -408,7 +410,7 @@ bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job)
     if (!SortByContent(settings, job.songs, job.converter)) {
         return false;
     }
-    job.target = GetTargetDirectory();
+    job.target = TargetDirectoryOf(settings);
     Plan(settings, job);
     return true;
 }
@@ -439,7 +441,7 @@ void CZobrelApp::Plan(const CJobSettings& settings, JobPlan& job)
 // Whether the plan may go ahead: erasing or removing nothing the job reads, with room enough, and
 // erasing only on the user's word where it asks. False when the job ended here, with its message
 // shown.
-bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job)
+bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job, const CJobSettings& settings)
 {
     const std::string& target = job.target;
     // Only erasing and removing can take what the job reads; an update that keeps everything cannot.
@@ -456,7 +458,7 @@ bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job)
             break;
         }
     }
-    if (!WithinPlayerLimits(job)) {
+    if (!WithinPlayerLimits(job, settings.Player().value_or(PlayerProfile {}))) {
         return false;
     }
     // A stick too small for the playlist ends the job before anything is erased, not halfway.
@@ -486,9 +488,8 @@ bool CZobrelApp::PlayerKnown(const CJobSettings& settings)
 
 // Whether the copies keep the player's limits of files and folders in all and of depth; false,
 // with the numbers shown, when they do not.
-bool CZobrelApp::WithinPlayerLimits(const JobPlan& job)
+bool CZobrelApp::WithinPlayerLimits(const JobPlan& job, const PlayerProfile& player)
 {
-    const PlayerProfile player = CJobSettings().Player().value_or(PlayerProfile {});
     const int files = static_cast<int>(job.copies->songs.size()) + (job.playlist.empty() ? 0 : 1);
     if (player.filesInAll > 0 && files > player.filesInAll) {
         m_pMainWnd->FailWithText(Format(MessageCatalogue::kPlayerFiles, player.filesInAll, files));
@@ -683,7 +684,11 @@ void CZobrelApp::Report(const JobPlan& job, const CJobReporter& reporter, JobOut
 
 std::string CZobrelApp::GetTargetDirectory()
 {
-    const CJobSettings settings;
+    return TargetDirectoryOf(CJobSettings());
+}
+
+std::string CZobrelApp::TargetDirectoryOf(const CJobSettings& settings) const
+{
     std::string target = settings.m_strTargetDir;
     if (target.empty()) {
         // Named after the playlist, as the file system beside it takes names (a playlist called
@@ -702,7 +707,9 @@ std::string CZobrelApp::GetTargetDirectory()
 
 platform::ClearReport CZobrelApp::ClearDirectory(const std::string& folder)
 {
-    return platform::DirectoryClearer::Clear(folder);
+    // The folder's manifest goes last: until everything it lists is gone, a job killed meanwhile
+    // leaves the next one the record that all that is left is its own.
+    return platform::DirectoryClearer::Clear(folder, CManifest::kFileName);
 }
 
 std::string CZobrelApp::Shown(const std::string& name) const
@@ -721,7 +728,7 @@ void CZobrelApp::SplitPlaylistPath(const std::string& playlistPath)
 
 // The reader for the playlist's format, after it has read the playlist; null when the job ended
 // here (unknown format, unreadable file, no songs), with its message shown.
-std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playlistPath)
+std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playlistPath, const CJobSettings& settings)
 {
     std::unique_ptr<CPlaylistReader> reader = PlaylistFormats::ReaderFor(m_szExt);
     if (!reader) {
@@ -729,7 +736,8 @@ std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playli
         return nullptr;
     }
     try {
-        reader->ReadPlaylist(playlistPath);
+        // Songs to convert are told apart by their content once they are found.
+        reader->ReadPlaylist(playlistPath, settings.Mp3Only() && !settings.m_bConvertToMp3);
     } catch (const platform::FileError& error) {
         reader.reset();
         m_pMainWnd->FailWithText(Format(MessageCatalogue::kPlaylistUnreadable, Shown(playlistPath), error.Reason()));

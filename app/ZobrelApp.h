@@ -48,18 +48,19 @@ public:
 
 private:
     void SplitPlaylistPath(const std::string& playlistPath);
-    std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath);
+    std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath, const CJobSettings& settings);
+    std::string TargetDirectoryOf(const CJobSettings& settings) const;
     FoundSongs FindSongs(const CSongList& songs, const std::string& playlistPath, const CJobSettings& settings);
     bool SortByContent(const CJobSettings& settings, FoundSongs& songs, const media::SongConverter*& converter);
     void ShowLeftOut(const CJobSettings& settings, const std::vector<std::string>& leftOut);
     bool AcceptMissing(const CJobSettings& settings, const FoundSongs& songs);
     void Plan(const CJobSettings& settings, JobPlan& job);
-    bool CheckPlan(const std::string& playlistPath, const JobPlan& job);
+    bool CheckPlan(const std::string& playlistPath, const JobPlan& job, const CJobSettings& settings);
     bool PlayerKnown(const CJobSettings& settings);
-    bool WithinPlayerLimits(const JobPlan& job);
+    bool WithinPlayerLimits(const JobPlan& job, const PlayerProfile& player);
     bool FitsOnDiscs(const JobPlan& job, unsigned long long disc);
     bool WriteImages(const JobPlan& job, const std::string& image, std::optional<unsigned long long> disc,
-        std::vector<std::string>& images);
+        const PlayerProfile& player, std::vector<std::string>& images);
     bool BurnImages(const std::vector<std::string>& images, std::string drive);
     std::string EraseQuestion(const JobPlan& job) const;
     bool PrepareTarget(const JobPlan& job);

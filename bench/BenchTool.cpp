@@ -62,7 +62,7 @@ int ReadM3u(const std::string& path, bool reportMemory)
 {
     const long before = PeakKilobytes();
     CM3uReader reader;
-    reader.ReadPlaylist(path);
+    reader.ReadPlaylist(path, true);
     size_t bytes = 0;
     for (const std::string_view song : reader.GetSongs()) {
         bytes += song.size();

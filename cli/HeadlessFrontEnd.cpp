@@ -173,7 +173,11 @@ void PrintDiscs(const JobPlan& job, const Streams& streams)
 int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist, const Streams& streams)
 {
     JobPlan job;
-    if (!app.PlanJob(playlist, job)) {
+    const bool jobPlanned = app.PlanJob(playlist, job);
+    if (const std::optional<std::string> unreadable = CJobSettings::UnreadableText()) {
+        streams.err << "zobrel: " << PrintableText::Escaped(*unreadable) << '\n';
+    }
+    if (!jobPlanned) {
         streams.out << window.StatusText() << '\n';
         return kStoppedEarly;
     }
@@ -356,6 +360,9 @@ int CheckFolder(const std::string& folder, bool repair, const Streams& streams)
 {
     std::string why;
     const std::optional<PlayerProfile> player = CJobSettings().Player(&why);
+    if (const std::optional<std::string> unreadable = CJobSettings::UnreadableText()) {
+        streams.err << "zobrel: " << PrintableText::Escaped(*unreadable) << '\n';
+    }
     if (!player) {
         streams.err << "zobrel: " << why << '\n';
         return kUsageError;
@@ -417,7 +424,10 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
     }
     if (options.save) {
         if (!SaveSettings(options)) {
-            streams.err << "zobrel: " << CJobSettings::NotSavedText() << '\n';
+            // Settings that could not be read are never written over: what they hold would be lost.
+            const std::optional<std::string> unreadable = CJobSettings::UnreadableText();
+            streams.err << "zobrel: " << PrintableText::Escaped(unreadable.value_or("")) << CJobSettings::NotSavedText()
+                        << '\n';
             return kStoppedEarly;
         }
         if (options.playlists.empty()) {

@@ -14,7 +14,6 @@
 
 #include "FuzzFolder.h"
 #include "platform/FileError.h"
-#include "platform/ProfileStore.h"
 #include "playlist/AsxReader.h"
 #include "playlist/CueReader.h"
 #include "playlist/WplReader.h"
@@ -91,9 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || ::pwrite(file, playlist.data(), playlist.size(), 0) != static_cast<ssize_t>(playlist.size())) {
         std::abort();
     }
-    platform::ProfileStore::Pin("ignore non mp3", data[0] & 4 ? 1 : 0);
     try {
-        reader->ReadPlaylist(path);
+        reader->ReadPlaylist(path, (data[0] & 4) != 0);
     } catch (const platform::FileError&) {
         std::abort(); // the file is always there and readable
     }

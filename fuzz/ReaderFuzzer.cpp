@@ -9,7 +9,6 @@
 
 #include "FuzzFolder.h"
 #include "platform/FileError.h"
-#include "platform/ProfileStore.h"
 #include "playlist/B4sReader.h"
 #include "playlist/M3uReader.h"
 #include "playlist/PlsReader.h"
@@ -36,10 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     // The mp3 filter on or off, by the last byte, so that both paths are taken.
-    platform::ProfileStore::Pin("ignore non mp3", size > 0 && (data[size - 1] & 1) ? 1 : 0);
     ZOBREL_FUZZ_READER reader;
     try {
-        reader.ReadPlaylist(g_path);
+        reader.ReadPlaylist(g_path, size > 0 && (data[size - 1] & 1) != 0);
     } catch (const platform::FileError&) {
         std::abort(); // the file is always there and readable
     }

@@ -17,7 +17,6 @@
 #include "FuzzFolder.h"
 #include "cli/PrintableText.h"
 #include "output/DevicePlaylist.h"
-#include "platform/ProfileStore.h"
 #include "platform/TextEncoding.h"
 #include "playlist/M3uReader.h"
 
@@ -62,7 +61,7 @@ void DevicePlaylistReadsBack(std::string_view input, bool fat)
         file.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
     CM3uReader reader;
-    reader.ReadPlaylist(path);
+    reader.ReadPlaylist(path, false);
     std::vector<std::string> read;
     for (const std::string_view song : reader.GetSongs()) {
         read.push_back(std::filesystem::path(song).lexically_normal().string());
@@ -136,7 +135,6 @@ void EscapedNameReadsBack(std::string_view name)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_folder = MakeFuzzFolder();
-    platform::ProfileStore::Pin("ignore non mp3", 0);
     return 0;
 }
 

@@ -61,7 +61,7 @@ bool DirectoryClearer::IsOwnMount(int folderFd, unsigned long long device) const
     return device == m_device && (!m_mountId || MountTable::MountIdOf(folderFd) == m_mountId);
 }
 
-ClearReport DirectoryClearer::Clear(const std::string& folder)
+ClearReport DirectoryClearer::Clear(const std::string& folder, std::string_view last)
 {
     const std::string path = WithoutTrailingSeparators(folder);
     struct stat info = {};
@@ -89,7 +89,11 @@ ClearReport DirectoryClearer::Clear(const std::string& folder)
         return {1, path, ErrorText(errno)};
     }
     DirectoryClearer clearer(fd, info.st_dev);
-    clearer.ClearContents(fd, path);
+    clearer.ClearContents(fd, path, last);
+    if (!last.empty() && clearer.m_report.Complete()) {
+        const std::string name(last);
+        clearer.RemoveEntry(fd, path, name.c_str(), DT_UNKNOWN);
+    }
     ::close(fd);
     // A mount point (a stick's root) cannot go; emptied, it is as good as made afresh.
     if (IsMountPoint(path)) {
@@ -101,10 +105,13 @@ ClearReport DirectoryClearer::Clear(const std::string& folder)
     return clearer.m_report;
 }
 
-void DirectoryClearer::ClearContents(int folderFd, const std::string& folderPath)
+void DirectoryClearer::ClearContents(int folderFd, const std::string& folderPath, std::string_view skipped)
 {
-    const int error = ForEachEntry(
-        folderFd, [&](const dirent& entry) { RemoveEntry(folderFd, folderPath, entry.d_name, entry.d_type); });
+    const int error = ForEachEntry(folderFd, [&](const dirent& entry) {
+        if (entry.d_name != skipped) {
+            RemoveEntry(folderFd, folderPath, entry.d_name, entry.d_type);
+        }
+    });
     if (error != 0) {
         Record(folderPath, ErrorText(error));
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -25,13 +26,15 @@ struct ClearReport
 class DirectoryClearer
 {
 public:
-    static ClearReport Clear(const std::string& folder);
+    // last: an entry of the folder itself that goes after everything else, and only when everything
+    // else went (a record of what the folder holds, which must outlive what it lists).
+    static ClearReport Clear(const std::string& folder, std::string_view last = {});
 
 private:
     DirectoryClearer(int rootFd, unsigned long long device);
     bool IsOwnMount(int folderFd, unsigned long long device) const;
 
-    void ClearContents(int folderFd, const std::string& folderPath);
+    void ClearContents(int folderFd, const std::string& folderPath, std::string_view skipped = {});
     void RemoveEntry(int folderFd, const std::string& folderPath, const char* name, unsigned char type);
     void RemoveFolderEntry(int folderFd, const std::string& folderPath, const char* name);
     int UnlinkAt(int folderFd, const char* name, int flags);

@@ -1,9 +1,8 @@
 #include "ProfileStore.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <QVariant>
 
 #include "ConfFile.h"
+#include "FileError.h"
 #include "FileSystem.h"
 #include "PathParts.h"
 
@@ -35,9 +35,18 @@ std::string& StoredApplicationName()
     return name;
 }
 
+// Why the last read of the file failed, as the file device said.
+thread_local std::string g_readError;
+
 bool ReadConf(QIODevice& device, QSettings::SettingsMap& map)
 {
     const QByteArray bytes = device.readAll();
+    // A read that failed part-way gives what came before: that is no file of settings.
+    if (const auto* file = qobject_cast<QFileDevice*>(&device);
+        file != nullptr && file->error() != QFileDevice::NoError) {
+        g_readError = file->errorString().toStdString();
+        return false;
+    }
     for (const auto& [name, value] : ConfFile::Parse({bytes.constData(), static_cast<size_t>(bytes.size())}).values) {
         const QString key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         if (value.index() == ConfFile::kBytes) {
@@ -151,14 +160,53 @@ bool ProfileStore::TakeOverStaleLock(const std::string& lockPath)
     return removed;
 }
 
+std::optional<std::string>& ProfileStore::StoredReadFailure()
+{
+    static std::optional<std::string> failure;
+    return failure;
+}
+
+const std::optional<std::string>& ProfileStore::ReadFailure()
+{
+    return StoredReadFailure();
+}
+
+void ProfileStore::ForgetReadFailure()
+{
+    StoredReadFailure().reset();
+}
+
 ProfileStore::ProfileStore()
     : m_settings(OpenStore())
     , m_usable(false)
 {
+    if (StoredReadFailure()) {
+        return;
+    }
     // The store is read on first use, and only then does its status tell whether it could be: a
     // file that cannot be read gives the defaults and is never written over.
+    g_readError.clear();
     m_settings->contains(KeyOf(ApplicationName()));
     m_usable = m_settings->status() == QSettings::NoError;
+    if (!m_usable) {
+        StoredReadFailure() = WhyUnreadable();
+    }
+}
+
+// The device's words for a read that failed; where the file could not be opened, the system's
+// when asked again, since the class library keeps them to itself.
+std::string ProfileStore::WhyUnreadable() const
+{
+    if (!g_readError.empty()) {
+        return g_readError;
+    }
+    const std::string path = m_settings->fileName().toStdString();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return ErrorText(errno);
+    }
+    ::close(fd);
+    return "it did not open";
 }
 
 // A file with lines that could not be read is kept beside the new one before it is first written,
@@ -170,9 +218,9 @@ void ProfileStore::BackUpBrokenFile()
     }
     m_written = true;
     const std::string path = m_settings->fileName().toStdString();
-    std::ifstream file(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file && ConfFile::Parse(text).hasBrokenLines) {
+    // A file that cannot be read now is kept too: whether it has such lines cannot be told.
+    const std::optional<std::string> text = ReadSmallFile(path, 16 << 20);
+    if (Exists(path) && (!text || ConfFile::Parse(*text).hasBrokenLines)) {
         std::error_code error;
         std::filesystem::copy_file(path, path + ".bak", std::filesystem::copy_options::overwrite_existing, error);
     }
@@ -196,6 +244,7 @@ bool ProfileStore::Sync()
 #endif
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError) {
+        TakeBackWrites();
         return false;
     }
     // The rename that put the new file in place reaches the disk with its folder.
@@ -208,6 +257,27 @@ bool ProfileStore::Sync()
         }
     }
     return true;
+}
+
+// The class library writes what is pending again when it is closed, and says a sync failed also
+// where a step on its way failed (a look at the file, its lock) but the file was written all the
+// same: after a failed sync, what is pending is what the file held, so that the settings stay as
+// they were, as the user is told.
+void ProfileStore::TakeBackWrites()
+{
+    for (const auto& [name, stored] : m_previous) {
+        if (stored.isValid()) {
+            m_settings->setValue(KeyOf(name), stored);
+        } else {
+            m_settings->remove(KeyOf(name));
+        }
+    }
+    m_previous.clear();
+}
+
+void ProfileStore::Remember(const std::string& name, const QVariant& stored)
+{
+    m_previous.try_emplace(name, stored);
 }
 
 bool ProfileStore::Has(const std::string& name) const
@@ -265,6 +335,7 @@ void ProfileStore::WriteInt(const std::string& name, int value)
         return;
     }
     BackUpBrokenFile();
+    Remember(name, stored);
     m_settings->setValue(KeyOf(name), value);
 }
 
@@ -279,10 +350,12 @@ void ProfileStore::WriteString(const std::string& name, const std::string& value
     if (text.toUtf8() == bytes) {
         if (stored.typeId() != QMetaType::QString || stored.toString() != text) {
             BackUpBrokenFile();
+            Remember(name, stored);
             m_settings->setValue(KeyOf(name), text);
         }
     } else if (stored.typeId() != QMetaType::QByteArray || stored.toByteArray() != bytes) {
         BackUpBrokenFile();
+        Remember(name, stored);
         m_settings->setValue(KeyOf(name), bytes);
     }
 }

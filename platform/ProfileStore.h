@@ -2,10 +2,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
 class QSettings;
+class QVariant;
 
 namespace platform {
 
@@ -15,7 +17,9 @@ namespace platform {
 // open view of the store; what it writes is stored when the object goes. Each value is read on its
 // own: a line that cannot be read changes no other value, and a file holding such lines is kept as
 // <application>.conf.bak before it is first written. A store that cannot be read at all gives the
-// defaults and is never written over.
+// defaults and is never written over in this run: once one read of it failed, no later view reads
+// or writes it either (the class library keeps what it read of a file and would take the failed
+// read for an empty file).
 class ProfileStore
 {
 public:
@@ -30,6 +34,11 @@ public:
     // dropped, so that a one-off override never reaches the stored settings.
     static void Pin(const std::string& name, Value value);
     static void ClearPins();
+
+    // Why the store could not be read in this run (the reason from the system), or nothing.
+    static const std::optional<std::string>& ReadFailure();
+    // For tests that fail a read on purpose and go on in the same process.
+    static void ForgetReadFailure();
 
     ProfileStore();
     ~ProfileStore();
@@ -63,11 +72,16 @@ public:
 private:
     static std::map<std::string, Value>& Pins();
     static const Value* PinOf(const std::string& name);
+    static std::optional<std::string>& StoredReadFailure();
+    std::string WhyUnreadable() const;
     void BackUpBrokenFile();
 
     std::unique_ptr<QSettings> m_settings;
-    bool m_usable;          // the store could be read
-    bool m_written = false; // a value was written: the next sync stores the file, under its lock
+    bool m_usable;                              // the store could be read
+    bool m_written = false;                     // a value was written: the next sync stores the file, under its lock
+    std::map<std::string, QVariant> m_previous; // what each stood at before, invalid when none
+    void Remember(const std::string& name, const QVariant& stored);
+    void TakeBackWrites();
 };
 
 } // namespace platform

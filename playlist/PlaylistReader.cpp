@@ -6,7 +6,6 @@
 
 #include "PlaylistEntry.h"
 #include "PlaylistText.h"
-#include "app/JobSettings.h"
 #include "platform/FileSystem.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/TextCompare.h"
@@ -34,14 +33,10 @@ bool CPlaylistReader::PassesMp3Filter(std::string_view path)
     return path.size() >= 3 && platform::EqualsNoCase(path.substr(path.size() - 3), "mp3");
 }
 
-void CPlaylistReader::ReadPlaylist(const std::string& path)
+void CPlaylistReader::ReadPlaylist(const std::string& path, bool ignoreNonMp3)
 {
     m_strPlaylistPath = path;
-    {
-        const CJobSettings settings;
-        // Songs to convert are told apart by their content once they are found.
-        m_bIgnoreNonMp3 = settings.Mp3Only() && !settings.m_bConvertToMp3;
-    }
+    m_bIgnoreNonMp3 = ignoreNonMp3;
     m_songs.clear();
     m_leftOut.clear();
     m_stream = false;

@@ -31,9 +31,10 @@ public:
     CPlaylistReader(const CPlaylistReader&) = delete;
     CPlaylistReader& operator=(const CPlaylistReader&) = delete;
 
-    // Reads the playlist into the song list. Throws platform::FileError when the file cannot be
-    // opened or read; the song list then holds what was collected before the failure.
-    void ReadPlaylist(const std::string& path);
+    // Reads the playlist into the song list, with ignoreNonMp3 only the songs whose names end in
+    // mp3. Throws platform::FileError when the file cannot be opened or read; the song list then
+    // holds what was collected before the failure.
+    void ReadPlaylist(const std::string& path, bool ignoreNonMp3);
 
     const CSongList& GetSongs() const { return m_songs; }
 

@@ -108,7 +108,12 @@ protected:
                 kSongs.size())
                 << run.out;
             EXPECT_NE(run.out.find(kFinished), std::string::npos) << run.out;
-            EXPECT_EQ(run.out.find("could not"), std::string::npos) << run.out;
+            // Settings that could not be read are named, and the job goes on with the defaults.
+            const size_t settingsNote = run.out.find("could not be read (");
+            EXPECT_EQ(
+                run.out.find("could not", settingsNote == std::string::npos ? 0 : run.out.find('\n', settingsNote)),
+                std::string::npos)
+                << run.out;
         } else if (run.exitStatus == 3) {
             EXPECT_NE(run.out.find("could not be copied"), std::string::npos) << run.out;
             EXPECT_LT(out.size(), kSongs.size()) << run.out;

@@ -20,10 +20,9 @@ protected:
     // Reads a playlist holding bytes, from /music/Road.m3u's point of view when the path is not given.
     Songs Read(const std::string& bytes, bool mp3Only = false)
     {
-        TestProfile::StoreRawInt("ignore non mp3", mp3Only ? 1 : 0);
         const std::string path = m_folder.Write("Road.m3u", bytes);
         CM3uReader reader;
-        reader.ReadPlaylist(path);
+        reader.ReadPlaylist(path, mp3Only);
         return reader.GetSongs().ToStrings();
     }
 
@@ -145,10 +144,9 @@ TEST_F(M3uReaderTest, Utf16Playlists)
 // only the entries' backslashes are separators.
 TEST_F(M3uReaderTest, BackslashInThePlaylistsFolderIsPartOfTheName)
 {
-    TestProfile::StoreRawInt("ignore non mp3", 0);
     const std::string path = m_folder.Write("AC\\DC/Road.m3u", "Live\\a.mp3\n");
     CM3uReader reader;
-    reader.ReadPlaylist(path);
+    reader.ReadPlaylist(path, false);
     EXPECT_EQ(reader.GetSongs().ToStrings(), (Songs {Folder() + "AC\\DC/Live/a.mp3"}));
 }
 
@@ -169,12 +167,12 @@ TEST_F(M3uReaderTest, HlsManifestIsAStream)
              std::string("#EXTM3U\r\n#EXT-X-STREAM-INF:BANDWIDTH=128000\r\nlow/index.m3u8\r\n"),
          }) {
         CM3uReader reader;
-        reader.ReadPlaylist(m_folder.Write("live.m3u8", manifest));
+        reader.ReadPlaylist(m_folder.Write("live.m3u8", manifest), true);
         EXPECT_TRUE(reader.IsStream());
         EXPECT_TRUE(reader.GetSongs().empty());
     }
     CM3uReader plain;
-    plain.ReadPlaylist(m_folder.Write("plain.m3u", "#EXTM3U\n#EXTINF:1,x\na.mp3\n"));
+    plain.ReadPlaylist(m_folder.Write("plain.m3u", "#EXTM3U\n#EXTINF:1,x\na.mp3\n"), true);
     EXPECT_FALSE(plain.IsStream());
 }
 
@@ -231,12 +229,12 @@ TEST_F(M3uReaderTest, TakesAMillionSongsAtMost)
         lines += "a.mp3\n";
     }
     CM3uReader reader;
-    reader.ReadPlaylist(m_folder.Write("Big.m3u", lines));
+    reader.ReadPlaylist(m_folder.Write("Big.m3u", lines), true);
     EXPECT_EQ(reader.GetSongs().size(), CPlaylistReader::kMostSongs);
     EXPECT_TRUE(reader.IsCapped());
     lines.resize(lines.size() - 6);
     CM3uReader exact;
-    exact.ReadPlaylist(m_folder.Write("Exact.m3u", lines));
+    exact.ReadPlaylist(m_folder.Write("Exact.m3u", lines), true);
     EXPECT_EQ(exact.GetSongs().size(), CPlaylistReader::kMostSongs);
     EXPECT_FALSE(exact.IsCapped());
 }
@@ -246,14 +244,14 @@ TEST_F(M3uReaderTest, UnopenablePlaylistThrows)
     CM3uReader reader;
     const std::string missing = m_folder / "gone.m3u";
     try {
-        reader.ReadPlaylist(missing);
+        reader.ReadPlaylist(missing, true);
         FAIL() << "no error";
     } catch (const platform::FileError& error) {
         EXPECT_EQ(error.Path(), missing);
         EXPECT_EQ(error.Reason(), "No such file or directory");
     }
     EXPECT_TRUE(reader.GetSongs().empty());
-    EXPECT_THROW(reader.ReadPlaylist(m_folder.MakeFolder("folder.m3u")), platform::FileError);
+    EXPECT_THROW(reader.ReadPlaylist(m_folder.MakeFolder("folder.m3u"), true), platform::FileError);
 }
 
 } // namespace

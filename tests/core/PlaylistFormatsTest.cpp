@@ -25,7 +25,6 @@ protected:
     void SetUp() override
     {
         TestProfile::Reset();
-        TestProfile::StoreRawInt("ignore non mp3", 0);
         for (const auto& entry : fs::recursive_directory_iterator(ZOBREL_TEST_DATA "/playlists")) {
             if (!entry.is_regular_file()) {
                 continue;
@@ -51,7 +50,7 @@ protected:
     Songs Read(const std::string& name)
     {
         Reader reader;
-        reader.ReadPlaylist(m_temp / name);
+        reader.ReadPlaylist(m_temp / name, false);
         Songs songs = reader.GetSongs().ToStrings();
         for (std::string& song : songs) {
             if (song.starts_with(m_temp.Path())) {

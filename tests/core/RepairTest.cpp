@@ -232,6 +232,9 @@ TEST_F(RepairTest, KilledRepairLosesNothingAndTheNextOneFinishes)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the fault library does not go with the address sanitizer";
 #endif
+    // The first run stores the settings; the count is of a run like those that follow.
+    ASSERT_EQ(Repair().exitStatus, 0);
+    Fill();
     const std::string countFile = m_temp / "counts.txt";
     ASSERT_EQ(Repair({"ZOBREL_FAULT_COUNT=" + countFile}).exitStatus, 0);
     ExpectRepaired();

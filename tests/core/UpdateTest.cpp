@@ -555,7 +555,7 @@ TEST_F(UpdateTest, PlaylistOnTheDeviceNamesTheCopiesInOrder)
         ASSERT_EQ(Job(names, folder, false).copied, 4) << testing::PrintToString(m_window.log);
 
         CM3uReader reader;
-        reader.ReadPlaylist(folder + "/Road.m3u");
+        reader.ReadPlaylist(folder + "/Road.m3u", false);
         CSongLocator locator(folder + "/", CPathMap());
         std::vector<std::string> found;
         for (const std::string_view entry : reader.GetSongs()) {

@@ -1,8 +1,10 @@
 #include "ProgramRun.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,14 +15,20 @@ extern char** environ;
 ProgramRun ProgramRun::Of(const std::vector<std::string>& arguments, const std::string& configFolder,
     const std::vector<std::string>& extraEnvironment, int killAfterMicroseconds)
 {
+    std::vector<std::string> given = {"XDG_CONFIG_HOME=" + configFolder, "LD_PRELOAD=" ZOBREL_FAULT_LIBRARY,
+        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    given.insert(given.end(), extraEnvironment.begin(), extraEnvironment.end());
+    // A variable given here takes the place of this process's: the first of a name is the one read.
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
-        environment.emplace_back(*variable);
+        const std::string_view name = std::string_view(*variable).substr(0, std::string_view(*variable).find('='));
+        const bool replaced = std::any_of(given.begin(), given.end(),
+            [&](const std::string& other) { return other.starts_with(std::string(name) + '='); });
+        if (!replaced) {
+            environment.emplace_back(*variable);
+        }
     }
-    environment.push_back("XDG_CONFIG_HOME=" + configFolder);
-    environment.push_back("LD_PRELOAD=" ZOBREL_FAULT_LIBRARY);
-    environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    environment.insert(environment.end(), given.begin(), given.end());
     std::vector<std::string> all = {ZOBREL_BINARY};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

@@ -13,9 +13,8 @@ template <typename Reader>
 std::vector<std::string> ReadPlaylist(
     const TempFolder& folder, const std::string& fileName, const std::string& bytes, bool mp3Only = false)
 {
-    TestProfile::StoreRawInt("ignore non mp3", mp3Only ? 1 : 0);
     Reader reader;
-    reader.ReadPlaylist(folder.Write(fileName, bytes));
+    reader.ReadPlaylist(folder.Write(fileName, bytes), mp3Only);
     return reader.GetSongs().ToStrings();
 }
 

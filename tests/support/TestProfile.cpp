@@ -36,6 +36,7 @@ void UseTemporaryStore()
 void Reset()
 {
     platform::ProfileStore::ClearPins();
+    platform::ProfileStore::ForgetReadFailure();
     auto settings = Open();
     settings->clear();
     settings->sync();
