@@ -19,6 +19,11 @@ CConversionQueue::CConversionQueue(const media::SongConverter& converter, media:
     for (Song& song : songs) {
         m_tasks.push_back({std::move(song), State::kWaiting, {}});
     }
+    // What a job that was killed or lost its device left here is no conversion of this one: it
+    // would stand in the way of the new ones.
+    if (platform::Exists(m_folder)) {
+        platform::DirectoryClearer::Clear(m_folder);
+    }
     m_folderError = platform::MakeFolderIfMissing(m_folder);
     const size_t threads = std::min<size_t>(std::max(1U, workers), m_tasks.size());
     for (size_t i = 0; i < threads && m_folderError == 0; ++i) {

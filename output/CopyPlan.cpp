@@ -7,6 +7,7 @@
 #include "CopyNamer.h"
 #include "FolderSnapshot.h"
 #include "platform/NamePolicy.h"
+#include "platform/PathParts.h"
 #include "platform/PlainLatin.h"
 
 namespace {
@@ -300,14 +301,18 @@ std::string CCopyPlan::MethodOf(const PlannedSong& planned) const
     return planned.action == PlannedSong::Action::kConvert ? mp3.Method() : kCopyMethod;
 }
 
+// A copy waiting aside keeps its extension, so that a player that finds it plays it.
 std::string CCopyPlan::StagedName(size_t index) const
 {
-    return FolderOfName(songs[index].from) + staging + std::to_string(index);
+    const std::string& from = songs[index].from;
+    return FolderOfName(from) + staging + std::to_string(index) + std::string(platform::PathParts::SplitView(from).ext);
 }
 
 std::string CCopyPlan::StagedRemovalName(size_t index) const
 {
-    return FolderOfName(removals[index].places.front()) + staging + 'r' + std::to_string(index);
+    const std::string& place = removals[index].places.front();
+    return FolderOfName(place) + staging + 'r' + std::to_string(index)
+        + std::string(platform::PathParts::SplitView(place).ext);
 }
 
 // Each folder's copies wait in a staging folder of their own folder: a FUSE driver of FAT takes

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/PlainLatin.h"
+
 namespace {
 
 bool Contains(const std::vector<std::string>& names, const std::string& name)
@@ -147,6 +149,14 @@ void CManifestWriter::JournalRecord(size_t index, CManifest::Copy& record) const
         record.songSize = file.size;
         record.songModified = file.modified;
         record.formerPlaces.clear();
+        // Where the device refuses the name, the copy takes it in plain letters: that name is the
+        // job's too, whatever ends it.
+        if (std::any_of(planned.name.begin(), planned.name.end(), [](char c) { return (c & 0x80) != 0; })) {
+            const std::string plain = planned.folder + platform::PlainLatinFileName(planned.name);
+            if (plain != planned.folder && plain != planned.name) {
+                record.formerPlaces.push_back(plain);
+            }
+        }
         return;
     }
     record = plan.earlier->copies[planned.earlier];

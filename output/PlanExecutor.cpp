@@ -92,7 +92,7 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
             : planned.action == PlannedSong::Action::kConvert
             ? PutConverted(index, copier, progress, *conversions, reason)
             : PutInPlace(index, copier, stagingErrors);
-        if (error == ENOSPC || error == EDQUOT) {
+        if (IsDiskFull(error, m_job.copies->LikelyBytes(planned, m_job.songs))) {
             return Stop::kDiskFull;
         }
         if (error == EINTR && platform::Interruption::Requested()) {
@@ -117,6 +117,20 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
         m_listener.Progress(progress);
     }
     return Stop::kNone;
+}
+
+// Some FAT drivers answer a write that finds no room with EPERM (or EIO): a copy that failed so on a
+// device with less room left than the copy takes is a full disk.
+bool CPlanExecutor::IsDiskFull(int error, unsigned long long bytes) const
+{
+    if (error == ENOSPC || error == EDQUOT) {
+        return true;
+    }
+    if (error != EPERM && error != EIO) {
+        return false;
+    }
+    const std::optional<platform::FreeSpace> free = platform::FreeSpaceFor(m_job.target);
+    return free && free->bytes < bytes + free->blockSize;
 }
 
 // A failure of the device that holds the output folder, not of one song: it is gone (a FUSE

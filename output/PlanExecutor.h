@@ -81,6 +81,7 @@ public:
 private:
     bool Stopped() const { return m_reached < m_job.copies->songs.size(); }
     bool IsDeviceFailure(int error);
+    bool IsDiskFull(int error, unsigned long long bytes) const;
     void RemoveFirst();
     std::vector<int> StageKeptCopies();
     int MakeStagingFolderFor(const std::string& staged);

@@ -244,8 +244,8 @@ namespace {
 
 // An update that replaces every copy (every song changed since, and the playlist reversed, so that
 // each copy takes a name another song's copy had) keeps the device playable when it is killed at
-// any of its renames, removals or links: each song stands as its earlier copy or as its new one;
-// and the next update ends where a full run ends.
+// any of its renames, removals or links: each song stands as its earlier copy or as its new one,
+// under a name ending in .mp3; and the next update ends where a full run ends.
 TEST_F(FaultInjection, KilledFullReplacementLeavesEverySongOnTheDevice)
 {
     const std::vector<std::string> update = {"--split", "2", "--renumber", "smart", "--update"};
@@ -285,9 +285,12 @@ TEST_F(FaultInjection, KilledFullReplacementLeavesEverySongOnTheDevice)
             const std::string fault = std::string(call) + ":" + std::to_string(position) + ":kill";
             SCOPED_TRACE(fault);
             EXPECT_EQ(freshUpdate(fault, {}).exitStatus, -1) << "not killed";
+            // Under a name a player plays: a copy waiting aside keeps its extension.
             std::multiset<std::string> standing;
             for (const auto& [name, bytes] : Snapshot(m_temp / "out")) {
-                standing.insert(bytes);
+                if (name.ends_with(".mp3")) {
+                    standing.insert(bytes);
+                }
             }
             for (const auto& [name, bytes] : older) {
                 EXPECT_TRUE(standing.contains(bytes) || standing.contains(newer.at(name))) << name << " is gone";

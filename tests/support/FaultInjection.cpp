@@ -18,13 +18,14 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* kNames[] = {"open", "openat", "read", "write", "copy_file_range", "ioctl", "linkat", "rename",
     "renameat", "renameat2", "close", "futimens", "fchmod", "mkdir", "unlink", "unlinkat", "rmdir", "fsync",
-    "fdatasync", "sync_file_range", "syncfs", "fstat", "close-written"};
+    "fdatasync", "sync_file_range", "syncfs", "fstat", "statvfs", "close-written"};
 constexpr int kCount = sizeof kNames / sizeof kNames[0];
 
 std::atomic<long> g_calls[kCount];
@@ -186,6 +187,12 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
 {
     FAULT_POINT(renameat);
     return Next<int (*)(int, const char*, int, const char*)>("renameat")(fromDir, from, toDir, to);
+}
+
+int statvfs(const char* path, struct statvfs* info)
+{
+    FAULT_POINT(statvfs);
+    return Next<int (*)(const char*, struct statvfs*)>("statvfs")(path, info);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags)

@@ -1,0 +1,217 @@
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+
+#include "support/AudioMaker.h"
+#include "support/FatMount.h"
+#include "support/ProgramRun.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFinished = "We're finnish. (Suomi anyone?)";
+
+std::map<std::string, long> Counts(const std::string& path)
+{
+    std::map<std::string, long> counts;
+    std::istringstream lines(ReadWholeFile(path));
+    for (std::string name; lines >> name;) {
+        lines >> counts[name];
+    }
+    return counts;
+}
+
+// The names below a folder, hidden ones too.
+std::vector<std::string> AllBelow(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        names.push_back(fs::relative(entry.path(), folder).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The real program, killed or failed at a step, and the next run after it, on a FAT stick as
+// players have: the next run ends as it would have, without a question and with nothing left over.
+class RecoveryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+#ifdef __SANITIZE_ADDRESS__
+        GTEST_SKIP() << "the fault library does not go with the address sanitizer";
+#endif
+        m_mount = std::make_unique<FatMount>(m_temp / "fat.img", m_stick);
+        if (!m_mount->Mounted()) {
+            GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
+        }
+    }
+
+    // Songs of a few kilobytes each, distinct by their bytes, and the playlist of them.
+    void Songs(const std::vector<std::string>& names, size_t size = 3000)
+    {
+        std::string playlist;
+        for (const std::string& name : names) {
+            std::string bytes(size, '\0');
+            for (size_t i = 0; i < size; ++i) {
+                bytes[i] = static_cast<char>((i * 131 + name[0] + name.size()) % 251);
+            }
+            m_temp.Write("music/" + name, bytes);
+            playlist += "music/" + name + "\n";
+        }
+        m_temp.Write("Road.m3u", playlist);
+    }
+
+    ProgramRun Run(std::vector<std::string> options, const std::string& fault = {}, const std::string& counts = {})
+    {
+        std::vector<std::string> environment;
+        if (!fault.empty()) {
+            environment.push_back("ZOBREL_FAULT=" + fault);
+        }
+        if (!counts.empty()) {
+            environment.push_back("ZOBREL_FAULT_COUNT=" + counts);
+        }
+        std::vector<std::string> arguments = {"--headless", "--target", m_stick + "/Road", "--no-split"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(m_temp / "Road.m3u");
+        return ProgramRun::Of(arguments, m_temp / "config", environment);
+    }
+
+    // Runs the job clean once (storing the settings), then counts the calls of a run like it.
+    std::map<std::string, long> CallsOf(const std::vector<std::string>& options)
+    {
+        EXPECT_EQ(Run(options).exitStatus, 0);
+        const std::string countFile = m_temp / "counts.txt";
+        EXPECT_EQ(Run(options, {}, countFile).exitStatus, 0);
+        return Counts(countFile);
+    }
+
+    TempFolder m_temp;
+    std::string m_stick = m_temp.MakeFolder("stick");
+    std::unique_ptr<FatMount> m_mount;
+};
+
+// An erase killed at any removal leaves the folder's manifest until last: the next full run, which
+// asks before it erases what is not its own, erases what is left without asking. So does the
+// next image job after one killed as it removes the folder its image was made from.
+TEST_F(RecoveryTest, KilledEraseLeavesNothingToAskAbout)
+{
+    Songs({"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3"});
+    for (const std::vector<std::string>& options :
+        {std::vector<std::string> {"--no-update", "--write-playlist"}, std::vector<std::string> {"--image"}}) {
+        const std::map<std::string, long> counts = CallsOf(options);
+        ASSERT_GT(counts.at("unlinkat") + counts.at("unlink"), 6);
+        for (const char* call : {"unlink", "unlinkat", "rmdir"}) {
+            for (long position = 1; position <= counts.at(call); ++position) {
+                const std::string fault = std::string(call) + ":" + std::to_string(position) + ":kill";
+                SCOPED_TRACE(fault + (options.front() == "--image" ? " of an image job" : " of a full run"));
+                EXPECT_EQ(Run(options, fault).exitStatus, -1) << "not killed";
+                const ProgramRun next = Run(options);
+                EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+                EXPECT_NE(next.out.find(kFinished), std::string::npos) << next.out;
+                for (const std::string& name : AllBelow(m_stick)) {
+                    EXPECT_FALSE(name.starts_with(".zobrel-")) << name << " was left over";
+                }
+            }
+        }
+    }
+}
+
+// A job killed while songs were converted leaves their MP3s in its hidden folder: the next update
+// clears them first instead of failing its songs with "File exists".
+TEST_F(RecoveryTest, KilledConversionStandsNotInTheNextUpdatesWay)
+{
+    std::string playlist;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        ASSERT_EQ(
+            MakeSong(m_temp / (std::string("music/") + name), {"wav", AV_CODEC_ID_PCM_S16LE, 44100, 2, 0.2, {}}), "");
+        playlist += std::string("music/") + name + "\n";
+    }
+    m_temp.Write("Road.m3u", playlist);
+    const std::vector<std::string> options = {"--convert", "--update", "--renumber", "none"};
+    EXPECT_EQ(Run(options, "rename:1:kill").exitStatus, -1) << "not killed";
+    ASSERT_FALSE(fs::is_empty(m_stick + "/Road/.zobrel-converting")) << "nothing was left to find in the way";
+    const ProgramRun next = Run(options);
+    EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+    EXPECT_EQ(next.out.find("File exists"), std::string::npos) << next.out;
+    EXPECT_EQ(AllBelow(m_stick + "/Road"), (std::vector<std::string> {".zobrel-manifest", "a.mp3", "b.mp3", "c.mp3"}));
+}
+
+// The FAT driver refuses names beyond plain letters, and such a song's copy takes its name in plain
+// letters: a job killed before it recorded what it made has already named that name as its own,
+// and the next full run erases it without asking.
+TEST_F(RecoveryTest, PlainLetterNamesOfAKilledJobAreItsOwn)
+{
+    Songs({"Café.mp3", "Über.mp3", "plain.mp3"});
+    const std::vector<std::string> options = {"--no-update", "--renumber", "none"};
+    EXPECT_EQ(Run(options, "syncfs:1:kill").exitStatus, -1) << "not killed";
+    ASSERT_TRUE(fs::exists(m_stick + "/Road/Cafe.mp3"));
+    const ProgramRun next = Run(options);
+    EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+    EXPECT_EQ(AllBelow(m_stick + "/Road"),
+        (std::vector<std::string> {".zobrel-manifest", "Cafe.mp3", "Uber.mp3", "plain.mp3"}));
+}
+
+// This FAT driver answers a write that finds the stick full with EPERM: the job stops as on a full
+// disk, once, instead of failing every song that is left with "Operation not permitted".
+TEST_F(RecoveryTest, FullStickIsCalledFull)
+{
+    Songs({"a.mp3", "b.mp3", "c.mp3", "d.mp3"}, 700 * 1024);
+    // The user's own file leaves room for about two songs.
+    const auto space = fs::space(m_stick);
+    std::ofstream(m_stick + "/photos.bin", std::ios::binary) << std::string(space.available - 1500 * 1024, 'p');
+    // The room is not known before (statvfs fails once): the disk fills up on the way.
+    const ProgramRun run = Run({"--no-update", "--yes"}, "statvfs:1:" + std::to_string(EIO));
+    EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("The disk is full. 2 songs were copied to"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Operation not permitted"), std::string::npos) << run.out;
+}
+
+// An update that puts a FAT folder's copies in a new order moves them aside and back; killed at any
+// of those moves, every song still has a copy whose name a player plays (its extension kept), and
+// the next update ends as a whole one.
+TEST_F(RecoveryTest, KilledReorderingKeepsEverySongPlayable)
+{
+    const std::vector<std::string> names = {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"};
+    Songs(names);
+    const std::string forward = ReadWholeFile(m_temp / "Road.m3u");
+    std::string backward;
+    for (const std::string& name : names) {
+        backward = "music/" + name + "\n" + backward;
+    }
+    const std::vector<std::string> options = {"--update", "--renumber", "smart"};
+    m_temp.Write("Road.m3u", forward);
+    const std::map<std::string, long> counts = CallsOf(options);
+    m_temp.Write("Road.m3u", backward);
+    ASSERT_EQ(Run(options, {}, m_temp / "counts.txt").exitStatus, 0);
+    const long renames = Counts(m_temp / "counts.txt").at("rename");
+    ASSERT_GE(renames, 2 * static_cast<long>(names.size())) << "the copies were not moved";
+    for (long position = 1; position <= renames; ++position) {
+        const std::string fault = "rename:" + std::to_string(position) + ":kill";
+        SCOPED_TRACE(fault);
+        m_temp.Write("Road.m3u", forward);
+        ASSERT_EQ(Run(options).exitStatus, 0);
+        m_temp.Write("Road.m3u", backward);
+        EXPECT_EQ(Run(options, fault).exitStatus, -1) << "not killed";
+        for (const std::string& name : names) {
+            const std::string bytes = ReadWholeFile(m_temp / ("music/" + name));
+            bool playable = false;
+            for (const std::string& path : AllBelow(m_stick + "/Road")) {
+                playable = playable || (path.ends_with(".mp3") && ReadWholeFile(m_stick + "/Road/" + path) == bytes);
+            }
+            EXPECT_TRUE(playable) << name << " has no playable copy";
+        }
+        const ProgramRun next = Run(options);
+        EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+        EXPECT_EQ(AllBelow(m_stick + "/Road"),
+            (std::vector<std::string> {".zobrel-manifest", "1_e.mp3", "2_d.mp3", "3_c.mp3", "4_b.mp3", "5_a.mp3"}));
+    }
+}
+
+} // namespace
