@@ -1,6 +1,7 @@
 #include "ZobrelApp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <unordered_set>
 
@@ -559,6 +560,10 @@ bool CZobrelApp::PrepareTarget(const JobPlan& job)
 CPlanExecutor::Stop CZobrelApp::CarryOut(
     const JobPlan& job, CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome)
 {
+    for (const auto& [song, error] : job.songs.unreadable) {
+        ++outcome.failed;
+        reporter.SongFailed(song, platform::ErrorText(error));
+    }
     CopyProgress progress {0, static_cast<int>(job.copies->songs.size()), 0, job.copies->BytesToWrite(job.songs)};
     platform::FileCopier copier; // after the progress, which it reports to until it goes
     copier.OnBytesWritten([this, &progress](unsigned long long bytes) {
@@ -815,12 +820,19 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
     sorted.missing = std::move(songs.missing);
     sorted.missingPaths = std::move(songs.missingPaths);
     sorted.leftOut = std::move(songs.leftOut);
+    sorted.unreadable = std::move(songs.unreadable);
     sorted.conversions.reserve(songs.present.size());
     sorted.namedAsMp3.reserve(songs.present.size());
     sorted.mp3.reserve(songs.present.size());
     for (size_t index = 0; index < songs.present.size(); ++index) {
         std::string& song = songs.present[index];
         const media::SongContent content = converter->Probe(song);
+        // What cannot be read cannot be told apart: copied as it is, it may be a song the player
+        // does not take.
+        if (content.content == media::Content::kUnreadable) {
+            sorted.unreadable.emplace_back(std::move(song), content.error != 0 ? content.error : EIO);
+            continue;
+        }
         if (content.content == media::Content::kNotAudio && settings.Mp3Only()) {
             sorted.leftOut.push_back(std::move(song));
             continue;

@@ -367,8 +367,10 @@ private:
                 error = Decode(packet.get(), reason);
             }
             av_packet_unref(packet.get());
+            // A decoder takes a frame cut short by a read error of the file for a damaged one: the
+            // file's own error is the reason then.
             if (error != 0) {
-                return error;
+                return ReadError() < 0 ? Fail("reading the song", ReadError(), reason) : error;
             }
         }
         if (const int error = Decode(nullptr, reason); error != 0) {
@@ -386,6 +388,12 @@ private:
             return error;
         }
         return Encode(nullptr, reason);
+    }
+
+    // The error the song's file gave when it was last read, or 0.
+    int ReadError() const
+    {
+        return m_input && m_input->pb != nullptr && m_input->pb->error < 0 ? m_input->pb->error : 0;
     }
 
     int Decode(const AVPacket* packet, std::string& reason)
@@ -605,6 +613,7 @@ SongContent Mp3Converter::Probe(const std::string& path) const
         content.content = IsSystemError(error)                  ? Content::kUnreadable
             : NameClaimsAudio(path) || ContentClaimsAudio(path) ? Content::kOtherAudio
                                                                 : Content::kNotAudio;
+        content.error = IsSystemError(error) ? AVUNERROR(error) : 0;
         return content;
     }
     const InputUPtr input(opened);
@@ -629,6 +638,7 @@ SongContent Mp3Converter::Probe(const std::string& path) const
     } else {
         if (const int error = ReadStreamInfo(*opened); error < 0) {
             content.content = IsSystemError(error) ? Content::kUnreadable : content.content;
+            content.error = IsSystemError(error) ? AVUNERROR(error) : 0;
             return content;
         }
         stream = av_find_best_stream(opened, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

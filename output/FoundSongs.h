@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -15,6 +16,9 @@ struct FoundSongs
     std::vector<std::string> missingPaths;   // the missing entries as the playlist gave their paths
     std::vector<platform::SourceFile> files; // what the search saw of each present song
     std::vector<std::string> leftOut;        // what the mp3 filter left out
+    // Songs whose content could not be read to tell what they hold, and the error number: they
+    // fail in the job, as songs that cannot be read.
+    std::vector<std::pair<std::string, int>> unreadable;
     // Per present song when the job converts: the duration of a song whose MP3 copy is made from
     // its audio; nothing for a song copied as it is. Empty when the job converts nothing.
     std::vector<std::optional<double>> conversions;

@@ -377,3 +377,43 @@ TEST_F(FaultInjection, FailedCloseOfAWrittenFileIsNoSuccess)
 }
 
 } // namespace
+
+namespace {
+
+// A song whose reading fails (a disk's read error) while the job looks at what it holds, or while
+// it is converted, fails with the read error: it is never copied as it is (a FLAC on a player of
+// MP3 alone) nor named a damaged file.
+TEST_F(FaultInjection, ReadErrorOfASongIsAFailedSong)
+{
+    const std::vector<std::string> options = {"--no-split", "--renumber", "none", "--convert", "--player", "stick"};
+    for (const auto& [format, codec] :
+        {std::pair {"flac", AV_CODEC_ID_FLAC}, std::pair {"wav", AV_CODEC_ID_PCM_S16LE}}) {
+        const std::string name = std::string("Song.") + format;
+        SCOPED_TRACE(name);
+        ASSERT_EQ(MakeSong(m_temp / ("music/" + name), {format, codec, 44100, 2, 3, {}}), "");
+        m_temp.Write("Road.m3u", "music/" + name + "\n");
+        ASSERT_EQ(RunProgram("", {}, -1, options).exitStatus, 0); // the settings are stored once
+        ASSERT_EQ(RunProgram("", m_temp / "counts.txt", -1, options).exitStatus, 0);
+        const std::string whole = ReadWholeFile(m_temp / "out/Song.mp3");
+        const long reads = ReadCounts(m_temp / "counts.txt").at("read");
+        int failed = 0;
+        for (long position = 1; position <= reads; ++position) {
+            const std::string fault = "read:" + std::to_string(position) + ":" + std::to_string(EIO);
+            SCOPED_TRACE(fault);
+            fs::remove_all(m_temp / "out");
+            const ProgramRun run = RunProgram(fault, {}, -1, options);
+            EXPECT_FALSE(fs::exists(m_temp / ("out/" + name))) << run.out;
+            EXPECT_EQ(run.out.find("Invalid data"), std::string::npos) << run.out;
+            if (run.exitStatus == 3) {
+                EXPECT_NE(run.out.find("Input/output error)"), std::string::npos) << run.out;
+                ++failed;
+            } else if (run.exitStatus == 0) {
+                // Whole, not cut short where the read failed.
+                EXPECT_EQ(ReadWholeFile(m_temp / "out/Song.mp3").size(), whole.size()) << run.out;
+            }
+        }
+        EXPECT_GT(failed, 1) << "no read of the song failed";
+    }
+}
+
+} // namespace
