@@ -437,6 +437,11 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
     }
 
     const RunSettings runSettings(options);
+    // A player named on the command line that is not there is a mistake in the command.
+    if (std::string why; options.player && !CJobSettings().Player(&why)) {
+        streams.err << "zobrel: " << PrintableText::Escaped(why) << "\nTry 'zobrel --headless --help'.\n";
+        return kUsageError;
+    }
     if (options.check) {
         return CheckFolder(*options.check, options.repair, streams);
     }

@@ -22,22 +22,42 @@ const PlayerProfile kBuiltIn[] = {
     {"old", 255, 0, 0, 8, 12, true, Letters::kOld, Tags::kId3v1, 0, true, 48000, 320},
 };
 
-// The words of a user's line, each with the field it sets.
+// The words of a user's line, each with the field it sets and the least value (other than 0, no
+// limit) that copies can keep.
 struct Limit
 {
     std::string_view key;
     int PlayerProfile::*field;
+    int least = 1;
 };
+// A copy's name holds its running number, a letter of its title and its extension: the 8.3 names
+// of the oldest players are the shortest that every song can take.
+constexpr int kShortestNames = 12;
 constexpr Limit kLimits[] = {
     {"files a folder", &PlayerProfile::filesPerFolder},
     {"files in all", &PlayerProfile::filesInAll},
     {"folders in all", &PlayerProfile::foldersInAll},
     {"depth", &PlayerProfile::depth},
-    {"name length", &PlayerProfile::nameLength},
+    {"name length", &PlayerProfile::nameLength, kShortestNames},
     {"cover", &PlayerProfile::coverPixels},
     {"highest rate", &PlayerProfile::highestRate},
     {"highest kbps", &PlayerProfile::highestKbps},
 };
+
+// A word of the user's in a message: cut where it is long (a line may hold anything), at a
+// character's start.
+std::string Quoted(std::string_view word)
+{
+    constexpr size_t kMost = 60;
+    if (word.size() <= kMost) {
+        return '"' + std::string(word) + '"';
+    }
+    size_t cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return '"' + std::string(word.substr(0, cut)) + "...\"";
+}
 constexpr std::pair<std::string_view, Letters> kLetters[]
     = {{"any", Letters::kAny}, {"plain", Letters::kPlainLatin}, {"old", Letters::kOld}};
 constexpr std::pair<std::string_view, Tags> kTags[]
@@ -78,10 +98,11 @@ bool FindWord(const std::pair<std::string_view, Value> (&words)[N], std::string_
     return false;
 }
 
-// One "limit=value" (or "mp3 only", "length in characters") into the profile; false when it does
-// not read.
-bool ReadLimit(std::string_view part, PlayerProfile& profile)
+// One "limit=value" (or "mp3 only", "length in characters") into the profile; false, with why,
+// when it does not read.
+bool ReadLimit(std::string_view part, PlayerProfile& profile, std::string& why)
 {
+    why = Quoted(part) + " is no limit a profile knows";
     if (platform::EqualsNoCase(part, "mp3 only")) {
         profile.mp3Only = true;
         return true;
@@ -107,6 +128,10 @@ bool ReadLimit(std::string_view part, PlayerProfile& profile)
             int number = 0;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
             if (error != std::errc() || end != value.data() + value.size() || number < 0) {
+                return false;
+            }
+            if (number != 0 && number < limit.least) {
+                why = Quoted(part) + " is less than any copy can keep: at least " + std::to_string(limit.least);
                 return false;
             }
             profile.*limit.field = number;
@@ -153,10 +178,11 @@ std::optional<PlayerProfile> PlayerProfile::Named(
         }
         PlayerProfile profile;
         profile.name = std::string(Trimmed(line.substr(0, colon)));
+        std::string wrong;
         for (const std::string_view part : Parts(line.substr(colon + 1), ',')) {
-            if (!part.empty() && !ReadLimit(part, profile)) {
+            if (!part.empty() && !ReadLimit(part, profile, wrong)) {
                 if (why != nullptr) {
-                    why->assign(1, '"').append(part).append("\" is no limit a profile knows");
+                    *why = std::move(wrong);
                 }
                 return std::nullopt;
             }
@@ -164,7 +190,7 @@ std::optional<PlayerProfile> PlayerProfile::Named(
         return profile;
     }
     if (why != nullptr) {
-        why->assign("there is no player profile \"").append(name).append(1, '"');
+        *why = "there is no player profile " + Quoted(name);
     }
     return std::nullopt;
 }

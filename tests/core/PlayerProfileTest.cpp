@@ -68,6 +68,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, Profiles,
         ProfileCase {"no_such_profile", "car", kMine, ""}),
     CaseName());
 
+// A line that does not read says why in a few words, however long the word that is wrong; a limit
+// that no copy can keep (a name shorter than the shortest a copy takes) does not read.
+TEST(PlayerProfile, WrongLinesSayWhyInFewWords)
+{
+    const std::string huge(10 << 20, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"Tiny: name length=1", "\"name length=1\" is less than any copy can keep: at least 12"},
+        {"Tiny: files a folder=99, name length=11", "\"name length=11\" is less than any copy can keep: at least 12"},
+        {"Tiny: " + huge, "\"" + std::string(60, 'x') + "...\" is no limit a profile knows"},
+    };
+    for (const auto& [line, expected] : cases) {
+        std::string why;
+        EXPECT_FALSE(PlayerProfile::Named("Tiny", line, &why)) << line.substr(0, 80);
+        EXPECT_EQ(why, expected);
+    }
+    std::string why;
+    EXPECT_FALSE(PlayerProfile::Named(huge, "", &why));
+    EXPECT_EQ(why, "there is no player profile \"" + std::string(60, 'x') + "...\"");
+    EXPECT_TRUE(PlayerProfile::Named("Short", "Short: name length=12, depth=0"));
+}
+
 // Disc sizes by name, or given with a unit; anything else does not read.
 TEST(DiscSize, ReadsNamesAndSizes)
 {
@@ -291,8 +312,9 @@ TEST(StickCheck, FindsEachFaultAndRepairsWhatItCan)
     const RepairOutcome repaired = CStickRepair(stick, player, converter).Run();
     // The one MP3 that holds no audio cannot be tagged anew, and the repair says so.
     EXPECT_EQ(repaired.failures,
-        std::vector<std::string> {"Road/04 A name far longer than this player takes.mp3: its tags could not be "
-                                  "written anew: reading the MP3: it holds no MPEG audio frames; it stands as it was."});
+        std::vector<std::string> {
+            "Road/04 A name far longer than this player takes.mp3: its tags could not be "
+            "written anew: reading the MP3: it holds no MPEG audio frames; it stands as it was."});
     for (const StickFinding& finding : repaired.left) {
         left.insert(finding.path + ": " + finding.Text());
     }
