@@ -199,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FolderLimit,
         LimitCase {"one_folder_over", 600, false, 12, Concat({Repeat("1", 255), Repeat("2", 255), Repeat("3", 90)})},
         LimitCase {"even_split_over", 600, true, 2, Concat({Repeat("1", 255), Repeat("2", 255), Repeat("3", 90)})},
         LimitCase {"even_split_within", 500, true, 2, Concat({Repeat("1", 250), Repeat("2", 250)})},
+        LimitCase {"even_split_whose_remainder_is_over", 511, true, 2,
+            Concat({Repeat("1", 255), Repeat("2", 255), Repeat("3", 1)})},
         LimitCase {"one_more_than_the_limit", 256, true, 1, Concat({Repeat("1", 255), Repeat("2", 1)})}),
     CaseName());
 

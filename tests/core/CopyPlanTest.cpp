@@ -121,6 +121,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlanRules,
                 EXPECT_TRUE(p.songs[0].restaged);
                 EXPECT_TRUE(p.songs[1].restaged);
             }},
+        // A new song takes the name a kept copy leaves (its song gone from the playlist's head): the
+        // kept copy waits aside before the new one is made, or the new one would land on it.
+        PlanCase {"restaged_when_a_new_song_takes_its_name",
+            [](Folder& f, FoundSongs& s) {
+                f.Copy("x/s.mp3", "s.mp3").Copy("y/s.mp3", "s (2).mp3");
+                s = Songs({"z/s.mp3", "x/s.mp3"});
+            },
+            [](const CCopyPlan& p) {
+                EXPECT_EQ(p.songs[0].action, Action::kCopy);
+                EXPECT_EQ(p.songs[0].name, "s.mp3");
+                EXPECT_EQ(p.songs[1].action, Action::kRename);
+                EXPECT_EQ(p.songs[1].from, "s.mp3");
+                EXPECT_TRUE(p.songs[1].restaged);
+            }},
         // A song changed since: its new copy replaces the earlier one under the same name in one step.
         PlanCase {"changed_song_is_replaced_in_place",
             [](Folder& f, FoundSongs& s) {

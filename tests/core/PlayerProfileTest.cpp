@@ -16,6 +16,7 @@
 #include "support/RecordingWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestProfile.h"
+#include "support/TmpfsMount.h"
 
 namespace fs = std::filesystem;
 
@@ -199,6 +200,27 @@ TEST_F(PlayerJobTest, RefusesBeforeWriting)
         EXPECT_NE(m_window.Logged().find(refusal.says), std::string::npos) << m_window.Logged();
         EXPECT_FALSE(fs::exists(m_temp / "deep")) << refusal.player;
     }
+}
+
+// Folder levels are counted from the device's root: copies split into subfolders of a folder one
+// level below it lie two levels deep, which a player of two takes and one of one does not.
+TEST_F(PlayerJobTest, DepthCountsFromTheDevicesRootWithTheSubfolders)
+{
+    const std::string stick = m_temp.MakeFolder("stick");
+    const TmpfsMount mount(stick, 1 << 20);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    const std::string playlist = MakePlaylist(4);
+    TestProfile::StoreRaw("player profiles", "One: depth=1\nTwo: depth=2\n");
+    TestProfile::StoreRaw("target directory", stick + "/Road");
+    TestProfile::StoreRawInt("split into subdirs", 1);
+    TestProfile::StoreRawInt("number of subdirs", 2);
+    TestProfile::StoreRaw("player", "One");
+    EXPECT_EQ(m_app.ProcessPlaylist(playlist).copied, 0);
+    EXPECT_NE(m_window.Logged().find("at most 1 folder deep"), std::string::npos) << m_window.Logged();
+    TestProfile::StoreRaw("player", "Two");
+    EXPECT_EQ(m_app.ProcessPlaylist(playlist).copied, 4) << m_window.Logged();
 }
 
 } // namespace

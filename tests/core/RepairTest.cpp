@@ -97,7 +97,7 @@ protected:
             fs::create_directories(fs::path(m_stick + "/" + relative).parent_path());
             std::ofstream(m_stick + "/" + relative, std::ios::binary) << bytes;
         };
-        put("photos/b.jpg", "a photo of the sea");
+        put("photos/B.jpg", "a photo of the sea"); // before a.jpg in byte order, after it in name order
         put("photos/a.jpg", "a photo of the hills");
         put("notes.txt", "my own notes");
         put("Road/03 Three.mp3", m_songs["Three"]);
@@ -126,7 +126,7 @@ protected:
             }
         }
         const std::map<std::string, std::string> own = {{"photos/a.jpg", "a photo of the hills"},
-            {"photos/b.jpg", "a photo of the sea"}, {"notes.txt", "my own notes"}};
+            {"photos/B.jpg", "a photo of the sea"}, {"notes.txt", "my own notes"}};
         for (const auto& [path, bytes] : own) {
             // Waiting, a file stands in a place of its folder's under its own name.
             const std::string name = fs::path(path).filename().string();
@@ -140,7 +140,7 @@ protected:
     {
         ExpectNothingLost(true);
         EXPECT_EQ(ListedOrder(m_stick), (std::vector<std::string> {"notes.txt", "photos", "Road"}));
-        EXPECT_EQ(ListedOrder(m_stick + "/photos"), (std::vector<std::string> {"a.jpg", "b.jpg"}));
+        EXPECT_EQ(ListedOrder(m_stick + "/photos"), (std::vector<std::string> {"a.jpg", "B.jpg"}));
         EXPECT_EQ(
             ListedOrder(m_stick + "/Road"), (std::vector<std::string> {"01 One.mp3", "02 Two.mp3", "03 Three.mp3"}));
         EXPECT_EQ(ReadWholeFile(m_stick + "/Road/01 One.mp3").substr(0, 4), std::string("ID3\x03", 4));
