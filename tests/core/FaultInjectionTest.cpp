@@ -417,3 +417,26 @@ TEST_F(FaultInjection, ReadErrorOfASongIsAFailedSong)
 }
 
 } // namespace
+
+namespace {
+
+// An earlier copy that its user changed after the job planned to remove it (while the job copied
+// another song) is no longer the job's copy: it stays, and the job removes nothing else for it.
+TEST_F(FaultInjection, CopyChangedAfterThePlanStays)
+{
+    const std::vector<std::string> update = {"--no-split", "--renumber", "none", "--update"};
+    m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n");
+    ASSERT_EQ(RunProgram("", {}, -1, update).exitStatus, 0);
+    m_temp.Write("Road.m3u", "music/b.mp3\nmusic/c.mp3\n");
+    std::vector<std::string> arguments = {"--headless", "--target", m_temp / "out"};
+    arguments.insert(arguments.end(), update.begin(), update.end());
+    arguments.push_back(m_temp / "Road.m3u");
+    const std::string changed = m_before.at("a.mp3") + " and the user's words";
+    const ProgramRun run = ProgramRun::Of(arguments, m_temp / "config", {"ZOBREL_FAULT=copy_file_range:1:stop"},
+        [&] { m_temp.Write("out/a.mp3", changed); });
+    EXPECT_EQ(run.exitStatus, 0) << run.out;
+    EXPECT_EQ(ReadWholeFile(m_temp / "out/a.mp3"), changed);
+    EXPECT_EQ(ReadWholeFile(m_temp / "out/c.mp3"), m_before.at("c.mp3"));
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 //
 //   ZOBREL_FAULT=NAME:N:ERRNO   the Nth call (from 1) of NAME fails with ERRNO; the others run
 //   ZOBREL_FAULT=NAME:N:kill    the program is killed (SIGKILL) as it makes the Nth call of NAME
+//   ZOBREL_FAULT=NAME:N:stop    the program stops (SIGSTOP) before the Nth call of NAME, which it
+//                               makes when it is continued: the test changes the world meanwhile
 //   ZOBREL_FAULT_COUNT=FILE     at exit, each NAME and how often it was called, a line each
 //
 // The name "close-written" counts only the closes of descriptors that open, open64 or openat
@@ -43,6 +45,7 @@ int g_faultIndex = -1;
 long g_faultAt = 0;
 int g_faultErrno = 0;
 constexpr int kKill = -1; // in place of an error number: the call kills the program
+constexpr int kStop = -2; // the call stops the program, then runs
 
 int IndexOf(const char* name)
 {
@@ -66,7 +69,9 @@ __attribute__((constructor)) void Start()
     if (std::sscanf(fault, "%63[^:]:%ld:%15s", name, &at, action) == 3) {
         g_faultIndex = IndexOf(name);
         g_faultAt = at;
-        g_faultErrno = std::strcmp(action, "kill") == 0 ? kKill : std::atoi(action);
+        g_faultErrno = std::strcmp(action, "kill") == 0 ? kKill
+            : std::strcmp(action, "stop") == 0          ? kStop
+                                                        : std::atoi(action);
     }
 }
 
@@ -105,8 +110,12 @@ F Next(const char* name)
         if (g_faultErrno == kKill) {                                                                                   \
             ::kill(::getpid(), SIGKILL);                                                                               \
         }                                                                                                              \
-        errno = g_faultErrno;                                                                                          \
-        return -1;                                                                                                     \
+        if (g_faultErrno == kStop) {                                                                                   \
+            ::raise(SIGSTOP);                                                                                          \
+        } else {                                                                                                       \
+            errno = g_faultErrno;                                                                                      \
+            return -1;                                                                                                 \
+        }                                                                                                              \
     }
 
 // Reads the mode argument of the open calls, which is there only when a file may be created.

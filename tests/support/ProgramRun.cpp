@@ -12,8 +12,11 @@
 
 extern char** environ;
 
-ProgramRun ProgramRun::Of(const std::vector<std::string>& arguments, const std::string& configFolder,
-    const std::vector<std::string>& extraEnvironment, int killAfterMicroseconds)
+namespace {
+
+ProgramRun Run(const std::vector<std::string>& arguments, const std::string& configFolder,
+    const std::vector<std::string>& extraEnvironment, int killAfterMicroseconds,
+    const std::function<void()>& whileStopped)
 {
     std::vector<std::string> given = {"XDG_CONFIG_HOME=" + configFolder, "LD_PRELOAD=" ZOBREL_FAULT_LIBRARY,
         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
@@ -62,9 +65,28 @@ ProgramRun ProgramRun::Of(const std::vector<std::string>& arguments, const std::
         ::kill(child, SIGKILL);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ::waitpid(child, &status, whileStopped ? WUNTRACED : 0);
+    if (WIFSTOPPED(status)) {
+        whileStopped();
+        ::kill(child, SIGCONT);
+        ::waitpid(child, &status, 0);
+    }
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadWholeFile(outPath);
     run.err = ReadWholeFile(errPath);
     return run;
+}
+
+} // namespace
+
+ProgramRun ProgramRun::Of(const std::vector<std::string>& arguments, const std::string& configFolder,
+    const std::vector<std::string>& extraEnvironment, int killAfterMicroseconds)
+{
+    return Run(arguments, configFolder, extraEnvironment, killAfterMicroseconds, {});
+}
+
+ProgramRun ProgramRun::Of(const std::vector<std::string>& arguments, const std::string& configFolder,
+    const std::vector<std::string>& extraEnvironment, const std::function<void()>& whileStopped)
+{
+    return Run(arguments, configFolder, extraEnvironment, -1, whileStopped);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,4 +16,9 @@ struct ProgramRun
     // given microseconds when not negative.
     static ProgramRun Of(const std::vector<std::string>& arguments, const std::string& configFolder,
         const std::vector<std::string>& extraEnvironment = {}, int killAfterMicroseconds = -1);
+
+    // The same, and when the program stops itself (a fault "NAME:N:stop"), whileStopped runs before
+    // it is continued.
+    static ProgramRun Of(const std::vector<std::string>& arguments, const std::string& configFolder,
+        const std::vector<std::string>& extraEnvironment, const std::function<void()>& whileStopped);
 };
