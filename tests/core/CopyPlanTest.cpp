@@ -135,6 +135,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlanRules,
                 EXPECT_EQ(p.songs[1].from, "s.mp3");
                 EXPECT_TRUE(p.songs[1].restaged);
             }},
+        // FAT keeps a file's time to two seconds (and its FUSE driver rounds it as it writes): a copy
+        // whose time is a second off its record is the same copy; three seconds off, a changed one.
+        PlanCase {"time_a_second_off_is_the_same_copy",
+            [](Folder& f, FoundSongs& s) {
+                f.Copy("a.mp3", "a.mp3").earlier.copies.back().copyModified = {99, 0};
+                s = Songs({"a.mp3"});
+            },
+            [](const CCopyPlan& p) { EXPECT_EQ(p.songs[0].action, Action::kKeep); }},
+        PlanCase {"time_three_seconds_off_is_a_changed_copy",
+            [](Folder& f, FoundSongs& s) {
+                f.Copy("a.mp3", "a.mp3").earlier.copies.back().copyModified = {97, 0};
+                s = Songs({"a.mp3"});
+            },
+            [](const CCopyPlan& p) { EXPECT_EQ(p.songs[0].action, Action::kCopy); }},
         // A song changed since: its new copy replaces the earlier one under the same name in one step.
         PlanCase {"changed_song_is_replaced_in_place",
             [](Folder& f, FoundSongs& s) {
