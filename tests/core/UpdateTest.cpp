@@ -443,7 +443,7 @@ TEST_F(UpdateTest, RoomFirstOnlyAsDemandedAndAStopNamesWhatIsGone)
     Song("b.mp3", std::string(300 * 1024, 'B'));
     StopAtFirstTurn window;
     CZobrelApp app(window, m_questions);
-    const JobOutcome stopped = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/b.mp3\nmusic/a.mp3\n"));
+    const JobOutcome stopped = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n"));
     platform::Interruption::Clear();
     EXPECT_EQ(stopped.end, JobOutcome::End::kStopped);
     EXPECT_EQ(stopped.removedFirst, 1) << window.StatusText();
@@ -508,6 +508,38 @@ TEST_F(UpdateTest, CopyKeptInAnOldStagingFolderStays)
     const JobOutcome outcome = Job({"a.mp3", "b.mp3"}, out, true);
     EXPECT_EQ(outcome.keptMissing, 1) << m_window.StatusText();
     EXPECT_EQ(ReadWholeFile(out + "/.zobrel-update-7/0"), "bb.mp3");
+}
+
+// A kept copy that waits where a killed job left it, in that job's staging folder, stays there when
+// the next update is stopped before its turn: the folder is no temporary to clear.
+TEST_F(UpdateTest, StoppedUpdateLeavesACopyWaitingFromAKilledJob)
+{
+    TestProfile::StoreRawInt("split into subdirs", 0);
+    TestProfile::StoreRawInt("renumber method", 0);
+    Song("a.mp3", "a");
+    Song("b.mp3", "b");
+    const std::string out = m_temp / "out";
+    ASSERT_EQ(Job({"a.mp3", "b.mp3"}, out, true).copied, 2);
+    fs::create_directory(out + "/.zobrel-update-7");
+    fs::rename(out + "/b.mp3", out + "/.zobrel-update-7/1.mp3");
+    std::string manifest = ReadWholeFile(out + "/.zobrel-manifest");
+    const size_t record = manifest.find("copy\tb.mp3\t");
+    manifest.insert(manifest.find('\n', record), "\t.zobrel-update-7/1.mp3");
+    m_temp.Write("out/.zobrel-manifest", manifest);
+
+    StopAtFirstTurn window;
+    CZobrelApp app(window, m_questions);
+    const JobOutcome stopped = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n"));
+    platform::Interruption::Clear();
+    EXPECT_EQ(stopped.end, JobOutcome::End::kStopped);
+    const std::vector<std::string> left = TreeOf(out);
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(), [&](const std::string& name) {
+        return ReadWholeFile(out + "/" + name) == "bb.mp3";
+    })) << "b's copy is gone";
+
+    const JobOutcome next = Job({"a.mp3", "b.mp3"}, out, true);
+    EXPECT_EQ(next.copied, 0) << m_window.StatusText();
+    EXPECT_EQ(TreeOf(out), (std::vector<std::string> {"a.mp3", "b.mp3"}));
 }
 
 // The output folder is a mount point (a stick's root): cleaning empties it and keeps it, with a
