@@ -560,10 +560,6 @@ bool CZobrelApp::PrepareTarget(const JobPlan& job)
 CPlanExecutor::Stop CZobrelApp::CarryOut(
     const JobPlan& job, CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome)
 {
-    for (const auto& [song, error] : job.songs.unreadable) {
-        ++outcome.failed;
-        reporter.SongFailed(song, platform::ErrorText(error));
-    }
     CopyProgress progress {0, static_cast<int>(job.copies->songs.size()), 0, job.copies->BytesToWrite(job.songs)};
     platform::FileCopier copier; // after the progress, which it reports to until it goes
     copier.OnBytesWritten([this, &progress](unsigned long long bytes) {
@@ -820,19 +816,14 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
     sorted.missing = std::move(songs.missing);
     sorted.missingPaths = std::move(songs.missingPaths);
     sorted.leftOut = std::move(songs.leftOut);
-    sorted.unreadable = std::move(songs.unreadable);
+
     sorted.conversions.reserve(songs.present.size());
     sorted.namedAsMp3.reserve(songs.present.size());
     sorted.mp3.reserve(songs.present.size());
+    sorted.readErrors.reserve(songs.present.size());
     for (size_t index = 0; index < songs.present.size(); ++index) {
         std::string& song = songs.present[index];
         const media::SongContent content = converter->Probe(song);
-        // What cannot be read cannot be told apart: copied as it is, it may be a song the player
-        // does not take.
-        if (content.content == media::Content::kUnreadable) {
-            sorted.unreadable.emplace_back(std::move(song), content.error != 0 ? content.error : EIO);
-            continue;
-        }
         if (content.content == media::Content::kNotAudio && settings.Mp3Only()) {
             sorted.leftOut.push_back(std::move(song));
             continue;
@@ -844,6 +835,7 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
         }
         sorted.namedAsMp3.push_back(content.content == media::Content::kMp3 && !HasMp3Ending(song));
         sorted.mp3.push_back(content.content == media::Content::kMp3);
+        sorted.readErrors.push_back(content.content == media::Content::kUnreadable ? content.error : 0);
         sorted.present.push_back(std::move(song));
         sorted.files.push_back(songs.files[index]);
         sorted.conversions.push_back(conversion);

@@ -109,7 +109,8 @@ const AVInputFormat* LikelyMp3(const std::string& path)
 }
 
 // Opens a song as the one local file it is: through the file protocol alone, and by no demuxer
-// that would read other files or addresses that its content names.
+// that would read other files or addresses that its content names. The list of demuxers keeps out
+// every one that does so today; the protocol list stays for one that a later FFmpeg adds.
 int OpenSong(const std::string& path, AVFormatContext*& opened)
 {
     AVDictionary* options = nullptr;
@@ -203,6 +204,8 @@ public:
         // The trailer and the close write the last bytes: their errors are the MP3's, a full disk
         // among them, which ends the job as it does for copies.
         if (error == 0) {
+            // A write error of the trailer shows again at the close; this check is for a muxer that
+            // fails without writing.
             if (const int written = av_write_trailer(m_output.Get()); written < 0) {
                 return Fail("writing the MP3", written, reason);
             }
@@ -538,6 +541,18 @@ bool IsSystemError(int error)
     return error < 0 && -error < 4096;
 }
 
+// The error number of a system error that FFmpeg met reading the file itself (a disk's read error,
+// no permission), not one it gives for what the file holds; 0 for any other.
+int ReadFailure(int error)
+{
+    if (!IsSystemError(error)) {
+        return 0;
+    }
+    const int number = AVUNERROR(error);
+    return number == EINVAL || number == ENOSYS || number == EAGAIN || number == ENOMEM || number == ERANGE ? 0
+                                                                                                            : number;
+}
+
 // Names that players take for audio: a file so named that no decoder reads is a broken song.
 bool NameClaimsAudio(const std::string& path)
 {
@@ -613,7 +628,7 @@ SongContent Mp3Converter::Probe(const std::string& path) const
         content.content = IsSystemError(error)                  ? Content::kUnreadable
             : NameClaimsAudio(path) || ContentClaimsAudio(path) ? Content::kOtherAudio
                                                                 : Content::kNotAudio;
-        content.error = IsSystemError(error) ? AVUNERROR(error) : 0;
+        content.error = ReadFailure(error);
         return content;
     }
     const InputUPtr input(opened);
@@ -638,7 +653,7 @@ SongContent Mp3Converter::Probe(const std::string& path) const
     } else {
         if (const int error = ReadStreamInfo(*opened); error < 0) {
             content.content = IsSystemError(error) ? Content::kUnreadable : content.content;
-            content.error = IsSystemError(error) ? AVUNERROR(error) : 0;
+            content.error = ReadFailure(error);
             return content;
         }
         stream = av_find_best_stream(opened, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

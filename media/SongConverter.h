@@ -19,7 +19,7 @@ struct SongContent
 {
     Content content = Content::kNotAudio;
     double seconds = 0; // the duration, where the file tells it
-    int error = 0;      // why it could not be read (an error number), when it could not
+    int error = 0;      // unreadable: the error of the file system that reading met (EIO), if any
 };
 
 // A file whose name or container claims audio that the decoders cannot read (a damaged FLAC, an

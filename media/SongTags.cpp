@@ -168,15 +168,13 @@ std::string Bytes(const TagLib::ByteVector& bytes)
     return std::string(bytes.data(), bytes.size());
 }
 
-// What players show: comments and lyrics without a description and with a language; TXXX frames
-// described as taggers describe them ("MusicBrainz Album Id"), where TagLib writes the field's
-// name in capitals.
+// What players show: comments (TagLib writes them without a description) and lyrics without a
+// description and with a language; TXXX frames described as taggers describe them ("MusicBrainz
+// Album Id"), where TagLib writes the field's name in capitals.
 void SpellAsPlayersDo(TagLib::ID3v2::Tag& tag)
 {
     for (TagLib::ID3v2::Frame* frame : tag.frameList("COMM")) {
-        auto& comment = dynamic_cast<TagLib::ID3v2::CommentsFrame&>(*frame);
-        comment.setDescription(TagLib::String());
-        comment.setLanguage("eng");
+        dynamic_cast<TagLib::ID3v2::CommentsFrame&>(*frame).setLanguage("eng");
     }
     for (TagLib::ID3v2::Frame* frame : tag.frameList("USLT")) {
         auto& lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame&>(*frame);

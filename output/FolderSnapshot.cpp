@@ -37,20 +37,10 @@ const CFolderSnapshot::Entry* CFolderSnapshot::Find(const std::string& name) con
     return found == m_byName.end() ? nullptr : &m_entries[found->second];
 }
 
-bool CFolderSnapshot::IsInside(const std::string& name) const
-{
-    const size_t slash = name.rfind('/');
-    if (slash == std::string::npos) {
-        return true;
-    }
-    const Entry* folder = Find(name.substr(0, slash));
-    return folder != nullptr && folder->kind == Entry::Kind::kFolder;
-}
-
 const CFolderSnapshot::Entry* CFolderSnapshot::FileAt(const std::string& name) const
 {
     const Entry* entry = Find(name);
-    return entry != nullptr && entry->kind == Entry::Kind::kFile && IsInside(name) ? entry : nullptr;
+    return entry != nullptr && entry->kind == Entry::Kind::kFile ? entry : nullptr;
 }
 
 unsigned long long CFolderSnapshot::Reclaimable() const

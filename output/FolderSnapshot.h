@@ -31,10 +31,8 @@ public:
     // The entry of that relative name; null when there is none.
     const Entry* Find(const std::string& name) const;
 
-    // True when the name leads to an entry inside the folder: its subfolder, if it has one, is a
-    // folder there, not a link that leads elsewhere.
-    bool IsInside(const std::string& name) const;
-    // The regular file at the name, the folder it stands in being inside; null when there is none.
+    // The regular file at the name; null when there is none. A snapshot holds nothing below a link,
+    // so a name that leads through one to elsewhere finds nothing.
     const Entry* FileAt(const std::string& name) const;
 
     // Whole blocks of the file system for bytes.

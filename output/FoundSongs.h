@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -16,9 +15,10 @@ struct FoundSongs
     std::vector<std::string> missingPaths;   // the missing entries as the playlist gave their paths
     std::vector<platform::SourceFile> files; // what the search saw of each present song
     std::vector<std::string> leftOut;        // what the mp3 filter left out
-    // Songs whose content could not be read to tell what they hold, and the error number: they
-    // fail in the job, as songs that cannot be read.
-    std::vector<std::pair<std::string, int>> unreadable;
+    // Per present song when the job looks at the songs' content: the error of the file system that
+    // met the look (a disk's read error), 0 where none did. Such a song fails in its turn: what it
+    // holds could not be told, and copied as it is it may be a song the player does not take.
+    std::vector<int> readErrors;
     // Per present song when the job converts: the duration of a song whose MP3 copy is made from
     // its audio; nothing for a song copied as it is. Empty when the job converts nothing.
     std::vector<std::optional<double>> conversions;
@@ -33,5 +33,6 @@ struct FoundSongs
 
     bool Converts(size_t song) const { return !conversions.empty() && conversions[song].has_value(); }
     bool IsMp3(size_t song) const { return !mp3.empty() && mp3[song]; }
+    int ReadError(size_t song) const { return readErrors.empty() ? 0 : readErrors[song]; }
     bool TakesMp3Name(size_t song) const { return !namedAsMp3.empty() && namedAsMp3[song]; }
 };

@@ -88,10 +88,11 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
         m_reached = index + 1;
 
         reason.clear();
-        const int error = folderError != 0 ? folderError
-            : planned.action == PlannedSong::Action::kConvert
-            ? PutConverted(index, copier, progress, *conversions, reason)
-            : PutInPlace(index, copier, stagingErrors);
+        const int readError = m_job.songs.ReadError(planned.song);
+        const int error = folderError != 0                    ? folderError
+            : readError != 0                                  ? readError
+            : planned.action == PlannedSong::Action::kConvert ? PutConverted(index, progress, *conversions, reason)
+                                                              : PutInPlace(index, copier, stagingErrors);
         if (IsDiskFull(error, m_job.copies->LikelyBytes(planned, m_job.songs))) {
             return Stop::kDiskFull;
         }
@@ -197,15 +198,10 @@ int CPlanExecutor::PutInPlace(size_t index, platform::FileCopier& copier, const 
             return copier.Copy(m_job.songs.present[planned.song], destination, index);
         });
     }
-    if (planned.restaged) {
-        // A copy that the copier still holds back is named first, so that the entries stay in
-        // playlist order.
-        if (plan.fatOrder) {
-            copier.Settle();
-        }
-        if (stagingErrors[index] != 0) {
-            return stagingErrors[index];
-        }
+    // Where the entries' order matters (FAT, exFAT, NTFS), the copier holds no copy back, since
+    // those take no unnamed files: a copy it took stands under its name already.
+    if (planned.restaged && stagingErrors[index] != 0) {
+        return stagingErrors[index];
     }
     const std::string from = m_job.target + (planned.restaged ? plan.StagedName(index) : planned.from);
     if (!planned.restaged && planned.action == PlannedSong::Action::kKeep) {
@@ -237,19 +233,14 @@ std::unique_ptr<CConversionQueue> CPlanExecutor::StartConversions() const
 // The song's MP3, converted ahead, named in its turn; its bytes count as written from then on,
 // instead of the guess that the progress started with. 0, or the error number and the
 // converter's reason.
-int CPlanExecutor::PutConverted(size_t index, platform::FileCopier& copier, CopyProgress& progress,
-    CConversionQueue& conversions, std::string& reason)
+int CPlanExecutor::PutConverted(
+    size_t index, CopyProgress& progress, CConversionQueue& conversions, std::string& reason)
 {
     const PlannedSong& planned = m_job.copies->songs[index];
     CConversionQueue::Result result = conversions.TakeNext();
     if (result.error != 0) {
         reason = std::move(result.reason);
         return result.error;
-    }
-    // A copy that the copier still holds back is named first, so that the entries stay in
-    // playlist order.
-    if (m_job.copies->fatOrder) {
-        copier.Settle();
     }
     const int error = UnderAcceptedName(index, true,
         [&](const std::string& destination) { return platform::RenameEntry(result.converted, destination); });

@@ -87,8 +87,7 @@ private:
     int MakeStagingFolderFor(const std::string& staged);
     void StageRemovals();
     int PutInPlace(size_t index, platform::FileCopier& copier, const std::vector<int>& stagingErrors);
-    int PutConverted(size_t index, platform::FileCopier& copier, CopyProgress& progress, CConversionQueue& conversions,
-        std::string& reason);
+    int PutConverted(size_t index, CopyProgress& progress, CConversionQueue& conversions, std::string& reason);
     template <typename Put>
     int UnderAcceptedName(size_t index, bool moves, Put put);
     std::unique_ptr<CConversionQueue> StartConversions() const;

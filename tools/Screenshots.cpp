@@ -6,9 +6,11 @@
 #include <fstream>
 #include <functional>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
 #include <QTimer>
@@ -20,6 +22,7 @@
 #include "ui/FailedSongsDlg.h"
 #include "ui/MissingFilesDlg.h"
 #include "ui/OptionsDlg.h"
+#include "ui/RepairQuestion.h"
 #include "ui/YesNoDlg.h"
 #include "ui/ZobrelDlg.h"
 
@@ -139,6 +142,22 @@ int main(int argc, char** argv)
     });
     CFailedSongsDlg failedSongs(failures, &main);
     Capture(failedSongs, picture("failed-songs"));
+
+    // The question before a repair, its list of what moves shown.
+    const std::unique_ptr<QMessageBox> repair
+        = MakeRepairQuestion({"Road: every entry moved out and back in name order",
+                                 "Road/02 Caf\xc3\xa9.mp3: written anew with the tags the player reads"},
+            &main);
+    QTimer::singleShot(0, repair.get(), [&repair, &picture] {
+        for (QAbstractButton* button : repair->buttons()) {
+            if (repair->buttonRole(button) == QMessageBox::ActionRole) {
+                button->click(); // "Show Details..."
+            }
+        }
+        repair->grab().save(picture("repair-question"));
+        repair->done(QMessageBox::No);
+    });
+    repair->exec();
 
     // The instructions with the settings that change a drop all on.
     for (const char* name : {"convert to mp3", "update target", "write playlist", "verify copies"}) {

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "FolderPicker.h"
+#include "RepairQuestion.h"
 #include "SettingsWarning.h"
 #include "SpinButtonCtrl.h"
 #include "app/JobSettings.h"
@@ -162,29 +163,13 @@ void COptionsDlg::OnCheckFolder()
             = moves.empty() || repaired ? nullptr : box.addButton(QStringLiteral("Repair..."), QMessageBox::ActionRole);
         box.setDefaultButton(QMessageBox::Close);
         box.exec();
-        if (repair == nullptr || box.clickedButton() != repair || !RepairAgreed(moves)) {
+        if (repair == nullptr || box.clickedButton() != repair || !RepairAgreed(moves, this)) {
             return;
         }
         RepairOutcome outcome = CStickRepair(folder, *player, converter).Run();
         found = std::move(outcome.left);
         failures = std::move(outcome.failures);
     }
-}
-
-// A repair moves the user's files: it goes ahead only on the user's word, after naming what moves.
-bool COptionsDlg::RepairAgreed(const std::vector<std::string>& moves)
-{
-    QString list;
-    for (const std::string& move : moves) {
-        list += QString::fromStdString(move) + QLatin1Char('\n');
-    }
-    QMessageBox question(QMessageBox::Question, QStringLiteral("Zobrel: Repair"),
-        QStringLiteral("The repair moves the files named under Details and puts each back, without deleting "
-                       "any. Repair now?"),
-        QMessageBox::Yes | QMessageBox::No, this);
-    question.setDetailedText(list);
-    question.setDefaultButton(QMessageBox::No);
-    return question.exec() == QMessageBox::Yes;
 }
 
 // Burning is of images: the box follows the image box, and needs a drive. The drives are looked

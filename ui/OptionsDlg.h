@@ -33,7 +33,6 @@ private:
     void OnSplitIntoSubdirs();
     void OnSongFolders();
     void OnCheckFolder();
-    bool RepairAgreed(const std::vector<std::string>& moves);
     void OnWriteImage();
     void OnConvertToMp3();
     // The members into the controls, or the controls into the members.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "output/Manifest.h"
 #include "support/AudioMaker.h"
@@ -127,18 +126,6 @@ protected:
     std::map<std::string, std::string> m_before;
 };
 
-std::map<std::string, long> ReadCounts(const std::string& path)
-{
-    std::map<std::string, long> counts;
-    std::istringstream lines(ReadWholeFile(path));
-    std::string name;
-    long count = 0;
-    while (lines >> name >> count) {
-        counts[name] = count;
-    }
-    return counts;
-}
-
 // Every call the program makes that touches the disk fails in turn (the first, one in the middle
 // and the last of each kind) with a disk's error, a full disk, a refusal and an interruption:
 // whatever happens, no damaged song stands under a final name, nothing outside the output changes,
@@ -148,7 +135,7 @@ TEST_F(FaultInjection, EveryCallFailingKeepsEveryPromise)
     const ProgramRun clean = RunProgram("", m_temp / "counts.txt");
     ASSERT_EQ(clean.exitStatus, 0) << clean.out;
     ExpectSound(clean);
-    const std::map<std::string, long> counts = ReadCounts(m_temp / "counts.txt");
+    const std::map<std::string, long> counts = CallCounts(m_temp / "counts.txt");
     ASSERT_FALSE(counts.empty()) << "the fault library was not loaded";
 
     int cases = 0;
@@ -203,7 +190,7 @@ TEST_F(FaultInjection, KilledUpdateLosesNoSongAndTheNextRunEndsRight)
     m_temp.Write("Road.m3u", after);
     ASSERT_EQ(RunProgram("", m_temp / "counts.txt", -1, update).exitStatus, 0);
     ASSERT_EQ(Snapshot(m_temp / "out"), expected);
-    const std::map<std::string, long> counts = ReadCounts(m_temp / "counts.txt");
+    const std::map<std::string, long> counts = CallCounts(m_temp / "counts.txt");
 
     int cases = 0;
     for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "linkat", "mkdir"}) {
@@ -276,7 +263,7 @@ TEST_F(FaultInjection, KilledFullReplacementLeavesEverySongOnTheDevice)
     };
     ASSERT_EQ(freshUpdate("", m_temp / "counts.txt").exitStatus, 0);
     ASSERT_EQ(Snapshot(m_temp / "out"), expected);
-    const std::map<std::string, long> counts = ReadCounts(m_temp / "counts.txt");
+    const std::map<std::string, long> counts = CallCounts(m_temp / "counts.txt");
 
     int cases = 0;
     for (const char* call : {"rename", "renameat", "unlink", "unlinkat", "linkat"}) {
@@ -360,7 +347,7 @@ TEST_F(FaultInjection, FailedCloseOfAWrittenFileIsNoSuccess)
     ASSERT_EQ(RunProgram("", {}, -1, options).exitStatus, 0); // the settings are stored once
     fs::remove_all(m_temp / "out");
     ASSERT_EQ(RunProgram("", m_temp / "counts.txt", -1, options).exitStatus, 0);
-    const long closes = ReadCounts(m_temp / "counts.txt").at("close-written");
+    const long closes = CallCounts(m_temp / "counts.txt").at("close-written");
     ASSERT_GT(closes, 3);
     bool mp3Named = false;
     for (long position = 1; position < closes; ++position) {
@@ -395,7 +382,7 @@ TEST_F(FaultInjection, ReadErrorOfASongIsAFailedSong)
         ASSERT_EQ(RunProgram("", {}, -1, options).exitStatus, 0); // the settings are stored once
         ASSERT_EQ(RunProgram("", m_temp / "counts.txt", -1, options).exitStatus, 0);
         const std::string whole = ReadWholeFile(m_temp / "out/Song.mp3");
-        const long reads = ReadCounts(m_temp / "counts.txt").at("read");
+        const long reads = CallCounts(m_temp / "counts.txt").at("read");
         int failed = 0;
         for (long position = 1; position <= reads; ++position) {
             const std::string fault = "read:" + std::to_string(position) + ":" + std::to_string(EIO);

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 
 #include "support/AudioMaker.h"
 #include "support/FatMount.h"
@@ -15,16 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFinished = "We're finnish. (Suomi anyone?)";
-
-std::map<std::string, long> Counts(const std::string& path)
-{
-    std::map<std::string, long> counts;
-    std::istringstream lines(ReadWholeFile(path));
-    for (std::string name; lines >> name;) {
-        lines >> counts[name];
-    }
-    return counts;
-}
 
 // The names below a folder, hidden ones too.
 std::vector<std::string> AllBelow(const std::string& folder)
@@ -89,7 +78,7 @@ protected:
         EXPECT_EQ(Run(options).exitStatus, 0);
         const std::string countFile = m_temp / "counts.txt";
         EXPECT_EQ(Run(options, {}, countFile).exitStatus, 0);
-        return Counts(countFile);
+        return CallCounts(countFile);
     }
 
     TempFolder m_temp;
@@ -190,7 +179,7 @@ TEST_F(RecoveryTest, KilledReorderingKeepsEverySongPlayable)
     const std::map<std::string, long> counts = CallsOf(options);
     m_temp.Write("Road.m3u", backward);
     ASSERT_EQ(Run(options, {}, m_temp / "counts.txt").exitStatus, 0);
-    const long renames = Counts(m_temp / "counts.txt").at("rename");
+    const long renames = CallCounts(m_temp / "counts.txt").at("rename");
     ASSERT_GE(renames, 2 * static_cast<long>(names.size())) << "the copies were not moved";
     for (long position = 1; position <= renames; ++position) {
         const std::string fault = "rename:" + std::to_string(position) + ":kill";

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 
 #include "media/ConverterModule.h"
 #include "player/StickRepair.h"
@@ -238,11 +237,7 @@ TEST_F(RepairTest, KilledRepairLosesNothingAndTheNextOneFinishes)
     const std::string countFile = m_temp / "counts.txt";
     ASSERT_EQ(Repair({"ZOBREL_FAULT_COUNT=" + countFile}).exitStatus, 0);
     ExpectRepaired();
-    std::map<std::string, long> counts;
-    std::istringstream lines(ReadWholeFile(countFile));
-    for (std::string name; lines >> name;) {
-        lines >> counts[name];
-    }
+    std::map<std::string, long> counts = CallCounts(countFile);
     ASSERT_GT(counts["rename"], 10);
     int cases = 0;
     for (const char* call : {"rename", "renameat", "unlink", "mkdir", "rmdir"}) {

@@ -1,7 +1,6 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 
 #include "support/ProgramRun.h"
 #include "support/TempFolder.h"
@@ -13,16 +12,6 @@ constexpr const char* kStored = "[General]\n"
                                 "player=Kitchen radio\n"
                                 "player%20profiles=\"Kitchen radio: files a folder=99, depth=2\"\n"
                                 "split%20into%20subdirs=0\n";
-
-std::map<std::string, long> Counts(const std::string& path)
-{
-    std::map<std::string, long> counts;
-    std::istringstream lines(ReadWholeFile(path));
-    for (std::string name; lines >> name;) {
-        lines >> counts[name];
-    }
-    return counts;
-}
 
 // The real program with its settings file in a folder of the test's, and a playlist of one song.
 class SettingsFaultTest : public ::testing::Test
@@ -67,7 +56,7 @@ TEST_F(SettingsFaultTest, FailedReadNeverWritesTheSettings)
     const std::vector<std::string> dryRun = {"--headless", "--dry-run", m_temp / "Road.m3u"};
     ASSERT_EQ(Run(dryRun, "", m_temp / "counts.txt").exitStatus, 0);
     ASSERT_EQ(ReadWholeFile(m_conf), m_stored);
-    const std::map<std::string, long> counts = Counts(m_temp / "counts.txt");
+    const std::map<std::string, long> counts = CallCounts(m_temp / "counts.txt");
     int told = 0;
     for (const auto& [call, errors] : std::map<std::string, std::vector<int>> {
              {"read", {EIO}}, {"open", {EIO, EACCES, EMFILE, ENOMEM}}, {"openat", {EIO, EACCES}}}) {
@@ -93,7 +82,7 @@ TEST_F(SettingsFaultTest, FailedSaveKeepsTheOldSettingsAndSaysSo)
     const std::string saved = ReadWholeFile(m_conf);
     ASSERT_NE(saved.find("number of subdirs=3"), std::string::npos) << saved;
     ASSERT_NE(saved.find("Kitchen radio: files a folder=99"), std::string::npos) << saved;
-    const std::map<std::string, long> counts = Counts(m_temp / "counts.txt");
+    const std::map<std::string, long> counts = CallCounts(m_temp / "counts.txt");
     for (const char* call :
         {"open", "openat", "read", "write", "close-written", "fsync", "rename", "renameat", "unlink", "linkat"}) {
         for (long position = 1; counts.contains(call) && position <= counts.at(call); ++position) {

@@ -443,7 +443,7 @@ TEST_F(UpdateTest, RoomFirstOnlyAsDemandedAndAStopNamesWhatIsGone)
     Song("b.mp3", std::string(300 * 1024, 'B'));
     StopAtFirstTurn window;
     CZobrelApp app(window, m_questions);
-    const JobOutcome stopped = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n"));
+    const JobOutcome stopped = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/b.mp3\nmusic/a.mp3\n"));
     platform::Interruption::Clear();
     EXPECT_EQ(stopped.end, JobOutcome::End::kStopped);
     EXPECT_EQ(stopped.removedFirst, 1) << window.StatusText();

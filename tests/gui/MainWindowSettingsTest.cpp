@@ -216,6 +216,53 @@ TEST_F(MainWindowSettingsTest, CheckFolderShowsTheFindings)
     EXPECT_EQ(TestProfile::Raw("player"), ""); // the list is stored only by OK
 }
 
+// A repair moves the user's files: "Repair..." asks first, naming what moves, with No as the
+// answer that Enter gives; No leaves every file as it was.
+TEST_F(MainWindowSettingsTest, RepairAsksFirstNamingWhatMoves)
+{
+    // What a repair that did not end left waiting: the next one puts it back first.
+    const std::string stick = m_temp.MakeFolder("stick");
+    m_temp.Write("stick/.zobrel-repair/1/a.mp3", "a song that waits");
+    m_temp.Write("stick/.zobrel-repair/journal", "zobrel-repair\t1\n1\twaiting\t\n");
+    WithOptions([&stick](COptionsDlg& dialog) {
+        QString asked;
+        QString moves;
+        bool noIsDefault = false;
+        GuiDriver::AnswerNextModal(&dialog, [&](QWidget* modal) {
+            auto* picker = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(picker, nullptr);
+            GuiDriver::AnswerNextModal(&dialog, [&](QWidget* report) {
+                auto* box = qobject_cast<QMessageBox*>(report);
+                ASSERT_NE(box, nullptr);
+                QAbstractButton* repair = nullptr;
+                for (QAbstractButton* button : box->buttons()) {
+                    repair = button->text() == QStringLiteral("Repair...") ? button : repair;
+                }
+                ASSERT_NE(repair, nullptr);
+                EXPECT_NE(box->defaultButton(), repair);
+                // Pressed first: the question opens once this box has closed.
+                repair->click();
+                GuiDriver::AnswerNextModal(&dialog, [&](QWidget* question) {
+                    auto* yesNo = qobject_cast<QMessageBox*>(question);
+                    ASSERT_NE(yesNo, nullptr);
+                    asked = yesNo->text();
+                    moves = yesNo->detailedText();
+                    noIsDefault = yesNo->defaultButton() == yesNo->button(QMessageBox::No);
+                    yesNo->button(QMessageBox::No)->click();
+                });
+            });
+            picker->setDirectory(QString::fromStdString(stick));
+            static_cast<QDialog*>(picker)->accept();
+        });
+        dialog.ItemAs<QPushButton>(1028)->click();
+        EXPECT_TRUE(asked.endsWith(QStringLiteral("Repair now?"))) << asked.toStdString();
+        EXPECT_EQ(moves, QStringLiteral(".zobrel-repair: what waits there put back where it belongs\n"));
+        EXPECT_TRUE(noIsDefault);
+        dialog.reject();
+    });
+    EXPECT_EQ(ReadWholeFile(stick + "/.zobrel-repair/1/a.mp3"), "a song that waits");
+}
+
 // "Song Folders..." edits the path map as text: a line that is no mapping is named and the text
 // offered again; what OK of the options then stores is the map as edited.
 TEST_F(MainWindowSettingsTest, SongFoldersEditThePathMap)

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sstream>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,4 +90,14 @@ ProgramRun ProgramRun::Of(const std::vector<std::string>& arguments, const std::
     const std::vector<std::string>& extraEnvironment, const std::function<void()>& whileStopped)
 {
     return Run(arguments, configFolder, extraEnvironment, -1, whileStopped);
+}
+
+std::map<std::string, long> CallCounts(const std::string& countFile)
+{
+    std::map<std::string, long> counts;
+    std::istringstream lines(ReadWholeFile(countFile));
+    for (std::string name; lines >> name;) {
+        lines >> counts[name];
+    }
+    return counts;
 }

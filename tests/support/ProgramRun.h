@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,6 @@ struct ProgramRun
     static ProgramRun Of(const std::vector<std::string>& arguments, const std::string& configFolder,
         const std::vector<std::string>& extraEnvironment, const std::function<void()>& whileStopped);
 };
+
+// What a run with ZOBREL_FAULT_COUNT=countFile called: each function's name and how often.
+std::map<std::string, long> CallCounts(const std::string& countFile);
