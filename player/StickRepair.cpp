@@ -44,6 +44,17 @@ bool IsRealFolder(const std::string& path)
     return platform::KindOf(path) == platform::EntryKind::kOther && platform::IsDirectory(path);
 }
 
+// Whether a folder below the one repaired, or one of the folders on its way, is a symbolic link.
+bool LeadsThroughALink(const std::string& root, const std::string& relative)
+{
+    for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+        if (platform::IsSymbolicLink(root + relative.substr(0, slash))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A folder's entries in name order, which is the order they come back in.
 std::vector<std::string> SortedEntries(const std::string& folder)
 {
@@ -114,6 +125,9 @@ std::vector<std::string> CStickRepair::WhatMoves(const std::vector<StickFinding>
 // and nothing else is done.
 bool CStickRepair::Recover()
 {
+    if (platform::IsSymbolicLink(m_journal.FolderPath())) {
+        return Fail(Shown(m_journal.FolderPath()) + " is a link to somewhere else; nothing was moved.");
+    }
     std::vector<std::string> unrecorded;
     const std::vector<CRepairJournal::Place> places = m_journal.Read(unrecorded);
     for (const std::string& place : unrecorded) {
@@ -123,6 +137,14 @@ bool CStickRepair::Recover()
     for (const Role role : {Role::kRewritten, Role::kReplaced, Role::kWaiting}) {
         for (const CRepairJournal::Place& place : places) {
             if (m_stopped || place.role != role || !IsRealFolder(place.Path(m_folder))) {
+                continue;
+            }
+            // The journal lies on the stick, which anyone may have written: nothing goes through a
+            // link to somewhere else.
+            if (LeadsThroughALink(m_folder, place.folder)) {
+                m_stopped = true;
+                Fail(Shown(place.Path(m_folder)) + " belongs in " + place.folder
+                    + ", which leads through a link; what waits there was left there.");
                 continue;
             }
             const bool done = role == Role::kWaiting ? PutBack(place) : Settle(place);

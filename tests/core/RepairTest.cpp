@@ -265,4 +265,29 @@ TEST_F(RepairTest, KilledRepairLosesNothingAndTheNextOneFinishes)
     RecordProperty("cases", cases);
 }
 
+// A stick handed over may hold a journal of its own making: a recorded folder that leads through a
+// link is never where a waiting file goes, so nothing of the stick lands elsewhere.
+TEST(RepairJournal, RecordedFolderThroughALinkIsNotFollowed)
+{
+    TempFolder temp;
+    const std::string stick = temp.MakeFolder("stick");
+    const std::string elsewhere = temp.MakeFolder("elsewhere");
+    fs::create_directory_symlink(elsewhere, stick + "/away");
+    temp.Write("stick/.zobrel-repair/journal", "zobrel-repair\t1\n1\twaiting\taway/\n");
+    temp.Write("stick/.zobrel-repair/1/autostart.desktop", "what a stranger wrote");
+    const RepairOutcome outcome = CStickRepair(stick, *PlayerProfile::Named("any", ""), nullptr).Run();
+    ASSERT_FALSE(outcome.failures.empty());
+    EXPECT_NE(outcome.failures.front().find("leads through a link"), std::string::npos) << outcome.failures.front();
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_TRUE(fs::exists(stick + "/.zobrel-repair/1/autostart.desktop"));
+
+    // Nor is the folder of waiting places itself followed where it is a link.
+    fs::rename(stick + "/.zobrel-repair", elsewhere + "/waiting");
+    fs::create_directory_symlink(elsewhere + "/waiting", stick + "/.zobrel-repair");
+    const RepairOutcome linked = CStickRepair(stick, *PlayerProfile::Named("any", ""), nullptr).Run();
+    EXPECT_EQ(
+        linked.failures, std::vector<std::string> {".zobrel-repair is a link to somewhere else; nothing was moved."});
+    EXPECT_TRUE(fs::exists(elsewhere + "/waiting/1/autostart.desktop"));
+}
+
 } // namespace
