@@ -219,15 +219,22 @@ bool CStickRepair::RewriteTags(const std::string& relative)
         return Fail(relative + ": its tags could not be written anew: "
             + (reason.empty() ? platform::ErrorText(error) : reason) + "; it stands as it was.");
     }
-    CRepairJournal::Place fresh;
-    CRepairJournal::Place replaced;
-    for (auto [role, place] : {std::pair {Role::kRewritten, &fresh}, std::pair {Role::kReplaced, &replaced}}) {
-        if (const int error = m_journal.Open(role, FolderOf(relative), *place); error != 0) {
-            m_stopped = true;
-            return Fail("a place to work in could not be made in " + Shown(m_journal.FolderPath()) + ": "
-                + platform::ErrorText(error) + "; " + relative + " stands as it was.");
+    // The places of the folder's songs, made once for them all (each costs a flushed journal).
+    CRepairJournal::Place* places[2] = {};
+    for (const Role role : {Role::kRewritten, Role::kReplaced}) {
+        const auto [known, made] = m_rewritePlaces.try_emplace({role, FolderOf(relative)});
+        if (made) {
+            if (const int error = m_journal.Open(role, FolderOf(relative), known->second); error != 0) {
+                m_rewritePlaces.erase(known);
+                m_stopped = true;
+                return Fail("a place to work in could not be made in " + Shown(m_journal.FolderPath()) + ": "
+                    + platform::ErrorText(error) + "; " + relative + " stands as it was.");
+            }
         }
+        places[role == Role::kRewritten ? 0 : 1] = &known->second;
     }
+    const CRepairJournal::Place& fresh = *places[0];
+    const CRepairJournal::Place& replaced = *places[1];
     const std::string rewritten = fresh.Path(m_folder) + name;
     int error = platform::WriteFileFromParts(
         rewritten, retagging.head, song, retagging.audioStart, retagging.audioLength, retagging.tail);
@@ -237,8 +244,6 @@ bool CStickRepair::RewriteTags(const std::string& relative)
     }
     if (error != 0) {
         platform::RemoveFile(rewritten);
-        platform::RemoveDirectory(fresh.Path(m_folder));
-        platform::RemoveDirectory(replaced.Path(m_folder));
         return Fail(relative + ": its tags could not be written anew"
             + std::string(IsNameRefused(error) ? " (the device refuses its name)" : "") + ": "
             + platform::ErrorText(error) + "; it stands as it was.");
@@ -251,8 +256,6 @@ bool CStickRepair::RewriteTags(const std::string& relative)
         return Fail(Shown(replaced.Path(m_folder) + name) + ", the old version of " + relative
             + ", could not be removed: " + platform::ErrorText(error) + ".");
     }
-    platform::RemoveDirectory(fresh.Path(m_folder));
-    platform::RemoveDirectory(replaced.Path(m_folder));
     return true;
 }
 

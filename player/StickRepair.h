@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PlayerProfile.h"
@@ -54,6 +56,7 @@ private:
     const media::SongConverter* m_converter;
     CStickCheck m_check;
     CRepairJournal m_journal;
+    std::map<std::pair<CRepairJournal::Role, std::string>, CRepairJournal::Place> m_rewritePlaces; // by folder
     std::vector<std::string> m_failures;
     bool m_stopped = false; // a move failed: nothing more is moved
 };
