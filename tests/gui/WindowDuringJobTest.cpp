@@ -125,8 +125,19 @@ TEST_F(WindowDuringJob, StopEndsTheJob)
     auto* open = m_window->ItemAs<QPushButton>(1030);
     EXPECT_FALSE(stop->isVisible());
     EXPECT_TRUE(open->isVisible());
-    ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {Playlist({"a.mp3", "b.mp3"})}));
-    ASSERT_TRUE(GuiDriver::WaitFor([this] { return CopyingTheLargeSong(); }));
+    // The window shows the large song under way as long as it is copied, unless a loaded machine
+    // leaves the window's thread no turn before the job is done: the job is then run again.
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {Playlist({"a.mp3", "b.mp3"})}));
+        ASSERT_TRUE(GuiDriver::WaitFor([this] { return CopyingTheLargeSong() || Acknowledge()->isVisible(); }));
+        caught = CopyingTheLargeSong();
+        if (!caught) {
+            Acknowledge()->click();
+            fs::remove_all(m_temp / "Road");
+        }
+    }
+    ASSERT_TRUE(caught) << "the large song was never seen under way";
     EXPECT_TRUE(stop->isVisible());
     EXPECT_FALSE(open->isVisible());
     EXPECT_TRUE(m_window->findChild<QProgressBar*>()->isVisible());
