@@ -5,56 +5,13 @@
 
 #include "FolderSnapshot.h"
 #include "platform/FileSystem.h"
+#include "platform/TabFields.h"
 
 namespace {
 
 constexpr std::string_view kHeader = "zobrel-manifest\t1";
 // A temporary entry in a subfolder: its name starts with the temporary prefix.
 constexpr std::string_view kTemporaryBelow = "/.zobrel-";
-
-void AppendField(std::string& line, std::string_view field)
-{
-    line.push_back('\t');
-    for (;;) {
-        const size_t special = field.find_first_of("\\\t\n\r");
-        line.append(field.substr(0, special));
-        if (special == std::string_view::npos) {
-            return;
-        }
-        const char c = field[special];
-        line.append(c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r");
-        field.remove_prefix(special + 1);
-    }
-}
-
-std::string Unescaped(std::string_view field)
-{
-    std::string text;
-    text.reserve(field.size());
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\' || i + 1 == field.size()) {
-            text.push_back(field[i]);
-            continue;
-        }
-        const char next = field[++i];
-        text.push_back(next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next);
-    }
-    return text;
-}
-
-std::vector<std::string> SplitFields(std::string_view line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(Unescaped(line.substr(start, tab == std::string_view::npos ? tab : tab - start)));
-        if (tab == std::string_view::npos) {
-            return fields;
-        }
-        start = tab + 1;
-    }
-}
 
 std::string NumberText(unsigned long long number)
 {
@@ -168,23 +125,23 @@ CManifest::TextBuilder::TextBuilder(size_t expectedCopies)
 void CManifest::TextBuilder::Folder(const std::string& name)
 {
     m_text.append("folder");
-    AppendField(m_text, name);
+    platform::AppendTabField(m_text, name);
     m_text.push_back('\n');
 }
 
 void CManifest::TextBuilder::AddCopy(const Copy& copy)
 {
     m_text.append("copy");
-    AppendField(m_text, copy.name);
-    AppendField(m_text, copy.action);
-    AppendField(m_text, copy.method);
-    AppendField(m_text, NumberText(copy.copySize));
-    AppendField(m_text, TimeText(copy.copyModified));
-    AppendField(m_text, copy.song);
-    AppendField(m_text, NumberText(copy.songSize));
-    AppendField(m_text, TimeText(copy.songModified));
+    platform::AppendTabField(m_text, copy.name);
+    platform::AppendTabField(m_text, copy.action);
+    platform::AppendTabField(m_text, copy.method);
+    platform::AppendTabField(m_text, NumberText(copy.copySize));
+    platform::AppendTabField(m_text, TimeText(copy.copyModified));
+    platform::AppendTabField(m_text, copy.song);
+    platform::AppendTabField(m_text, NumberText(copy.songSize));
+    platform::AppendTabField(m_text, TimeText(copy.songModified));
     for (const std::string& place : copy.formerPlaces) {
-        AppendField(m_text, place);
+        platform::AppendTabField(m_text, place);
     }
     m_text.push_back('\n');
 }
@@ -192,7 +149,7 @@ void CManifest::TextBuilder::AddCopy(const Copy& copy)
 void CManifest::TextBuilder::Playlist(const std::string& name)
 {
     m_text.append("playlist");
-    AppendField(m_text, name);
+    platform::AppendTabField(m_text, name);
     m_text.push_back('\n');
 }
 
@@ -223,7 +180,7 @@ std::optional<CManifest> CManifest::Parse(std::string_view text)
         const size_t end = text.find('\n', start + 1);
         const std::string_view line = text.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
         start = end;
-        const std::vector<std::string> fields = SplitFields(line);
+        const std::vector<std::string> fields = platform::SplitTabFields(line);
         if (fields[0] == "copy") {
             if (std::optional<Copy> copy = ParseCopy(fields)) {
                 manifest.copies.push_back(std::move(*copy));

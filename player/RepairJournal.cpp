@@ -7,6 +7,7 @@
 
 #include "platform/DirectoryClearer.h"
 #include "platform/FileSystem.h"
+#include "platform/TabFields.h"
 
 namespace {
 
@@ -16,56 +17,6 @@ constexpr std::string_view kHeader = "zobrel-repair\t1";
 constexpr size_t kMostBytes = 16 << 20;
 
 constexpr std::string_view kRoleNames[] = {"waiting", "rewritten", "replaced"};
-
-// A folder's name may hold any byte but "/" and zero: tabs, line ends and backslashes are escaped.
-std::string Escaped(std::string_view text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            escaped += "\\\\";
-            break;
-        case '\t':
-            escaped += "\\t";
-            break;
-        case '\n':
-            escaped += "\\n";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-std::optional<std::string> Unescaped(std::string_view text)
-{
-    std::string plain;
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '\\') {
-            plain += text[at];
-            continue;
-        }
-        if (++at == text.size()) {
-            return std::nullopt;
-        }
-        switch (text[at]) {
-        case '\\':
-            plain += '\\';
-            break;
-        case 't':
-            plain += '\t';
-            break;
-        case 'n':
-            plain += '\n';
-            break;
-        default:
-            return std::nullopt;
-        }
-    }
-    return plain;
-}
 
 std::optional<int> NumberOf(std::string_view text)
 {
@@ -79,25 +30,22 @@ std::optional<int> NumberOf(std::string_view text)
 
 std::optional<CRepairJournal::Place> ParseLine(std::string_view line)
 {
-    const size_t first = line.find('\t');
-    const size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
-    if (second == std::string_view::npos) {
+    std::vector<std::string> fields = platform::SplitTabFields(line);
+    if (fields.size() != 3) {
         return std::nullopt;
     }
-    const std::optional<int> number = NumberOf(line.substr(0, first));
-    const std::string_view role = line.substr(first + 1, second - first - 1);
-    const auto known = std::find(std::begin(kRoleNames), std::end(kRoleNames), role);
-    std::optional<std::string> folder = Unescaped(line.substr(second + 1));
-    if (!number || known == std::end(kRoleNames) || !folder) {
+    const std::optional<int> number = NumberOf(fields[0]);
+    const auto known = std::find(std::begin(kRoleNames), std::end(kRoleNames), fields[1]);
+    const std::string& folder = fields[2];
+    if (!number || known == std::end(kRoleNames)) {
         return std::nullopt;
     }
     // A recorded folder leads nowhere outside the folder repaired.
-    if (folder->starts_with('/') || ("/" + *folder).find("/../") != std::string::npos
-        || ("/" + *folder).find("/./") != std::string::npos || (!folder->empty() && !folder->ends_with('/'))) {
+    if (folder.starts_with('/') || ("/" + folder).find("/../") != std::string::npos
+        || ("/" + folder).find("/./") != std::string::npos || (!folder.empty() && !folder.ends_with('/'))) {
         return std::nullopt;
     }
-    return CRepairJournal::Place {
-        *number, static_cast<CRepairJournal::Role>(known - std::begin(kRoleNames)), std::move(*folder)};
+    return CRepairJournal::Place {*number, static_cast<CRepairJournal::Role>(known - std::begin(kRoleNames)), folder};
 }
 
 } // namespace
@@ -204,8 +152,10 @@ int CRepairJournal::Write() const
 {
     std::string text = std::string(kHeader) + '\n';
     for (const Place& place : m_places) {
-        text += std::to_string(place.number) + '\t' + std::string(kRoleNames[static_cast<int>(place.role)]) + '\t'
-            + Escaped(place.folder) + '\n';
+        text += std::to_string(place.number);
+        platform::AppendTabField(text, kRoleNames[static_cast<int>(place.role)]);
+        platform::AppendTabField(text, place.folder);
+        text += '\n';
     }
     return platform::ReplaceFileDurably(FolderPath() + std::string(kJournalName), text);
 }

@@ -281,6 +281,13 @@ TEST(RepairJournal, RecordedFolderThroughALinkIsNotFollowed)
     EXPECT_TRUE(fs::is_empty(elsewhere));
     EXPECT_TRUE(fs::exists(stick + "/.zobrel-repair/1/autostart.desktop"));
 
+    // Nor a recorded folder above the one repaired.
+    temp.Write("stick/.zobrel-repair/journal", "zobrel-repair\t1\n1\twaiting\t../\n");
+    const RepairOutcome above = CStickRepair(stick, *PlayerProfile::Named("any", ""), nullptr).Run();
+    ASSERT_FALSE(above.failures.empty());
+    EXPECT_NE(above.failures.front().find("no record says where it belongs"), std::string::npos);
+    EXPECT_TRUE(fs::exists(stick + "/.zobrel-repair/1/autostart.desktop"));
+
     // Nor is the folder of waiting places itself followed where it is a link.
     fs::rename(stick + "/.zobrel-repair", elsewhere + "/waiting");
     fs::create_directory_symlink(elsewhere + "/waiting", stick + "/.zobrel-repair");
