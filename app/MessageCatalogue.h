@@ -92,6 +92,9 @@ enum Entry : int {
     kAskBeforeErasing = 80,
     kMissingLeftOutInstructions = 81,
     kSettingsUnreadable = 82,
+    kWritingImage = 83,
+    kBurnedAndCompared = 84,
+    kImageStopped = 85,
 };
 
 // The text of entry n; the empty string when there is no such entry.

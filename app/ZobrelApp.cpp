@@ -5,17 +5,16 @@
 #include <optional>
 #include <unordered_set>
 
+#include "DiscStep.h"
 #include "JobQuestions.h"
 #include "JobReporter.h"
 #include "JobSettings.h"
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
 #include "TextFormat.h"
-#include "disc/DiscBurner.h"
-#include "disc/DiscImage.h"
-#include "disc/DiscSize.h"
 #include "media/ConverterModule.h"
 #include "media/SongConverter.h"
+#include "output/FolderDestination.h"
 #include "output/FolderSnapshot.h"
 #include "output/OutputPlanner.h"
 #include "output/PlanExecutor.h"
@@ -114,287 +113,176 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         return outcome;
     }
 
+    // Read.
     std::unique_ptr<CPlaylistReader> reader = ReadSongs(playlistPath, settings);
     if (!reader) {
         return outcome;
     }
-    m_pMainWnd->AppendText(Format(MessageCatalogue::kFoundSongs, static_cast<int>(reader->GetSongs().size())));
+    ShowWhatWasRead(settings, *reader);
+
+    // Find.
+    JobPlan job;
+    if (!Find(settings, *reader, playlistPath, job)) {
+        return outcome;
+    }
+
+    // Plan: where the job writes (its output folder, or for a disc image a scratch folder beside
+    // the image), held until the copies are on the disk, so that a second job cannot erase them.
+    m_pMainWnd->AppendMessage(MessageCatalogue::kCreatingDirectories);
+    job.target = TargetDirectoryOf(settings);
+    bool failed = false;
+    const std::unique_ptr<CDiscStep> disc
+        = CDiscStep::Open(settings, job.target, m_szFname, *m_pMainWnd, *m_pQuestions, failed);
+    if (failed) {
+        return outcome;
+    }
+    if (disc) {
+        job.target = disc->Scratch();
+    }
+    if (!WithinReach(job.target, playlistPath)) {
+        return outcome;
+    }
+    const platform::FolderLock lock(job.target);
+    if (!lock.Held()) {
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kTargetBusy, Shown(job.target)));
+        return outcome;
+    }
+    if (disc && !disc->Prepare()) {
+        return outcome;
+    }
+    Plan(settings, job);
+
+    // Check.
+    if ((disc && !disc->Check(job)) || !CheckPlan(playlistPath, job, settings)) {
+        return outcome;
+    }
+
+    // Prepare.
+    if (!PrepareTarget(job)) {
+        return outcome;
+    }
+    CJobReporter reporter(*m_pMainWnd);
+    CFolderDestination folder;
+    CPlanExecutor executor(job, disc ? disc->Destination() : folder, reporter);
+    // Before anything changes, the folder lists what the job may leave in it, also when killed.
+    if (const int error = executor.WriteJournal(); error != 0) {
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kManifestNotWritten, Shown(job.target + CManifest::kFileName),
+            platform::ErrorText(error)));
+        return outcome;
+    }
+
+    // Carry out.
+    m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
+    m_pMainWnd->AppendMessage(MessageCatalogue::kCopying);
+    m_pMainWnd->MarkProgressBase();
+    // Watching before the first copy, so that the flush reports every write error of the job.
+    platform::FileSystemFlush flush(job.target);
+    const CPlanExecutor::Stop stop = CarryOut(job, executor, reporter, outcome);
+    const int playlistError = job.playlist.empty() || stop != CPlanExecutor::Stop::kNone ? 0 : executor.WritePlaylist();
+
+    // Flush.
+    int manifestError = 0;
+    if (!disc && !Flush(job, executor, flush, manifestError)) {
+        return outcome;
+    }
+    const std::string place = disc ? disc->Place() : Shown(job.target);
+    if (stop != CPlanExecutor::Stop::kNone) {
+        ShowStop(stop, executor, reporter, outcome, place, disc != nullptr);
+        return outcome;
+    }
+    if (manifestError != 0) {
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kManifestNotWritten, Shown(job.target + CManifest::kFileName),
+            platform::ErrorText(manifestError)));
+        return outcome;
+    }
+    if (playlistError != 0) {
+        m_pMainWnd->FailWithText(Format(MessageCatalogue::kPlaylistNotWritten, Shown(job.target + job.playlist),
+            platform::ErrorText(playlistError)));
+        return outcome;
+    }
+    if (settings.m_bVerifyCopies && !disc && !VerifyCopies(job, executor, reporter, outcome)) {
+        return outcome;
+    }
+    if (disc && !disc->Make(job, executor)) {
+        return outcome;
+    }
+
+    // Report.
+    reader.reset();
+    Report(job, reporter, outcome, disc ? disc->Place() : place);
+    return outcome;
+}
+
+// What the reader found: the count, and what it could not take.
+void CZobrelApp::ShowWhatWasRead(const CJobSettings& settings, const CPlaylistReader& reader)
+{
+    m_pMainWnd->AppendText(Format(MessageCatalogue::kFoundSongs, static_cast<int>(reader.GetSongs().size())));
     if (const std::optional<std::string> unreadable = CJobSettings::UnreadableText()) {
         m_pMainWnd->AppendText(*unreadable);
     }
-    if (reader->IsCapped()) {
+    if (reader.IsCapped()) {
         constexpr int kMost = static_cast<int>(CPlaylistReader::kMostSongs);
         m_pMainWnd->AppendText(Format(MessageCatalogue::kTooManySongs, kMost, kMost));
     }
-    ShowLeftOut(settings, reader->GetLeftOut());
-    m_pMainWnd->AppendMessage(MessageCatalogue::kCheckingPresence);
+    ShowLeftOut(settings, reader.GetLeftOut());
+}
 
-    JobPlan job;
-    job.songs = FindSongs(reader->GetSongs(), playlistPath, settings);
+// The songs looked for and judged; false when the job ended here, with its message shown.
+bool CZobrelApp::Find(
+    const CJobSettings& settings, const CPlaylistReader& reader, const std::string& playlistPath, JobPlan& job)
+{
+    m_pMainWnd->AppendMessage(MessageCatalogue::kCheckingPresence);
+    job.songs = FindSongs(reader.GetSongs(), playlistPath, settings);
     if (!SortByContent(settings, job.songs, job.converter) || !AcceptMissing(settings, job.songs)) {
-        return outcome;
+        return false;
     }
     // Without a song to copy (the library's drive not mounted, say) the output folder is not
     // touched: erasing a stick for nothing loses what it holds.
     if (job.songs.present.empty()) {
         m_pMainWnd->FailWithMessage(MessageCatalogue::kNoSongThere);
-        return outcome;
+        return false;
     }
+    return true;
+}
 
-    m_pMainWnd->AppendMessage(MessageCatalogue::kCreatingDirectories);
-    job.target = TargetDirectoryOf(settings);
-    // A disc image ("Road.iso" for the folder "Road") is made from the copies in a hidden folder
-    // beside it, which goes once the image stands.
-    std::string image;
-    std::optional<unsigned long long> disc;
-    if (!settings.m_strDisc.empty() && !(disc = DiscSize::Parse(settings.m_strDisc))) {
-        m_pMainWnd->FailWithText(Format(MessageCatalogue::kDiscSizeUnknown, Shown(settings.m_strDisc)));
-        return outcome;
-    }
-    // Burning on this machine without a drive is refused before anything is written.
-    if (settings.m_bBurn && settings.m_strBurnDrive.empty() && CDiscBurner::Drives().empty()) {
-        m_pMainWnd->FailWithMessage(MessageCatalogue::kNoDriveToBurn);
-        return outcome;
-    }
-    if (settings.m_bWriteImage || disc || settings.m_bBurn) {
-        image = job.target.substr(0, job.target.size() - 1) + ".iso";
-        const size_t name = image.rfind(platform::kNativeSeparator) + 1;
-        job.target = image.substr(0, name) + ".zobrel-image-" + image.substr(name) + platform::kNativeSeparator;
-    }
-    const std::string& target = job.target;
-    // The root or the home folder as the output folder is refused at once: looking through it would
-    // read the whole disk.
+// The root or the home folder as the output folder is refused at once: looking through it would
+// read the whole disk.
+bool CZobrelApp::WithinReach(const std::string& target, const std::string& playlistPath)
+{
     if (platform::Exists(target)
         && COutputPlanner().RefusalToErase(target, playlistPath, {}) == COutputPlanner::Refusal::kTooWide) {
         m_pMainWnd->FailWithText(Format(MessageCatalogue::kTargetTooWide, Shown(target)));
-        return outcome;
-    }
-    // Held until the copies are on the disk, so that a second job cannot erase them meanwhile.
-    const platform::FolderLock lock(target);
-    if (!lock.Held()) {
-        m_pMainWnd->FailWithText(Format(MessageCatalogue::kTargetBusy, Shown(target)));
-        return outcome;
-    }
-    Plan(settings, job);
-    if (!image.empty()) {
-        job.room.needed += job.room.needed; // the copies, and the image beside them
-    }
-    if (disc && !FitsOnDiscs(job, *disc)) {
-        return outcome;
-    }
-    if (!CheckPlan(playlistPath, job, settings) || !PrepareTarget(job)) {
-        return outcome;
-    }
-    // The folder of an image's copies goes however the job ends: the image stands alone.
-    struct StagingRemover
-    {
-        CZobrelApp& app;
-        std::string folder;
-        ~StagingRemover()
-        {
-            if (!folder.empty()) {
-                app.ClearDirectory(folder);
-                platform::RemoveDirectory(folder);
-            }
-        }
-    };
-    const StagingRemover removeStaging {*this, image.empty() ? std::string() : target};
-    CJobReporter reporter(*m_pMainWnd);
-    CPlanExecutor executor(job, reporter);
-    // Before anything changes, the folder lists what the job may leave in it, also when killed.
-    if (const int error = executor.WriteJournal(); error != 0) {
-        m_pMainWnd->FailWithText(Format(
-            MessageCatalogue::kManifestNotWritten, Shown(target + CManifest::kFileName), platform::ErrorText(error)));
-        return outcome;
-    }
-    m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
-    m_pMainWnd->AppendMessage(MessageCatalogue::kCopying);
-    m_pMainWnd->MarkProgressBase();
-
-    // Watching before the first copy, so that the flush reports every write error of the job.
-    platform::FileSystemFlush flush(target);
-    const CPlanExecutor::Stop stop = CarryOut(job, executor, reporter, outcome);
-    const int playlistError = job.playlist.empty() || stop != CPlanExecutor::Stop::kNone ? 0 : executor.WritePlaylist();
-    int manifestError = 0;
-    if (!Flush(job, executor, flush, manifestError)) {
-        return outcome;
-    }
-    if (stop != CPlanExecutor::Stop::kNone) {
-        const int copied = outcome.copied;
-        const std::string device = Shown(target);
-        std::string text = stop == CPlanExecutor::Stop::kDeviceFailed
-            ? Format(MessageCatalogue::kDeviceFailed, device, platform::ErrorText(executor.DeviceError()), copied)
-            : MessageCatalogue::Format(StopMessage(stop), copied, device);
-        if (outcome.removedFirst > 0) {
-            text = Format(MessageCatalogue::kRemovedFirst, outcome.removedFirst) + text;
-            for (const std::string& song : executor.GoneSongs()) {
-                m_pMainWnd->NoteCopyFailure(song, Load(MessageCatalogue::kGoneFromTheDevice));
-            }
-        }
-        m_pMainWnd->FailWithText(FailuresText(reporter, outcome) + text);
-        return outcome;
-    }
-    if (manifestError != 0) {
-        m_pMainWnd->FailWithText(Format(MessageCatalogue::kManifestNotWritten, Shown(target + CManifest::kFileName),
-            platform::ErrorText(manifestError)));
-        return outcome;
-    }
-    if (playlistError != 0) {
-        m_pMainWnd->FailWithText(Format(
-            MessageCatalogue::kPlaylistNotWritten, Shown(target + job.playlist), platform::ErrorText(playlistError)));
-        return outcome;
-    }
-    if (settings.m_bVerifyCopies && !VerifyCopies(job, executor, reporter, outcome)) {
-        return outcome;
-    }
-    if (!image.empty()) {
-        std::vector<std::string> images;
-        const bool written = WriteImages(job, image, disc, settings.Player().value_or(PlayerProfile {}), images);
-        if (!written || (settings.m_bBurn && !BurnImages(images, settings.m_strBurnDrive))) {
-            return outcome;
-        }
-        job.target = image;
-    }
-    reader.reset();
-    Report(job, reporter, outcome);
-    return outcome;
-}
-
-// A song larger than a disc can go on none: the job ends before anything is written.
-bool CZobrelApp::FitsOnDiscs(const JobPlan& job, unsigned long long disc)
-{
-    for (const PlannedSong& planned : job.copies->songs) {
-        if (const unsigned long long bytes = job.copies->MostBytes(planned, job.songs); bytes > disc) {
-            m_pMainWnd->FailWithText(Format(MessageCatalogue::kSongLargerThanDisc,
-                Shown(job.songs.present[planned.song]), TextFormat::Size(bytes), TextFormat::Size(disc)));
-            return false;
-        }
-    }
-    return true;
-}
-
-namespace {
-
-// An image of the planned copies [first, last), in that order, with the playlist for players
-// after them where there is one; false with the reason when a file cannot be added.
-bool Compose(CDiscImage& disc, const JobPlan& job, size_t first, size_t last, bool withPlaylist, std::string& reason)
-{
-    for (size_t i = first; i < last; ++i) {
-        const std::string& name = job.copies->songs[i].name;
-        if (disc.Add(name, job.target + name, reason) != 0) {
-            return false;
-        }
-    }
-    return !withPlaylist || disc.Add(job.playlist, job.target + job.playlist, reason) == 0;
-}
-
-} // namespace
-
-// The images of the copies, in playlist order on each disc; split over discs of the given size,
-// each taking as many songs in turn as fit by the size the image library computes ("Road (1 of
-// 3).iso", ...); the playlist for players goes only into an image without a disc size. Their
-// exact sizes are compared with the room beside them before any is written.
-bool CZobrelApp::WriteImages(const JobPlan& job, const std::string& image, std::optional<unsigned long long> disc,
-    const PlayerProfile& player, std::vector<std::string>& images)
-{
-    std::string volume = m_szFname.substr(0, 32);
-    std::transform(volume.begin(), volume.end(), volume.begin(),
-        [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
-    const int isoLevel = player.letters == PlayerProfile::Letters::kOld ? 1 : 2;
-    const size_t count = job.copies->songs.size();
-    std::string reason;
-    // Where each disc begins, and the size of its image.
-    std::vector<size_t> starts {0};
-    std::vector<unsigned long long> sizes;
-    for (size_t end = 1; end <= count; ++end) {
-        CDiscImage candidate(volume, isoLevel);
-        const bool withPlaylist = !disc && !job.playlist.empty();
-        const unsigned long long size
-            = Compose(candidate, job, starts.back(), end, withPlaylist, reason) ? candidate.Size(reason) : 0;
-        if (size == 0) {
-            m_pMainWnd->FailWithText(Format(MessageCatalogue::kImageNotWritten, Shown(image), reason));
-            return false;
-        }
-        if (disc && size > *disc) {
-            if (end - 1 == starts.back()) {
-                // Alone on its disc, with the image's own records, the song is still too large.
-                m_pMainWnd->FailWithText(Format(MessageCatalogue::kSongLargerThanDisc,
-                    Shown(job.songs.present[job.copies->songs[end - 1].song]), TextFormat::Size(size),
-                    TextFormat::Size(*disc)));
-                return false;
-            }
-            starts.push_back(end - 1); // the song that did not fit begins the next disc
-            --end;
-            continue;
-        }
-        if (sizes.size() < starts.size()) {
-            sizes.push_back(size);
-        } else {
-            sizes.back() = size;
-        }
-    }
-    const size_t discs = starts.size();
-    unsigned long long total = 0;
-    for (const unsigned long long size : sizes) {
-        total += size;
-    }
-    if (const std::optional<platform::FreeSpace> free = platform::FreeSpaceFor(platform::ContainingFolder(image));
-        free && free->bytes < total) {
-        m_pMainWnd->FailWithText(Format(
-            MessageCatalogue::kImageNoRoom, Shown(image), TextFormat::Size(total), TextFormat::Size(free->bytes)));
         return false;
     }
-    const std::string stem = image.substr(0, image.size() - 4);
-    for (size_t d = 0; d < discs; ++d) {
-        const std::string path
-            = discs == 1 ? image : stem + " (" + std::to_string(d + 1) + " of " + std::to_string(discs) + ").iso";
-        CDiscImage writing(discs == 1 ? volume : volume.substr(0, 27) + " " + std::to_string(d + 1), isoLevel);
-        const size_t last = d + 1 < discs ? starts[d + 1] : count;
-        if (!Compose(writing, job, starts[d], last, !disc && !job.playlist.empty(), reason)
-            || writing.Write(path, reason) != 0) {
-            m_pMainWnd->FailWithText(Format(MessageCatalogue::kImageNotWritten, Shown(path), reason));
-            return false;
-        }
-        images.push_back(path);
-    }
     return true;
 }
 
-// Each image burned in its turn onto the drive chosen (else the first that libburn finds), read
-// back and compared; before every disc of a split but the first, the user puts in a blank one.
-bool CZobrelApp::BurnImages(const std::vector<std::string>& images, std::string drive)
+// Why the job ended before every song had its turn, after the failures so far; for a disc image
+// (place: its name), that it was not written.
+void CZobrelApp::ShowStop(CPlanExecutor::Stop stop, const CPlanExecutor& executor, const CJobReporter& reporter,
+    const JobOutcome& outcome, const std::string& place, bool image)
 {
-    if (drive.empty()) {
-        const std::vector<std::string> drives = CDiscBurner::Drives();
-        if (drives.empty()) {
-            m_pMainWnd->FailWithText(Format(MessageCatalogue::kNoDrive, Shown(images.front())));
-            return false;
-        }
-        drive = drives.front();
+    if (image) {
+        const int error = stop == CPlanExecutor::Stop::kDiskFull ? ENOSPC : executor.DeviceError();
+        m_pMainWnd->FailWithText(FailuresText(reporter, outcome)
+            + (stop == CPlanExecutor::Stop::kInterrupted
+                    ? Format(MessageCatalogue::kImageStopped, place)
+                    : Format(MessageCatalogue::kImageNotWritten, place, platform::ErrorText(error))));
+        return;
     }
-    for (size_t i = 0; i < images.size(); ++i) {
-        if (i > 0
-            && m_pQuestions->AskYesNo(Format(MessageCatalogue::kNextDisc, Shown(images[i]), Shown(drive)))
-                != DialogResult::kYes) {
-            m_pMainWnd->FailWithText(Format(MessageCatalogue::kStoppedBeforeBurning, Shown(images[i])));
-            return false;
+    std::string text = stop == CPlanExecutor::Stop::kDeviceFailed
+        ? Format(MessageCatalogue::kDeviceFailed, place, platform::ErrorText(executor.DeviceError()), outcome.copied)
+        : MessageCatalogue::Format(StopMessage(stop), outcome.copied, place);
+    if (outcome.removedFirst > 0) {
+        text = Format(MessageCatalogue::kRemovedFirst, outcome.removedFirst) + text;
+        for (const std::string& song : executor.GoneSongs()) {
+            m_pMainWnd->NoteCopyFailure(song, Load(MessageCatalogue::kGoneFromTheDevice));
         }
-        m_pMainWnd->AppendText(Format(MessageCatalogue::kBurning, Shown(images[i])));
-        std::string reason;
-        const auto progress
-            = [this](double share) { m_pMainWnd->ShowProgress(std::to_string(static_cast<int>(share * 100)) + "%"); };
-        if (CDiscBurner::Burn(
-                drive, images[i], progress, [] { return platform::Interruption::Requested(); }, reason)
-            != 0) {
-            m_pMainWnd->FailWithText(Format(MessageCatalogue::kNotBurned, Shown(images[i]), reason));
-            return false;
-        }
-        m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
     }
-    return true;
+    m_pMainWnd->FailWithText(FailuresText(reporter, outcome) + text);
 }
 
-bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job)
+bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job, std::optional<DiscPreview>* discs)
 {
     const CJobSettings settings;
     SplitPlaylistPath(playlistPath);
@@ -412,7 +300,21 @@ bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job)
         return false;
     }
     job.target = TargetDirectoryOf(settings);
+    bool failed = false;
+    const std::unique_ptr<CDiscStep> disc
+        = CDiscStep::Open(settings, job.target, m_szFname, *m_pMainWnd, *m_pQuestions, failed);
+    if (failed) {
+        return false;
+    }
+    job.target = disc ? disc->Scratch() : job.target;
     Plan(settings, job);
+    if (disc) {
+        disc->Check(job);
+        if (discs != nullptr) {
+            *discs = disc->Preview(job);
+        }
+        job.target = disc->Image() + platform::kNativeSeparator;
+    }
     return true;
 }
 
@@ -664,7 +566,7 @@ std::string CZobrelApp::FailuresText(const CJobReporter& reporter, const JobOutc
 
 // The report of a job that ran to its end: failures, names the device refused, earlier copies kept
 // for missing songs, then the outcome.
-void CZobrelApp::Report(const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome)
+void CZobrelApp::Report(const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome, const std::string& place)
 {
     m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
     if (outcome.failed > 0) {
@@ -678,7 +580,7 @@ void CZobrelApp::Report(const JobPlan& job, const CJobReporter& reporter, JobOut
         m_pMainWnd->AppendText(Format(MessageCatalogue::kKeptMissing, outcome.keptMissing));
     }
     m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
-    m_pMainWnd->AppendText('\n' + OutcomeText(outcome, job.updates, Shown(job.target)));
+    m_pMainWnd->AppendText('\n' + OutcomeText(outcome, job.updates, place));
     m_pMainWnd->FinishJob();
     outcome.end = JobOutcome::End::kFinished;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DiscStep.h"
 #include "output/JobPlan.h"
 #include "output/PlanExecutor.h"
 #include "platform/DirectoryClearer.h"
@@ -33,12 +34,15 @@ public:
     CZobrelApp(CJobWindow& mainWindow, CJobQuestions& questions);
     ~CZobrelApp();
 
-    // The whole copy job for one playlist: read, check presence, prepare the output folder, copy.
+    // The whole copy job for one playlist: read, find, plan, check, prepare the output folder (or
+    // the scratch folder of a disc image), carry out, flush, report.
     JobOutcome ProcessPlaylist(const std::string& playlistPath);
 
     // What the job would do, without asking, preparing or copying anything. Ends like a job
     // (through the window) when the playlist gives no songs.
-    bool PlanJob(const std::string& playlistPath, JobPlan& job);
+    // For a disc image, the songs are planned into it as the job plans them (job.target is then the
+    // image's path with a separator) and discs tells how they are split.
+    bool PlanJob(const std::string& playlistPath, JobPlan& job, std::optional<DiscPreview>* discs = nullptr);
 
     // The output folder for the playlist whose parts were split last; it ends with a separator.
     std::string GetTargetDirectory();
@@ -58,17 +62,19 @@ private:
     bool CheckPlan(const std::string& playlistPath, const JobPlan& job, const CJobSettings& settings);
     bool PlayerKnown(const CJobSettings& settings);
     bool WithinPlayerLimits(const JobPlan& job, const PlayerProfile& player);
-    bool FitsOnDiscs(const JobPlan& job, unsigned long long disc);
-    bool WriteImages(const JobPlan& job, const std::string& image, std::optional<unsigned long long> disc,
-        const PlayerProfile& player, std::vector<std::string>& images);
-    bool BurnImages(const std::vector<std::string>& images, std::string drive);
     std::string EraseQuestion(const JobPlan& job) const;
     bool PrepareTarget(const JobPlan& job);
     CPlanExecutor::Stop CarryOut(
         const JobPlan& job, CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome);
     bool Flush(const JobPlan& job, const CPlanExecutor& executor, platform::FileSystemFlush& flush, int& manifestError);
     bool VerifyCopies(const JobPlan& job, const CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome);
-    void Report(const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome);
+    void Report(const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome, const std::string& place);
+    void ShowWhatWasRead(const CJobSettings& settings, const CPlaylistReader& reader);
+    bool Find(
+        const CJobSettings& settings, const CPlaylistReader& reader, const std::string& playlistPath, JobPlan& job);
+    bool WithinReach(const std::string& target, const std::string& playlistPath);
+    void ShowStop(CPlanExecutor::Stop stop, const CPlanExecutor& executor, const CJobReporter& reporter,
+        const JobOutcome& outcome, const std::string& place, bool image);
     std::string FailuresText(const CJobReporter& reporter, const JobOutcome& outcome) const;
     std::string Shown(const std::string& name) const;
 

@@ -45,6 +45,7 @@ import argparse
 import ctypes
 import os
 import platform
+import shlex
 import shutil
 import statistics
 import struct
@@ -605,6 +606,43 @@ def bench_image(work, runs, table, quick, env):
     label = "image of %d songs of 5 MiB (--image)" % count
     table.add(label, times["image"], times["xorriso"], "xorriso -as mkisofs -J -R + sync", "1.0")
     table.add(label, times["image"], times["folder"], "the same job writing the folder", "1.0")
+    remove(source)
+
+    # Many small songs: what each song costs the image beside what it costs the folder job.
+    small = 500 if quick else 5000
+    source = os.path.join(work, "image-small")
+    songs = make_songs(os.path.join(source, "music"), small, 4096)
+    playlist = os.path.join(source, "Road.m3u")
+    write_playlist(playlist, songs)
+    variants = {name: variants[name] for name in ("image", "folder")}
+    variants["image"] = ([zobrel + ["--image", "--target", os.path.join(out, "Road"), playlist]], env)
+    variants["folder"] = ([zobrel + ["--no-image", "--target", os.path.join(out, "Road"), playlist]], env)
+    times = run_times(variants, runs, prepare)
+    table.add("image of %d songs of 4 KiB (--image)" % small, times["image"], times["folder"],
+              "the same job writing the folder", "1.5")
+    remove(source)
+
+    # Planning a large playlist over DVDs: sparse songs (the plan reads no byte of them), the dry run
+    # showing each disc as the image library counts it.
+    source = os.path.join(work, "image-plan")
+    os.makedirs(os.path.join(source, "music"))
+    songs = []
+    for i in range(small):
+        path = os.path.join(source, "music", "%05d - Song %d.mp3" % (i + 1, i + 1))
+        with open(path, "wb") as song:
+            song.truncate((5 << 20) + i)
+        songs.append(path)
+    playlist = os.path.join(source, "Road.m3u")
+    write_playlist(playlist, songs)
+    variants = {
+        "plan": ([zobrel + ["--image", "--disc", "dvd", "--dry-run", "--target", os.path.join(out, "Road"),
+                            playlist]], env),
+        "xorriso": ([["sh", "-c", "xorriso -as mkisofs -quiet -J -R -print-size %s > /dev/null"
+                      % shlex.quote(os.path.join(source, "music"))]], env),
+    }
+    times = run_times(variants, runs, prepare)
+    table.add("planning %d songs of 5 MiB over DVDs (--dry-run)" % small, times["plan"], times["xorriso"],
+              "xorriso -as mkisofs -print-size, one image", "under 2 s")
     remove(out)
     remove(iso)
     remove(source)

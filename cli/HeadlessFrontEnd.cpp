@@ -135,36 +135,17 @@ const char* ActionName(PlannedSong::Action action)
     }
 }
 
-// With images split over discs: which songs go on which disc and about how much each takes, as the
-// plan's sizes let it be known before the copies are made.
-void PrintDiscs(const JobPlan& job, const Streams& streams)
+// With a disc image: which songs go on which disc and what each image takes, exactly where the
+// image library could count it from the songs (a disc of songs still to be made is a running sum).
+void PrintDiscs(const DiscPreview& preview, const Streams& streams)
 {
-    const std::optional<unsigned long long> disc = DiscSize::Parse(CJobSettings().m_strDisc);
-    if (!disc) {
-        return;
-    }
-    struct Disc
-    {
-        size_t first = 0;
-        size_t songs = 0;
-        unsigned long long bytes = DiscSize::kImageOverhead;
-    };
-    std::vector<Disc> discs(1);
-    for (size_t i = 0; i < job.copies->songs.size(); ++i) {
-        const unsigned long long bytes
-            = DiscSize::FileInImage(job.copies->LikelyBytes(job.copies->songs[i], job.songs));
-        if (discs.back().songs > 0 && discs.back().bytes + bytes > *disc) {
-            discs.push_back({i, 0, DiscSize::kImageOverhead});
-        }
-        discs.back().songs += 1;
-        discs.back().bytes += bytes;
-    }
-    for (size_t d = 0; d < discs.size(); ++d) {
-        const Disc& each = discs[d];
-        streams.err << "disc " << d + 1 << " of " << discs.size() << ": " << each.songs
-                    << (each.songs == 1 ? " song" : " songs") << " from "
-                    << PrintableText::Escaped(job.copies->songs[each.first].name) << ", about "
-                    << TextFormat::Size(each.bytes) << '\n';
+    const size_t count = preview.discs.size();
+    for (size_t d = 0; d < count; ++d) {
+        const DiscPart& disc = preview.discs[d];
+        const size_t songs = disc.last - disc.first;
+        streams.err << "disc " << d + 1 << " of " << count << ": " << songs << (songs == 1 ? " song" : " songs")
+                    << " from " << PrintableText::Escaped(preview.files[disc.first].name) << ", "
+                    << (disc.exact ? "" : "about ") << DiscSize::Text(disc.bytes) << '\n';
     }
 }
 
@@ -173,7 +154,8 @@ void PrintDiscs(const JobPlan& job, const Streams& streams)
 int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist, const Streams& streams)
 {
     JobPlan job;
-    const bool jobPlanned = app.PlanJob(playlist, job);
+    std::optional<DiscPreview> discs;
+    const bool jobPlanned = app.PlanJob(playlist, job, &discs);
     if (const std::optional<std::string> unreadable = CJobSettings::UnreadableText()) {
         streams.err << "zobrel: " << PrintableText::Escaped(*unreadable) << '\n';
     }
@@ -209,7 +191,9 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
         streams.out << "keep-missing\t" << PrintableText::Escaped(copy.song) << '\t'
                     << PrintableText::Escaped(job.target + copy.name) << '\n';
     }
-    PrintDiscs(job, streams);
+    if (discs) {
+        PrintDiscs(*discs, streams);
+    }
     return kAllCopied;
 }
 
@@ -313,7 +297,7 @@ std::string Usage()
            "  --disc SIZE         with images, split the playlist over as many discs as it needs,\n"
            "                      in playlist order: cd (80 min), dvd, bd or a size such as 700M;\n"
            "                      the images are named 'Road (1 of 3).iso' and so on\n"
-           "  --burn              burn the images (with --image) onto a blank or appendable disc,\n"
+           "  --burn              burn the images (with --image) onto a blank disc,\n"
            "                      read each back and compare it, and open the tray for the next\n"
            "  --drive DRIVE       the drive to burn on: /dev/sr0, or stdio:FILE for a file; without\n"
            "                      it, the first drive found\n"

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <fstream>
 #include <libburn/libburn.h>
+#include <string_view>
+#include <sys/stat.h>
 
 // libburn declares its C interface in a namespace of its own for C++.
 using namespace burn;
@@ -108,6 +110,31 @@ bool ReadsBackAsWritten(burn_drive* drive, const std::string& image, std::string
     }
 }
 
+// Media that are overwritten in place (DVD-RAM, DVD-RW in restricted overwrite, DVD+RW, BD-RE, and
+// the pseudo-drive's file) count as blank to libburn whatever they hold: such a disc holds data
+// where it holds a file system (its volume descriptor at sector 16), such a file where it is not
+// empty.
+bool HoldsData(burn_drive* drive, const std::string& address)
+{
+    if (burn_drive_get_drive_role(drive) != 1) {
+        struct stat file
+        {
+        };
+        const std::string path = address.starts_with("stdio:") ? address.substr(6) : address;
+        return ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_size > 0;
+    }
+    int profile = 0;
+    char name[80] = {};
+    if (burn_disc_get_profile(drive, &profile, name) != 1
+        || (profile != 0x12 && profile != 0x13 && profile != 0x1a && profile != 0x43)) {
+        return false;
+    }
+    std::vector<char> sector(2048);
+    off_t got = 0;
+    return burn_read_data(drive, 16 * 2048, sector.data(), 2048, &got, 2) > 0 && got == 2048
+        && std::string_view(sector.data() + 1, 5) == "CD001";
+}
+
 } // namespace
 
 std::vector<std::string> CDiscBurner::Drives()
@@ -148,10 +175,13 @@ int CDiscBurner::Burn(const std::string& address, const std::string& image, cons
         reason = "there is no drive " + address;
         return -1;
     }
+    // An image is a disc's first session: written onto a disc that holds data already (an
+    // appendable disc, or a file of the pseudo-drive) it would overwrite that data's start or stand
+    // where no player looks for it.
     const burn_disc_status status = burn_disc_get_status(drive.Get());
-    if (status != BURN_DISC_BLANK && status != BURN_DISC_APPENDABLE) {
-        reason
-            = status == BURN_DISC_EMPTY ? "there is no disc in the drive" : "the disc is neither blank nor appendable";
+    if (status != BURN_DISC_BLANK || HoldsData(drive.Get(), address)) {
+        reason = status == BURN_DISC_EMPTY ? "there is no disc in the drive"
+                                           : "the disc in the drive is not blank: it holds data already";
         return -1;
     }
     const std::unique_ptr<burn_source, SourceDeleter> file(burn_file_source_new(image.c_str(), nullptr));
@@ -204,11 +234,11 @@ int CDiscBurner::Burn(const std::string& address, const std::string& image, cons
         reason = "the drive reported an error while it wrote";
         return -1;
     }
+    if (progress) {
+        progress(1); // written; now read back
+    }
     if (!ReadsBackAsWritten(drive.Get(), image, reason)) {
         return -1;
-    }
-    if (progress) {
-        progress(1);
     }
     drive.EjectWhenReleased();
     return 0;

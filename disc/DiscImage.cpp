@@ -1,5 +1,6 @@
 #include "DiscImage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,9 +66,20 @@ struct SourceDeleter
 };
 using Source = std::unique_ptr<burn_source, SourceDeleter>;
 
-int ReadSector(burn_source& source, unsigned char* buffer)
+// libisofs hands the image out in pieces of whole sectors, large ones keeping the writes few; a
+// piece that reaches past the image's end comes back empty, so the last is as long as what is left.
+constexpr int kChunk = 512 * kSector;
+
+int Read(burn_source& source, unsigned char* buffer, int size)
 {
-    return source.read != nullptr ? source.read(&source, buffer, kSector) : source.read_xt(&source, buffer, kSector);
+    return source.read != nullptr ? source.read(&source, buffer, size) : source.read_xt(&source, buffer, size);
+}
+
+void Cancel(burn_source& source)
+{
+    if (source.version >= 1 && source.cancel != nullptr) {
+        source.cancel(&source);
+    }
 }
 
 int WriteAll(int fd, const unsigned char* bytes, size_t size)
@@ -82,6 +94,35 @@ int WriteAll(int fd, const unsigned char* bytes, size_t size)
         }
         bytes += written;
         size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+// The image's bytes from source into fd, to its end: 0, an error number, ECANCELED when stopped,
+// or a negative number when libisofs could not read a file.
+int Copy(burn_source& source, int fd, const std::function<void(unsigned long long)>& written,
+    const std::function<bool()>& stop)
+{
+    std::vector<unsigned char> chunk(kChunk);
+    const auto size = static_cast<unsigned long long>(source.get_size(&source));
+    for (unsigned long long done = 0; done < size;) {
+        if (stop && stop()) {
+            Cancel(source);
+            return ECANCELED;
+        }
+        const int got = Read(source, chunk.data(), static_cast<int>(std::min<unsigned long long>(kChunk, size - done)));
+        if (got <= 0) {
+            Cancel(source);
+            return ISO_FILE_READ_ERROR;
+        }
+        if (const int error = WriteAll(fd, chunk.data(), static_cast<size_t>(got)); error != 0) {
+            Cancel(source);
+            return error;
+        }
+        done += static_cast<unsigned long long>(got);
+        if (written) {
+            written(done);
+        }
     }
     return 0;
 }
@@ -165,13 +206,12 @@ unsigned long long CDiscImage::Size(std::string& reason)
         return 0;
     }
     const off_t size = source->get_size(source.get());
-    if (source->version >= 1 && source->cancel != nullptr) {
-        source->cancel(source.get());
-    }
+    Cancel(*source);
     return static_cast<unsigned long long>(size);
 }
 
-int CDiscImage::Write(const std::string& path, std::string& reason)
+int CDiscImage::Write(const std::string& path, const std::string& temporary,
+    const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop, std::string& reason)
 {
     int error = 0;
     const Source source = m_image->image != nullptr ? m_image->Start(false, error) : nullptr;
@@ -179,43 +219,24 @@ int CDiscImage::Write(const std::string& path, std::string& reason)
         reason = Message(error != 0 ? error : ISO_OUT_OF_MEM);
         return error != 0 ? error : ISO_OUT_OF_MEM;
     }
-    const std::string temporary = path + ".part";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = errno;
         reason = std::strerror(error);
-        if (source->version >= 1 && source->cancel != nullptr) {
-            source->cancel(source.get());
-        }
+        Cancel(*source);
         return error;
     }
-    std::vector<unsigned char> sector(kSector);
-    int status = 0;
-    for (;;) {
-        const int got = ReadSector(*source, sector.data());
-        if (got <= 0) {
-            status = got < 0 ? ISO_FILE_READ_ERROR : 0;
-            break;
-        }
-        if ((status = WriteAll(fd, sector.data(), static_cast<size_t>(got))) != 0) {
-            break;
-        }
+    const int status = Copy(*source, fd, written, stop);
+    int closed = status == 0 && ::fsync(fd) != 0 ? errno : status;
+    if (::close(fd) != 0 && closed == 0) {
+        closed = errno;
     }
-    if (status != 0 && source->version >= 1 && source->cancel != nullptr) {
-        source->cancel(source.get());
+    if (closed == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        closed = errno;
     }
-    if (status == 0 && ::fsync(fd) != 0) {
-        status = errno;
-    }
-    if (::close(fd) != 0 && status == 0) {
-        status = errno;
-    }
-    if (status == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        status = errno;
-    }
-    if (status != 0) {
+    if (closed != 0) {
         ::unlink(temporary.c_str());
-        reason = status < 0 ? "libisofs could not read a file of the image" : std::strerror(status);
+        reason = closed < 0 ? "libisofs could not read a file of the image" : std::strerror(closed);
     }
-    return status;
+    return closed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,9 +27,12 @@ public:
     // reason says why).
     unsigned long long Size(std::string& reason);
 
-    // Writes the image to path through a temporary beside it, renamed into place once it is whole
-    // and on the disk. 0, or an error number (ENOSPC, ...) or a negative libisofs error, with reason.
-    int Write(const std::string& path, std::string& reason);
+    // Writes the image to path through temporary (on the same file system), renamed into place once
+    // it is whole and on the disk; written tells the bytes written so far now and then, and stop,
+    // asked as often, ends the writing (ECANCELED) with nothing left. 0, or an error number
+    // (ENOSPC, ...) or a negative libisofs error, with reason.
+    int Write(const std::string& path, const std::string& temporary,
+        const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop, std::string& reason);
 
 private:
     struct Image;

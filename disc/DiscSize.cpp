@@ -44,7 +44,8 @@ std::optional<unsigned long long> DiscSize::Parse(std::string_view text)
     return number << shift;
 }
 
-unsigned long long DiscSize::FileInImage(unsigned long long bytes)
+std::string DiscSize::Text(unsigned long long bytes)
 {
-    return (bytes + kSector - 1) / kSector * kSector + kSector;
+    const unsigned long long tenths = (bytes * 10 + (1ULL << 19)) >> 20;
+    return std::to_string(tenths / 10) + '.' + std::to_string(tenths % 10) + " MiB";
 }

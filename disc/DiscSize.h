@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // How much a disc holds: the nominal capacity of a blank CD (80 minutes: 360,000 sectors of
@@ -10,9 +11,6 @@ struct DiscSize
 {
     static std::optional<unsigned long long> Parse(std::string_view text);
 
-    // About what a file of this size takes in an image (whole sectors and its records), and what
-    // an image takes besides its files, for plans made before the image exists; the images
-    // themselves are split by the sizes the image library computes.
-    static unsigned long long FileInImage(unsigned long long bytes);
-    static constexpr unsigned long long kImageOverhead = 96 * 1024;
+    // A size in the unit the disc size is given in: "700.0 MiB".
+    static std::string Text(unsigned long long bytes);
 };

@@ -8,6 +8,7 @@
 #include "ConversionQueue.h"
 #include "CopyProgress.h"
 #include "DevicePlaylist.h"
+#include "SongDestination.h"
 #include "platform/DirectoryClearer.h"
 #include "platform/FileCopier.h"
 #include "platform/FileError.h"
@@ -39,8 +40,9 @@ bool IsDeviceError(int error)
 
 } // namespace
 
-CPlanExecutor::CPlanExecutor(const JobPlan& job, Listener& listener)
+CPlanExecutor::CPlanExecutor(const JobPlan& job, CSongDestination& destination, Listener& listener)
     : m_job(job)
+    , m_destination(destination)
     , m_listener(listener)
     , m_destinations(job.copies->songs.size())
     , m_convertedBytes(job.copies->songs.size())
@@ -57,7 +59,7 @@ CPlanExecutor::~CPlanExecutor() = default;
 int CPlanExecutor::WriteJournal() const
 {
     const CManifestWriter writer(m_job);
-    if (writer.WritesNothing()) {
+    if (writer.WritesNothing() || !m_destination.MakesCopies()) {
         return 0;
     }
     return CManifest::WriteText(m_job.target, writer.Journal());
@@ -195,7 +197,7 @@ int CPlanExecutor::PutInPlace(size_t index, platform::FileCopier& copier, const 
     const PlannedSong& planned = plan.songs[index];
     if (planned.action == PlannedSong::Action::kCopy) {
         return UnderAcceptedName(index, false, [&](const std::string& destination) {
-            return copier.Copy(m_job.songs.present[planned.song], destination, index);
+            return m_destination.TakeAsItIs(index, m_job.songs.present[planned.song], destination, copier);
         });
     }
     // Where the entries' order matters (FAT, exFAT, NTFS), the copier holds no copy back, since

@@ -14,13 +14,15 @@ class FileCopier;
 
 class CConversionQueue;
 struct CopyProgress;
+class CSongDestination;
 
-// Carries out a job's plan in its prepared output folder: removes first the earlier copies whose
-// room is needed, moves aside the copies that must wait, copies or converts every song in playlist
-// order (conversions run ahead on every core) or puts its kept copy in place, and then removes the
-// earlier copies whose songs' new copies stand. At every moment each song of the earlier job stands
-// in the folder as its earlier copy or as its new one. It records what it made (the manifest, the
-// playlist for players) and reports to a listener; it shows no messages. One executor serves one job.
+// Carries out a job's plan in its prepared output folder, handing each song taken as it is to its
+// destination (a copy in the folder, or a disc image that reads the song itself): removes first the earlier copies
+// whose room is needed, moves aside the copies that must wait, copies or converts every song in playlist order
+// (conversions run ahead on every core) or puts its kept copy in place, and then removes the earlier copies whose
+// songs' new copies stand. At every moment each song of the earlier job stands in the folder as its earlier copy or as
+// its new one. It records what it made (the manifest, the playlist for players) and reports to a listener; it shows no
+// messages. One executor serves one job.
 class CPlanExecutor
 {
 public:
@@ -41,11 +43,12 @@ public:
     // What ended the loop before every song had its turn.
     enum class Stop { kNone, kDiskFull, kInterrupted, kDeviceFailed };
 
-    CPlanExecutor(const JobPlan& job, Listener& listener);
+    CPlanExecutor(const JobPlan& job, CSongDestination& destination, Listener& listener);
     ~CPlanExecutor();
 
     // Writes the manifest of everything the job may leave behind, also when it is killed: 0, or
-    // why it could not. An update that keeps everything as it stands writes nothing.
+    // why it could not. An update that keeps everything as it stands writes nothing, nor does a
+    // destination that makes no copies.
     int WriteJournal() const;
 
     // Every song in its turn. A song that is gone or no longer what the search found is a failed
@@ -70,7 +73,8 @@ public:
     // trusted false (the disk failed to write), the copies the job made are not to be kept.
     std::string ManifestText(bool trusted) const;
 
-    // The copy of the nth planned song, a full path; empty where there is none.
+    // The copy of the nth planned song, a full path in the job's folder; empty where there is none.
+    // A destination that makes no copies holds no file there for the songs taken as they are.
     const std::string& Destination(size_t index) const { return m_destinations[index]; }
     // The songs that are gone from the device: their earlier copies were removed for room and the
     // job ended before it copied them again.
@@ -97,6 +101,7 @@ private:
     bool RemoveIfTheCopy(const CManifest::Copy& copy, const std::string& place) const;
 
     const JobPlan& m_job;
+    CSongDestination& m_destination;
     Listener& m_listener;
     std::string m_first;
     std::vector<std::string> m_destinations;          // each planned song's copy; empty where there is none

@@ -39,6 +39,9 @@ constexpr int kBurn = 1030;
 constexpr int kPlayerLabel = 1033;
 constexpr int kBitrate = 1036;
 constexpr int kBitrateLabel = 1037;
+constexpr int kDiscLabel = 1038;
+constexpr int kDisc = 1039;
+constexpr int kDrive = 1040;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -56,6 +59,9 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     // The labels name the lists for screen readers (on Linux a list's own name is its choice).
     ItemAs<QLabel>(kPlayerLabel)->setBuddy(ItemAs<QComboBox>(kPlayer));
     ItemAs<QLabel>(kBitrateLabel)->setBuddy(ItemAs<QComboBox>(kBitrate));
+    ItemAs<QLabel>(kDiscLabel)->setBuddy(ItemAs<QComboBox>(kDisc));
+    ItemAs<QComboBox>(kDrive)->setAccessibleName(QStringLiteral("Drive to burn in"));
+    connect(ItemAs<QCheckBox>(kBurn), &QCheckBox::clicked, this, [this] { OnWriteImage(); });
     auto* bitrates = ItemAs<QComboBox>(kBitrate);
     bitrates->addItem(QStringLiteral("VBR, about %1 kbps").arg(media::Mp3Settings::kTypicalVbrKbps), 0);
     for (const int kbps : media::Mp3Settings::kBitrates) {
@@ -85,6 +91,17 @@ void COptionsDlg::OnInitDialog()
     m_bBurn = settings.m_bBurn;
     m_strDrives.reset();
     m_strBurnDrive = settings.m_strBurnDrive;
+    m_strDisc = settings.m_strDisc;
+    // The sizes of blank discs; a size of the user's own ("700M") stays listed as it is.
+    auto* discs = ItemAs<QComboBox>(kDisc);
+    discs->clear();
+    discs->addItem(QStringLiteral("none: one image"), QString());
+    discs->addItem(QStringLiteral("CD (703 MiB)"), QStringLiteral("cd"));
+    discs->addItem(QStringLiteral("DVD (4482 MiB)"), QStringLiteral("dvd"));
+    discs->addItem(QStringLiteral("BD (23866 MiB)"), QStringLiteral("bd"));
+    if (discs->findData(QString::fromStdString(m_strDisc)) < 0) {
+        discs->addItem(QString::fromStdString(m_strDisc), QString::fromStdString(m_strDisc));
+    }
     m_strPathMap = settings.m_strPathMap;
     m_nRenumber = settings.m_nRenumberMethod;
     // The built-in profiles, then the user's own; a stored name that is neither stays listed.
@@ -172,20 +189,33 @@ void COptionsDlg::OnCheckFolder()
     }
 }
 
-// Burning is of images: the box follows the image box, and needs a drive. The drives are looked
-// for once images are asked for (a scan of real drives takes its time), and the box names the one
-// found.
+// The disc size and burning are of images: they follow the image box, and burning needs a drive.
+// The drives are looked for once images are asked for (a scan of real drives takes its time) and
+// listed to choose from, the stored one among them.
 void COptionsDlg::OnWriteImage()
 {
     UpdateData(true);
+    auto* drives = ItemAs<QComboBox>(kDrive);
     if (m_bWriteImage && !m_strDrives) {
-        m_strDrives = m_strBurnDrive.empty() ? CDiscBurner::Drives() : std::vector {m_strBurnDrive};
-        ItemAs<QCheckBox>(kBurn)->setText(m_strDrives->empty()
-                ? QStringLiteral("Burn the images onto a disc (no drive found)")
-                : QStringLiteral("Burn the images onto the disc in %1")
-                      .arg(QString::fromStdString(m_strDrives->front())));
+        m_strDrives = CDiscBurner::Drives();
+        if (!m_strBurnDrive.empty()
+            && std::find(m_strDrives->begin(), m_strDrives->end(), m_strBurnDrive) == m_strDrives->end()) {
+            m_strDrives->insert(m_strDrives->begin(), m_strBurnDrive);
+        }
+        drives->clear();
+        for (const std::string& drive : *m_strDrives) {
+            drives->addItem(QString::fromStdString(drive), QString::fromStdString(drive));
+        }
+        if (m_strDrives->empty()) {
+            drives->addItem(QStringLiteral("no drive found"), QString());
+        }
+        drives->setCurrentIndex(std::max(0, drives->findData(QString::fromStdString(m_strBurnDrive))));
     }
-    ItemAs<QCheckBox>(kBurn)->setEnabled(m_bWriteImage && ((m_strDrives && !m_strDrives->empty()) || m_bBurn));
+    const bool anyDrive = m_strDrives && !m_strDrives->empty();
+    ItemAs<QComboBox>(kDisc)->setEnabled(m_bWriteImage);
+    ItemAs<QLabel>(kDiscLabel)->setEnabled(m_bWriteImage);
+    ItemAs<QCheckBox>(kBurn)->setEnabled(m_bWriteImage && (anyDrive || m_bBurn));
+    drives->setEnabled(m_bWriteImage && m_bBurn && anyDrive);
 }
 
 void COptionsDlg::OnSplitIntoSubdirs()
@@ -243,6 +273,13 @@ void COptionsDlg::accept()
         settings.m_nMp3Bitrate = m_nMp3Bitrate;
         settings.m_bWriteImage = m_bWriteImage;
         settings.m_bBurn = m_bBurn && m_bWriteImage;
+        settings.m_strDisc = m_strDisc;
+        // The drive chosen is stored only where there was a choice; else the first found is taken.
+        if (m_strDrives && !m_strDrives->empty()) {
+            settings.m_strBurnDrive = m_strBurnDrive == m_strDrives->front() && settings.m_strBurnDrive.empty()
+                ? std::string()
+                : m_strBurnDrive;
+        }
         settings.m_strPathMap = m_strPathMap;
         settings.m_strPlayer = m_strPlayer == "any" && settings.m_strPlayer.empty() ? std::string() : m_strPlayer;
         settings.m_bSplitIntoSubdirs = m_bSplit;
@@ -273,7 +310,13 @@ void COptionsDlg::UpdateData(bool fromControls)
         m_nRenumber = -1;
         m_strPlayer = players->currentText().toStdString();
         m_nMp3Bitrate = bitrates->currentData().toInt();
+        m_strDisc = ItemAs<QComboBox>(kDisc)->currentData().toString().toStdString();
+        if (const QString drive = ItemAs<QComboBox>(kDrive)->currentData().toString(); !drive.isEmpty()) {
+            m_strBurnDrive = drive.toStdString();
+        }
     } else {
+        ItemAs<QComboBox>(kDisc)->setCurrentIndex(
+            ItemAs<QComboBox>(kDisc)->findData(QString::fromStdString(m_strDisc)));
         players->setCurrentText(QString::fromStdString(m_strPlayer));
         // A bitrate written into the settings by hand that the list lacks is shown as it is.
         if (bitrates->findData(m_nMp3Bitrate) < 0) {

@@ -52,7 +52,8 @@ private:
     bool m_bWriteImage = false;
     bool m_bBurn = false;
     std::optional<std::vector<std::string>> m_strDrives; // where images can be burned, once looked for
-    std::string m_strBurnDrive;                          // the stored drive, if any
+    std::string m_strBurnDrive;                          // the drive chosen, or the stored one, if any
+    std::string m_strDisc;                               // the disc size chosen: cd, dvd, bd, a size; empty: none
     std::string m_strPathMap;
     std::string m_strPlayer;
 };

@@ -6,6 +6,7 @@
 
 #include "cli/HeadlessOptions.h"
 #include "cli/PrintableText.h"
+#include "disc/DiscSize.h"
 #include "support/AudioMaker.h"
 #include "support/CaseName.h"
 #include "support/TempFolder.h"
@@ -437,12 +438,19 @@ TEST_F(HeadlessRun, DryRunListsTheDiscs)
         m_temp.Write("music/" + std::to_string(i) + ".mp3", std::string(300000, 'x'));
         names.push_back("-" + std::to_string(i) + ".mp3");
     }
-    EXPECT_EQ(Run({"--dry-run", "--disc", "1M", "--no-split", Playlist(names)}), HeadlessFrontEnd::kAllCopied);
-    EXPECT_NE(m_err.str().find("disc 1 of 2: 3 songs from 1.mp3, about 1.0 MB\n"
-                               "disc 2 of 2: 2 songs from 4.mp3, about 704.5 kB\n"),
+    const std::string playlist = Playlist(names);
+    EXPECT_EQ(Run({"--dry-run", "--disc", "1M", "--no-split", playlist}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_FALSE(std::filesystem::exists(m_temp / "Road (1 of 2).iso"));
+    const std::string planned = m_err.str();
+    // The job writes the discs that the dry run showed, of the sizes it showed.
+    ASSERT_EQ(Run({"--disc", "1M", "--no-split", playlist}), HeadlessFrontEnd::kAllCopied) << m_err.str();
+    const auto size = [this](const char* image) { return DiscSize::Text(std::filesystem::file_size(m_temp / image)); };
+    EXPECT_NE(planned.find("disc 1 of 2: 3 songs from 1.mp3, " + size("Road (1 of 2).iso")
+                  + "\n"
+                    "disc 2 of 2: 2 songs from 4.mp3, "
+                  + size("Road (2 of 2).iso") + "\n"),
         std::string::npos)
-        << m_err.str();
-    EXPECT_FALSE(std::filesystem::exists(m_temp / "Road.iso"));
+        << planned;
 }
 
 } // namespace

@@ -1,13 +1,19 @@
+#include "disc/DiscImage.h"
+
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 
 #include "app/ZobrelApp.h"
 #include "disc/DiscBurner.h"
+#include "disc/DiscJob.h"
 #include "support/AudioMaker.h"
+#include "support/ProgramRun.h"
 #include "support/RecordingWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestProfile.h"
@@ -49,6 +55,26 @@ std::vector<std::string> FilesInDataOrder(const std::string& image)
     std::vector<std::string> names;
     for (const auto& file : files) {
         names.push_back(file.second);
+    }
+    return names;
+}
+
+// The bytes of a file in the image, as xorriso extracts them.
+std::string Extracted(const std::string& image, const std::string& name, const std::string& scratch)
+{
+    fs::remove(scratch);
+    Xorriso("-osirrox on -indev '" + image + "' -extract '" + name + "' '" + scratch + "'");
+    return ReadWholeFile(scratch);
+}
+
+// What the job left beside the image that is its own: hidden folders, temporaries.
+std::vector<std::string> Leftovers(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (const std::string name = entry.path().filename().string(); name.starts_with(".zobrel")) {
+            names.push_back(name);
+        }
     }
     return names;
 }
@@ -102,22 +128,52 @@ TEST_F(DiscImageTest, ImageOfAConvertedPlaylistInPlaylistOrder)
     EXPECT_NE(Xorriso("-indev '" + m_temp / "Road.iso" + "' -pvd_info").find("ROAD"), std::string::npos);
 }
 
-// An image needs room for the copies and for itself: where there is not, the job ends before
-// anything is written.
-TEST_F(DiscImageTest, NoRoomForTheImageWritesNothing)
+// An image needs room for itself (not for a folder of copies besides): where the images together
+// do not fit, the job ends before anything is written, also where the first image of a split
+// would fit alone.
+TEST_F(DiscImageTest, NoRoomForTheImagesWritesNothing)
 {
-    const std::string disk = m_temp.MakeFolder("disk");
-    const TmpfsMount mount(disk, 1 << 20);
-    if (!mount.Mounted()) {
-        GTEST_SKIP() << "needs a tmpfs mount (root)";
+    struct Case
+    {
+        const char* disc;
+        size_t songs;
+        size_t songBytes;
+        size_t room;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"", 2, 400000, 1 << 20, true},    // a folder of copies beside the image would not fit
+        {"", 2, 600000, 1 << 20, false},   // the image itself does not fit
+        {"1M", 3, 450000, 5 << 18, false}, // the first disc's image fits, both do not
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.disc) + " " + std::to_string(each.songs) + " songs");
+        TempFolder temp;
+        const std::string disk = temp.MakeFolder("disk");
+        const TmpfsMount mount(disk, each.room);
+        if (!mount.Mounted()) {
+            GTEST_SKIP() << "needs a tmpfs mount (root)";
+        }
+        std::string lines;
+        for (size_t i = 0; i < each.songs; ++i) {
+            const std::string name = "music/" + std::to_string(i) + ".mp3";
+            temp.Write(name, std::string(each.songBytes, static_cast<char>('a' + i)));
+            lines += name + "\n";
+        }
+        TestProfile::StoreRaw("target directory", disk + "/Road");
+        TestProfile::StoreRaw("disc", each.disc);
+        m_window.log.clear();
+        const JobOutcome outcome = m_app.ProcessPlaylist(temp.Write("Road.m3u", lines));
+        if (each.fits) {
+            EXPECT_EQ(outcome.copied, static_cast<int>(each.songs)) << m_window.Logged();
+            EXPECT_TRUE(fs::exists(disk + "/Road.iso"));
+            EXPECT_EQ(Leftovers(disk), std::vector<std::string> {});
+            continue;
+        }
+        EXPECT_EQ(outcome.copied, 0);
+        EXPECT_NE(m_window.Logged().find("Not enough room"), std::string::npos) << m_window.Logged();
+        EXPECT_TRUE(fs::is_empty(disk));
     }
-    m_temp.Write("music/a.mp3", std::string(300000, 'a'));
-    m_temp.Write("music/b.mp3", std::string(300000, 'b'));
-    TestProfile::StoreRaw("target directory", disk + "/Road");
-    const JobOutcome outcome = m_app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n"));
-    EXPECT_EQ(outcome.copied, 0);
-    EXPECT_NE(m_window.Logged().find("Not enough room"), std::string::npos) << m_window.Logged();
-    EXPECT_TRUE(fs::is_empty(disk));
 }
 
 // A playlist larger than a disc is split over as many images as it needs, in playlist order: each
@@ -156,7 +212,7 @@ TEST_F(DiscImageTest, SongLargerThanADiscIsRefusedFirst)
     TestProfile::StoreRaw("disc", "1M");
     const JobOutcome outcome = m_app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\nmusic/long.mp3\n"));
     EXPECT_EQ(outcome.copied, 0);
-    EXPECT_NE(m_window.Logged().find("long.mp3 takes 3.1 MB, more than a disc holds (1.0 MB)"), std::string::npos)
+    EXPECT_NE(m_window.Logged().find("long.mp3 takes 3.0 MiB, more than a disc holds (1.0 MiB)"), std::string::npos)
         << m_window.Logged();
     for (const auto& entry : fs::directory_iterator(m_temp.Path())) {
         const std::string name = entry.path().filename().string();
@@ -187,9 +243,25 @@ TEST_F(DiscImageTest, BurnToAPseudoDriveIsVerified)
     EXPECT_EQ(burned.substr(0, image.size()), image);
     EXPECT_EQ(FilesInDataOrder(disc), (std::vector<std::string> {"/1_a.mp3", "/2_b.mp3"}));
 
+    // A disc that holds data already is refused, its data kept.
+    EXPECT_NE(CDiscBurner::Burn("stdio:" + disc, m_temp / "Road.iso", {}, {}, reason), 0);
+    EXPECT_NE(reason.find("not blank"), std::string::npos) << reason;
     EXPECT_NE(CDiscBurner::Burn("/dev/no-such-drive", m_temp / "Road.iso", {}, {}, reason), 0);
     EXPECT_NE(reason.find("there is no drive"), std::string::npos) << reason;
     EXPECT_EQ(ReadWholeFile(disc), burned);
+
+    // A sector that the disc does not give back as it was written fails the burn.
+    const std::string damaged = m_temp / "damaged.bin";
+    const auto damage = [&damaged](double share) {
+        if (share == 1) {
+            const int fd = ::open(damaged.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::pwrite(fd, "X", 1, 40 * 2048 + 7), 1);
+            ::close(fd);
+        }
+    };
+    EXPECT_NE(CDiscBurner::Burn("stdio:" + damaged, m_temp / "Road.iso", damage, {}, reason), 0);
+    EXPECT_NE(reason.find("other bytes"), std::string::npos) << reason;
 }
 
 // A split playlist burned disc after disc onto a pseudo-drive: the user is asked for the next blank
@@ -200,14 +272,39 @@ TEST_F(DiscImageTest, SplitImagesBurnedOneAfterTheOther)
         m_temp.Write(name, std::string(400000, name[6]));
     }
     const std::string disc = m_temp / "disc.bin";
+    // The user takes out each disc burned and puts in a blank one.
+    struct DiscChanger : CScriptedQuestions
+    {
+        std::string disc;
+        std::vector<std::string> burned;
+        int AskYesNo(const std::string& question) override
+        {
+            burned.push_back(ReadWholeFile(disc));
+            fs::remove(disc);
+            return CScriptedQuestions::AskYesNo(question);
+        }
+    } changer;
+    changer.disc = disc;
+    CZobrelApp app(m_window, changer);
     TestProfile::StoreRaw("disc", "1M");
     TestProfile::StoreRawInt("burn", 1);
     TestProfile::StoreRaw("burn drive", "stdio:" + disc);
     const std::string playlist = m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\nmusic/c.mp3\n");
-    ASSERT_EQ(m_app.ProcessPlaylist(playlist).copied, 3) << m_window.Logged();
-    EXPECT_EQ(m_questions.yesNoAsked.size(), 1U);
+    ASSERT_EQ(app.ProcessPlaylist(playlist).copied, 3) << m_window.Logged();
+    ASSERT_EQ(changer.yesNoAsked.size(), 1U);
+    const std::string first = ReadWholeFile(m_temp / "Road (1 of 2).iso");
     const std::string second = ReadWholeFile(m_temp / "Road (2 of 2).iso");
+    EXPECT_EQ(changer.burned[0].substr(0, first.size()), first) << m_window.Logged();
     EXPECT_EQ(ReadWholeFile(disc).substr(0, second.size()), second) << m_window.Logged();
+    // Each burn is told, and that the disc read back as its image; the report names the images.
+    const std::string logged = m_window.Logged();
+    EXPECT_NE(logged.find("Burning " + m_temp / "Road (2 of 2).iso"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("ShowProgressMessage(84)"), std::string::npos) << logged; // read back as the image
+    EXPECT_NE(logged.find("3 songs were copied to " + m_temp / "Road (1 of 2).iso, " + m_temp / "Road (2 of 2).iso"),
+        std::string::npos)
+        << logged;
+    EXPECT_NE(Xorriso("-indev '" + m_temp / "Road (2 of 2).iso" + "' -pvd_info").find("ROAD_2"), std::string::npos);
+    fs::remove(disc);
 
     m_questions.yesNoAnswer = DialogResult::kNo;
     m_window.log.clear();
@@ -229,6 +326,150 @@ TEST_F(DiscImageTest, NoDriveIsRefusedFirst)
     EXPECT_EQ(m_app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\n")).copied, 0);
     EXPECT_NE(m_window.Logged().find("FailWithMessage(70)"), std::string::npos) << m_window.Logged();
     EXPECT_FALSE(fs::exists(m_temp / "Road.iso"));
+}
+
+// Songs taken as they are go into the image from their own files, in playlist order on the disc
+// whatever their names (which stand in name order in the folder's records): a song that is a link
+// goes in as the file it leads to. No copy of a song is made on the way.
+TEST_F(DiscImageTest, SongsGoInFromTheirOwnFilesInPlaylistOrder)
+{
+    TestProfile::StoreRawInt("renumber method", 0);
+    m_temp.Write("music/zulu.mp3", std::string(30000, 'z'));
+    m_temp.Write("music/alpha.mp3", std::string(20000, 'a'));
+    m_temp.Write("elsewhere/real.mp3", std::string(40000, 'm'));
+    fs::create_symlink(m_temp / "elsewhere/real.mp3", m_temp / "music/mike.mp3");
+    const std::string playlist = m_temp.Write("Road.m3u", "music/zulu.mp3\nmusic/mike.mp3\nmusic/alpha.mp3\n");
+    const std::string counts = m_temp / "counts";
+    const ProgramRun run = ProgramRun::Of({"--headless", "--image", "--no-split", "--renumber", "none", playlist},
+        m_temp / "config", {"ZOBREL_FAULT_COUNT=" + counts});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string image = m_temp / "Road.iso";
+    EXPECT_EQ(FilesInDataOrder(image), (std::vector<std::string> {"/zulu.mp3", "/mike.mp3", "/alpha.mp3"}));
+    EXPECT_EQ(Extracted(image, "/mike.mp3", m_temp / "back"), std::string(40000, 'm'));
+    EXPECT_EQ(Extracted(image, "/alpha.mp3", m_temp / "back"), std::string(20000, 'a'));
+    EXPECT_EQ(CallCounts(counts)["copy_file_range"], 0);
+    EXPECT_EQ(Leftovers(m_temp.Path()), std::vector<std::string> {});
+}
+
+// Converted and retagged songs are made once in the scratch folder and go into the image; the
+// image holds, under the same names and in the same order, the bytes that the folder job makes.
+TEST_F(DiscImageTest, ConvertedAndRetaggedSongsHoldWhatTheFolderJobMakes)
+{
+    TestProfile::StoreRawInt("convert to mp3", 1);
+    TestProfile::StoreRaw("player", "cd");
+    ASSERT_EQ(MakeSong(m_temp / "music/b.flac", {"flac", AV_CODEC_ID_FLAC, 44100, 2, 1.0, {{"title", "Bee"}}}), "");
+    ASSERT_EQ(MakeSong(m_temp / "music/a.mp3", {"mp3", AV_CODEC_ID_MP3, 44100, 2, 1.0, {{"title", "Ay"}}}), "");
+    m_temp.Write("music/c.mp3", std::string(50000, 'c'));
+    const std::string playlist = m_temp.Write("Road.m3u", "music/c.mp3\nmusic/b.flac\nmusic/a.mp3\n");
+    const JobOutcome outcome = m_app.ProcessPlaylist(playlist);
+    ASSERT_EQ(outcome.copied, 3) << m_window.Logged();
+    EXPECT_EQ(outcome.converted, 2);
+    EXPECT_EQ(Leftovers(m_temp.Path()), std::vector<std::string> {});
+    const std::string image = m_temp / "Road.iso";
+    const std::vector<std::string> files = FilesInDataOrder(image);
+    ASSERT_EQ(files.size(), 3U) << Xorriso("-indev '" + image + "' -ls /");
+
+    TestProfile::StoreRawInt("write image", 0);
+    TestProfile::StoreRaw("target directory", m_temp / "Folder");
+    ASSERT_EQ(m_app.ProcessPlaylist(playlist).copied, 3) << m_window.Logged();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_temp / "Folder")) {
+        if (entry.path().extension() == ".mp3") {
+            names.push_back("/" + entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(files, names);
+    for (const std::string& name : names) {
+        EXPECT_EQ(Extracted(image, name, m_temp / "back"), ReadWholeFile(m_temp / "Folder" + name)) << name;
+    }
+    EXPECT_EQ(ReadSong(m_temp / "back").tags["title"], "Ay");
+}
+
+// A job killed while it writes the image leaves no image under its final name; the next run
+// clears what it left and writes the image whole.
+TEST_F(DiscImageTest, KilledWhileWritingLeavesNoImage)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the fault library does not go with the address sanitizer";
+#endif
+    std::string lines;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "music/" + std::to_string(i) + ".mp3";
+        m_temp.Write(name, std::string(1500000, static_cast<char>('a' + i)));
+        lines += name + "\n";
+    }
+    const std::string playlist = m_temp.Write("Road.m3u", lines);
+    for (const char* fault : {"write:2:kill", "fsync:1:kill", "rename:1:kill"}) {
+        SCOPED_TRACE(fault);
+        const std::vector<std::string> arguments
+            = {"--headless", "--image", "--no-split", "--renumber", "none", playlist};
+        const ProgramRun killed = ProgramRun::Of(arguments, m_temp / "config", {std::string("ZOBREL_FAULT=") + fault});
+        EXPECT_EQ(killed.exitStatus, -1) << "not killed: " << killed.err;
+        EXPECT_FALSE(fs::exists(m_temp / "Road.iso"));
+        const ProgramRun next = ProgramRun::Of(arguments, m_temp / "config");
+        ASSERT_EQ(next.exitStatus, 0) << next.err;
+        EXPECT_EQ(Leftovers(m_temp.Path()), std::vector<std::string> {});
+        EXPECT_EQ(Extracted(m_temp / "Road.iso", "/3.mp3", m_temp / "back"), std::string(1500000, 'd'));
+        fs::remove(m_temp / "Road.iso");
+    }
+}
+
+// About 2 GB of songs (sparse files: the plan reads no byte) over CDs: three discs, each within a
+// CD's 360,000 sectors by the image library's own count, each as full as the next song lets it be;
+// the running sum never promises a disc smaller than the library makes it.
+TEST(DiscSplitTest, TwoGigabytesOverCds)
+{
+    TempFolder temp;
+    std::vector<DiscFile> files;
+    for (int i = 0; i < 400; ++i) {
+        const std::string name
+            = (i < 200 ? "A/" : "B/") + std::to_string(i + 1) + " Song number " + std::to_string(i) + ".mp3";
+        const std::string path = temp / ("song" + std::to_string(i));
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 5000000 + i * 1000), 0);
+        ::close(fd);
+        files.push_back({name, path, 5000000ULL + i * 1000});
+    }
+    constexpr unsigned long long kCd = 360000ULL * 2048;
+    struct Listener : CDiscJob::Listener
+    {
+        void WritingImage(const std::string&, unsigned long long) override { }
+        void ImageProgress(unsigned long long, unsigned long long) override { }
+        void ImageWritten(const std::string&) override { }
+        bool NextDisc(const std::string&, const std::string&) override { return false; }
+        void Burning(const std::string&, const std::string&) override { }
+        void BurnProgress(double) override { }
+        void Burned(const std::string&) override { }
+    } listener;
+    const CDiscJob job({temp / "Road.iso", "Road", 2, kCd, false, {}}, listener);
+    CDiscJob::Failure failure;
+    const std::vector<DiscPart> discs = job.Split(files, failure);
+    ASSERT_EQ(discs.size(), 3U) << failure.reason;
+    const std::vector<DiscPart> planned = job.Plan(files);
+    const auto exactSize = [&](size_t first, size_t last) {
+        CDiscImage image("ROAD", 2);
+        std::string reason;
+        for (size_t i = first; i < last; ++i) {
+            EXPECT_EQ(image.Add(files[i].name, files[i].path, reason), 0) << reason;
+        }
+        return image.Size(reason);
+    };
+    EXPECT_EQ(discs.front().first, 0U);
+    EXPECT_EQ(discs.back().last, files.size());
+    for (size_t d = 0; d < discs.size(); ++d) {
+        SCOPED_TRACE("disc " + std::to_string(d + 1));
+        EXPECT_TRUE(discs[d].exact);
+        EXPECT_EQ(discs[d].bytes, exactSize(discs[d].first, discs[d].last));
+        EXPECT_LE(discs[d].bytes, kCd);
+        EXPECT_GE(planned[d].bytes, discs[d].bytes);
+        EXPECT_EQ(planned[d].last, discs[d].last); // the sum was not short: no song moved on
+        if (d + 1 < discs.size()) {
+            EXPECT_EQ(discs[d + 1].first, discs[d].last);
+            EXPECT_GT(exactSize(discs[d].first, discs[d].last + 1), kCd) << "the next song would have fit";
+        }
+    }
 }
 
 } // namespace

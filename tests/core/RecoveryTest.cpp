@@ -87,19 +87,29 @@ protected:
 };
 
 // An erase killed at any removal leaves the folder's manifest until last: the next full run, which
-// asks before it erases what is not its own, erases what is left without asking. So does the
-// next image job after one killed as it removes the folder its image was made from.
+// asks before it erases what is not its own, erases what is left without asking. An image job
+// makes no copies and so erases none: killed as it writes its image or clears its scratch folder,
+// the next one ends as it would have, with nothing left over.
 TEST_F(RecoveryTest, KilledEraseLeavesNothingToAskAbout)
 {
     Songs({"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3"});
-    for (const std::vector<std::string>& options :
-        {std::vector<std::string> {"--no-update", "--write-playlist"}, std::vector<std::string> {"--image"}}) {
+    const std::vector<std::string> full = {"--no-update", "--write-playlist"};
+    const std::vector<std::string> image = {"--image"};
+    for (const std::vector<std::string>& options : {full, image}) {
         const std::map<std::string, long> counts = CallsOf(options);
-        ASSERT_GT(counts.at("unlinkat") + counts.at("unlink"), 6);
-        for (const char* call : {"unlink", "unlinkat", "rmdir"}) {
-            for (long position = 1; position <= counts.at(call); ++position) {
+        const bool imageJob = options == image;
+        if (imageJob) {
+            EXPECT_EQ(counts.at("copy_file_range"), 0) << "an image job copies no song";
+        } else {
+            ASSERT_GT(counts.at("unlinkat") + counts.at("unlink"), 6);
+        }
+        const std::vector<const char*> calls = imageJob
+            ? std::vector<const char*> {"write", "fsync", "rename", "rmdir", "unlinkat"}
+            : std::vector<const char*> {"unlink", "unlinkat", "rmdir"};
+        for (const char* call : calls) {
+            for (long position = 1; position <= std::min(counts.at(call), 8L); ++position) {
                 const std::string fault = std::string(call) + ":" + std::to_string(position) + ":kill";
-                SCOPED_TRACE(fault + (options.front() == "--image" ? " of an image job" : " of a full run"));
+                SCOPED_TRACE(fault + (imageJob ? " of an image job" : " of a full run"));
                 EXPECT_EQ(Run(options, fault).exitStatus, -1) << "not killed";
                 const ProgramRun next = Run(options);
                 EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;

@@ -136,6 +136,30 @@ TEST_F(MainWindowSettingsTest, OptionsOkStoresWhatIsShown)
     EXPECT_NE(Status().find("copied to /media/burn and not be renumbered."), std::string::npos);
 }
 
+// The disc size and the drive are chosen beside the image box and follow it; OK stores them, and
+// the instructions name the discs.
+TEST_F(MainWindowSettingsTest, DiscSizeAndDriveChosenBesideTheImage)
+{
+    TestProfile::StoreRaw("burn drive", "stdio:/tmp/zobrel-disc.iso");
+    WithOptions([](COptionsDlg& dialog) {
+        auto* discs = dialog.ItemAs<QComboBox>(1039);
+        EXPECT_FALSE(discs->isEnabled()); // sizes are of images
+        dialog.ItemAs<QCheckBox>(1029)->click();
+        ASSERT_TRUE(discs->isEnabled());
+        discs->setCurrentIndex(discs->findText(QStringLiteral("DVD (4482 MiB)")));
+        auto* drives = dialog.ItemAs<QComboBox>(1040);
+        EXPECT_FALSE(drives->isEnabled()); // until burning is asked for
+        dialog.ItemAs<QCheckBox>(1030)->click();
+        EXPECT_TRUE(drives->isEnabled());
+        EXPECT_EQ(drives->currentText(), QStringLiteral("stdio:/tmp/zobrel-disc.iso"));
+        Ok(dialog);
+    });
+    EXPECT_EQ(TestProfile::Raw("disc"), "dvd");
+    EXPECT_EQ(TestProfile::Raw("burn"), "1");
+    EXPECT_EQ(TestProfile::Raw("burn drive"), "stdio:/tmp/zobrel-disc.iso");
+    EXPECT_NE(Status().find("disc images (.iso) of DVD each"), std::string::npos) << Status();
+}
+
 // The player list offers the built-in profiles and the user's own; OK stores the chosen one, and
 // the instructions name it.
 TEST_F(MainWindowSettingsTest, PlayerIsChosenInOptions)

@@ -1,0 +1,192 @@
+#include "DiscStep.h"
+
+#include "JobQuestions.h"
+#include "JobSettings.h"
+#include "JobWindow.h"
+#include "MessageCatalogue.h"
+#include "disc/DiscSize.h"
+#include "output/PlanExecutor.h"
+
+using MessageCatalogue::Format;
+
+std::unique_ptr<CDiscStep> CDiscStep::Open(const CJobSettings& settings, const std::string& target,
+    const std::string& playlistName, CJobWindow& window, CJobQuestions& questions, bool& failed)
+{
+    failed = false;
+    DiscJobSettings disc;
+    if (!settings.m_strDisc.empty() && !(disc.capacity = DiscSize::Parse(settings.m_strDisc))) {
+        window.FailWithText(Format(MessageCatalogue::kDiscSizeUnknown, window.Shown(settings.m_strDisc)));
+        failed = true;
+        return nullptr;
+    }
+    if (!settings.m_bWriteImage && !disc.capacity && !settings.m_bBurn) {
+        return nullptr;
+    }
+    disc.image = target.substr(0, target.size() - 1) + ".iso";
+    disc.volume = playlistName;
+    disc.isoLevel = settings.Player().value_or(PlayerProfile {}).letters == PlayerProfile::Letters::kOld ? 1 : 2;
+    disc.burn = settings.m_bBurn;
+    disc.drive = settings.m_strBurnDrive;
+    const std::optional<unsigned long long> capacity = disc.capacity;
+    auto step = std::make_unique<CDiscStep>(std::move(disc), window, questions);
+    step->m_capacity = capacity;
+    return step;
+}
+
+CDiscStep::CDiscStep(DiscJobSettings settings, CJobWindow& window, CJobQuestions& questions)
+    : m_window(window)
+    , m_questions(questions)
+    , m_disc(std::move(settings), *this)
+{ }
+
+bool CDiscStep::Prepare()
+{
+    // Burning on this machine without a drive is refused before anything is written.
+    if (m_disc.NoDriveToBurn()) {
+        m_window.FailWithMessage(MessageCatalogue::kNoDriveToBurn);
+        return false;
+    }
+    if (const platform::ClearReport report = m_disc.TakeScratch(); !report.Complete()) {
+        m_window.FailWithText(Format(MessageCatalogue::kTargetNotErased, m_window.Shown(report.firstLeft),
+            report.firstReason, static_cast<int>(report.leftCount), m_window.Shown(Scratch())));
+        return false;
+    }
+    return true;
+}
+
+bool CDiscStep::Check(JobPlan& job)
+{
+    m_destination = CImageDestination(job.copies->songs.size());
+    const std::vector<DiscFile> files = CImageDestination::PlannedFiles(job);
+    if (const std::optional<size_t> tooLarge = m_disc.TooLarge(files)) {
+        const PlannedSong& planned = job.copies->songs[*tooLarge];
+        m_window.FailWithText(
+            Format(MessageCatalogue::kSongLargerThanDisc, m_window.Shown(job.songs.present[planned.song]),
+                DiscSize::Text(job.copies->MostBytes(planned, job.songs)), DiscSize::Text(*m_capacity)));
+        return false;
+    }
+    // The playlist for players goes only into an image of the whole playlist.
+    if (m_capacity) {
+        job.playlist.clear();
+    }
+    // The images, and what is made in the scratch folder until they stand.
+    job.room.needed = CDiscJob::Bytes(m_disc.Plan(files));
+    for (const PlannedSong& planned : job.copies->songs) {
+        if (planned.action == PlannedSong::Action::kConvert) {
+            job.room.needed += job.copies->MostBytes(planned, job.songs);
+        }
+    }
+    return true;
+}
+
+DiscPreview CDiscStep::Preview(const JobPlan& job) const
+{
+    DiscPreview preview {CImageDestination::PlannedFiles(job), {}};
+    CDiscJob::Failure failure;
+    preview.discs = m_disc.Split(preview.files, failure);
+    if (preview.discs.empty()) {
+        preview.discs = m_disc.Plan(preview.files);
+    }
+    return preview;
+}
+
+bool CDiscStep::Make(const JobPlan& job, const CPlanExecutor& executor)
+{
+    m_window.ShowProgressMessage(MessageCatalogue::kDone);
+    const CDiscJob::Failure failure = m_disc.Make(m_destination.Files(job, executor, !m_capacity));
+    if (failure.kind != CDiscJob::Failure::Kind::kNone) {
+        Fail(failure);
+        return false;
+    }
+    return true;
+}
+
+std::string CDiscStep::Place() const
+{
+    std::string place;
+    for (const std::string& image : m_disc.Images()) {
+        place += (place.empty() ? "" : ", ") + m_window.Shown(image);
+    }
+    return place;
+}
+
+void CDiscStep::WritingImage(const std::string& image, unsigned long long bytes)
+{
+    m_window.AppendText(Format(MessageCatalogue::kWritingImage, m_window.Shown(image), DiscSize::Text(bytes)));
+    m_window.MarkProgressBase();
+    m_shownShare = -1;
+}
+
+void CDiscStep::ImageProgress(unsigned long long written, unsigned long long bytes)
+{
+    BurnProgress(bytes == 0 ? 1.0 : static_cast<double>(written) / static_cast<double>(bytes));
+}
+
+void CDiscStep::ImageWritten(const std::string&)
+{
+    m_window.ShowProgressMessage(MessageCatalogue::kDone);
+}
+
+bool CDiscStep::NextDisc(const std::string& image, const std::string& drive)
+{
+    return m_questions.AskYesNo(Format(MessageCatalogue::kNextDisc, m_window.Shown(image), m_window.Shown(drive)))
+        == DialogResult::kYes;
+}
+
+void CDiscStep::Burning(const std::string& image, const std::string&)
+{
+    m_window.AppendText(Format(MessageCatalogue::kBurning, m_window.Shown(image)));
+    m_window.MarkProgressBase();
+    m_shownShare = -1;
+}
+
+// The share done in whole percents, shown as it changes: a terminal that keeps every line gets
+// at most a hundred.
+void CDiscStep::BurnProgress(double share)
+{
+    const int percent = static_cast<int>(share * 100);
+    if (percent != m_shownShare) {
+        m_shownShare = percent;
+        m_window.ShowProgress(std::to_string(percent) + "%");
+        m_window.Repaint();
+    }
+}
+
+void CDiscStep::Burned(const std::string&)
+{
+    m_window.ShowProgressMessage(MessageCatalogue::kBurnedAndCompared);
+}
+
+// The job's last word where the disc step ended it.
+void CDiscStep::Fail(const CDiscJob::Failure& failure)
+{
+    using Kind = CDiscJob::Failure::Kind;
+    const std::string path = m_window.Shown(failure.path);
+    switch (failure.kind) {
+    case Kind::kTooLarge:
+        m_window.FailWithText(Format(
+            MessageCatalogue::kSongLargerThanDisc, path, DiscSize::Text(failure.bytes), DiscSize::Text(failure.free)));
+        break;
+    case Kind::kNoRoom:
+        m_window.FailWithText(
+            Format(MessageCatalogue::kImageNoRoom, path, DiscSize::Text(failure.bytes), DiscSize::Text(failure.free)));
+        break;
+    case Kind::kNotWritten:
+        m_window.FailWithText(Format(MessageCatalogue::kImageNotWritten, path, failure.reason));
+        break;
+    case Kind::kStopped:
+        m_window.FailWithText(Format(MessageCatalogue::kImageStopped, path));
+        break;
+    case Kind::kNoDrive:
+        m_window.FailWithText(Format(MessageCatalogue::kNoDrive, path));
+        break;
+    case Kind::kNotBurned:
+        m_window.FailWithText(Format(MessageCatalogue::kNotBurned, path, failure.reason));
+        break;
+    case Kind::kStoppedBeforeBurning:
+        m_window.FailWithText(Format(MessageCatalogue::kStoppedBeforeBurning, path));
+        break;
+    case Kind::kNone:
+        break;
+    }
+}

@@ -1,0 +1,9 @@
+#include "FolderDestination.h"
+
+#include "platform/FileCopier.h"
+
+int CFolderDestination::TakeAsItIs(
+    size_t index, const std::string& song, const std::string& destination, platform::FileCopier& copier)
+{
+    return copier.Copy(song, destination, index);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "SongDestination.h"
+
+// The output folder: every song copied into it.
+class CFolderDestination : public CSongDestination
+{
+public:
+    int TakeAsItIs(
+        size_t index, const std::string& song, const std::string& destination, platform::FileCopier& copier) override;
+    bool MakesCopies() const override { return true; }
+};
