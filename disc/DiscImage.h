@@ -19,9 +19,15 @@ public:
     CDiscImage(const CDiscImage&) = delete;
     CDiscImage& operator=(const CDiscImage&) = delete;
 
-    // Adds the file at source under name ("Folder/01 Song.mp3"), its folders as needed. 0, or a
-    // negative libisofs error with its text in reason.
-    int Add(const std::string& name, const std::string& source, std::string& reason);
+    // The volume name, as the constructor takes it; it does not change the image's size.
+    void SetVolume(const std::string& volume);
+
+    // Adds the file at source under name ("Folder/01 Song.mp3"), its folders as needed, its data
+    // at place position in the data on the disc (0 first). The image library keeps a folder's
+    // entries in name order, looking from the first for each new one: added from the last name to
+    // the first, each one's place is found at once. 0, or a negative libisofs error with its text
+    // in reason.
+    int Add(const std::string& name, const std::string& source, size_t position, std::string& reason);
 
     // The exact size of the image as it will be written, in bytes; 0 when it cannot be known (the
     // reason says why).
@@ -35,7 +41,14 @@ public:
         const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop, std::string& reason);
 
 private:
+    // The image was laid out otherwise than the head-and-copy writing expects.
+    static constexpr int kLaidOutOtherwise = -0x7fff;
+
+    int WriteHeadAndCopy(
+        int fd, const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop);
+    int WriteThroughLibrary(
+        int fd, const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop);
+
     struct Image;
     std::unique_ptr<Image> m_image;
-    int m_nextWeight;
 };

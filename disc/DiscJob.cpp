@@ -124,17 +124,17 @@ CDiscJob::Failure CDiscJob::Make(const std::vector<DiscFile>& files)
 
 std::vector<DiscPart> CDiscJob::Split(const std::vector<DiscFile>& files, Failure& failure) const
 {
+    m_composed.clear();
     const auto sizer = [&](size_t first, size_t last, std::string& why) -> std::optional<unsigned long long> {
-        CDiscImage image(VolumeLetters(m_settings.volume), m_settings.isoLevel);
         for (size_t i = first; i < last; ++i) {
             if (files[i].path.empty()) {
                 return std::nullopt;
             }
-            if (image.Add(files[i].name, files[i].path, why) != 0) {
-                return 0;
-            }
         }
-        return image.Size(why);
+        std::unique_ptr<CDiscImage> image = Compose(files, first, last, why);
+        const unsigned long long bytes = image ? image->Size(why) : 0;
+        m_composed[first] = {last, std::move(image)};
+        return bytes;
     };
     std::optional<size_t> tooLarge;
     std::string reason;
@@ -159,22 +159,38 @@ CDiscJob::Failure CDiscJob::RoomFor(const std::vector<DiscPart>& discs) const
     return {};
 }
 
+// The image of the files [first, last); null when one could not be added (the reason says why).
+std::unique_ptr<CDiscImage> CDiscJob::Compose(
+    const std::vector<DiscFile>& files, size_t first, size_t last, std::string& reason) const
+{
+    auto image = std::make_unique<CDiscImage>(VolumeLetters(m_settings.volume), m_settings.isoLevel);
+    for (size_t i = last; i > first; --i) {
+        if (image->Add(files[i - 1].name, files[i - 1].path, i - 1 - first, reason) != 0) {
+            return nullptr;
+        }
+    }
+    return image;
+}
+
 // Each image in its turn, through a temporary in the scratch folder, renamed into place once whole
 // and on the disk.
 CDiscJob::Failure CDiscJob::Write(const std::vector<DiscFile>& files, const std::vector<DiscPart>& discs)
 {
     for (size_t d = 0; d < discs.size(); ++d) {
         const std::string path = ImageName(d, discs.size());
-        CDiscImage image(VolumeName(d, discs.size()), m_settings.isoLevel);
         std::string reason;
-        for (size_t i = discs[d].first; i < discs[d].last; ++i) {
-            if (image.Add(files[i].name, files[i].path, reason) != 0) {
-                return {Failure::Kind::kNotWritten, path, reason};
-            }
+        // The image that confirmed the disc's size, composed once.
+        auto composed = m_composed.find(discs[d].first);
+        std::unique_ptr<CDiscImage> image = composed != m_composed.end() && composed->second.first == discs[d].last
+            ? std::move(composed->second.second)
+            : Compose(files, discs[d].first, discs[d].last, reason);
+        if (!image) {
+            return {Failure::Kind::kNotWritten, path, reason};
         }
+        image->SetVolume(VolumeName(d, discs.size()));
         m_listener.WritingImage(path, discs[d].bytes);
         const unsigned long long bytes = discs[d].bytes;
-        const int error = image.Write(
+        const int error = image->Write(
             path, m_scratch + "image.part",
             [this, bytes](unsigned long long written) { m_listener.ImageProgress(written, bytes); }, Stopped, reason);
         if (error == ECANCELED) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DiscImage.h"
 #include "DiscSplit.h"
 #include "platform/DirectoryClearer.h"
 
@@ -103,6 +106,8 @@ public:
 
 private:
     Failure RoomFor(const std::vector<DiscPart>& discs) const;
+    std::unique_ptr<CDiscImage> Compose(
+        const std::vector<DiscFile>& files, size_t first, size_t last, std::string& reason) const;
     Failure Write(const std::vector<DiscFile>& files, const std::vector<DiscPart>& discs);
     Failure Burn();
 
@@ -111,5 +116,8 @@ private:
     CDiscSplit m_split;
     std::string m_scratch;
     bool m_ownsScratch = false;
+    // The image last composed for the disc that begins at each file, with where it ends: the one
+    // confirmed is the one written.
+    mutable std::map<size_t, std::pair<size_t, std::unique_ptr<CDiscImage>>> m_composed;
     std::vector<std::string> m_images;
 };

@@ -9,6 +9,9 @@ namespace {
 // itself, which leads nowhere on the disc.
 std::string SongFile(const std::string& song)
 {
+    if (!platform::IsSymbolicLink(song)) {
+        return song;
+    }
     std::string resolved = platform::CanonicalPath(song);
     return resolved.empty() ? song : resolved;
 }

@@ -347,7 +347,8 @@ TEST_F(DiscImageTest, SongsGoInFromTheirOwnFilesInPlaylistOrder)
     EXPECT_EQ(FilesInDataOrder(image), (std::vector<std::string> {"/zulu.mp3", "/mike.mp3", "/alpha.mp3"}));
     EXPECT_EQ(Extracted(image, "/mike.mp3", m_temp / "back"), std::string(40000, 'm'));
     EXPECT_EQ(Extracted(image, "/alpha.mp3", m_temp / "back"), std::string(20000, 'a'));
-    EXPECT_EQ(CallCounts(counts)["copy_file_range"], 0);
+    // Beside the image, nothing was made: no folder of copies, no scratch folder left.
+    EXPECT_FALSE(fs::exists(m_temp / "Road"));
     EXPECT_EQ(Leftovers(m_temp.Path()), std::vector<std::string> {});
 }
 
@@ -452,7 +453,7 @@ TEST(DiscSplitTest, TwoGigabytesOverCds)
         CDiscImage image("ROAD", 2);
         std::string reason;
         for (size_t i = first; i < last; ++i) {
-            EXPECT_EQ(image.Add(files[i].name, files[i].path, reason), 0) << reason;
+            EXPECT_EQ(image.Add(files[i].name, files[i].path, i - first, reason), 0) << reason;
         }
         return image.Size(reason);
     };

@@ -98,9 +98,7 @@ TEST_F(RecoveryTest, KilledEraseLeavesNothingToAskAbout)
     for (const std::vector<std::string>& options : {full, image}) {
         const std::map<std::string, long> counts = CallsOf(options);
         const bool imageJob = options == image;
-        if (imageJob) {
-            EXPECT_EQ(counts.at("copy_file_range"), 0) << "an image job copies no song";
-        } else {
+        if (!imageJob) {
             ASSERT_GT(counts.at("unlinkat") + counts.at("unlink"), 6);
         }
         const std::vector<const char*> calls = imageJob
