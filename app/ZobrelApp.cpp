@@ -209,7 +209,8 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
     // Report.
     reader.reset();
-    Report(job, reporter, outcome, disc ? disc->Place() : place);
+    // The disc step ended its own lines.
+    Report(job, reporter, outcome, disc ? disc->Place() : place, !disc);
     return outcome;
 }
 
@@ -565,10 +566,13 @@ std::string CZobrelApp::FailuresText(const CJobReporter& reporter, const JobOutc
 }
 
 // The report of a job that ran to its end: failures, names the device refused, earlier copies kept
-// for missing songs, then the outcome.
-void CZobrelApp::Report(const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome, const std::string& place)
+// for missing songs, then the outcome. lineOpen: the last line of the status waits for its "done".
+void CZobrelApp::Report(
+    const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome, const std::string& place, bool lineOpen)
 {
-    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
+    if (lineOpen) {
+        m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
+    }
     if (outcome.failed > 0) {
         m_pMainWnd->AppendText(FailuresText(reporter, outcome));
     }

@@ -68,7 +68,8 @@ private:
         const JobPlan& job, CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome);
     bool Flush(const JobPlan& job, const CPlanExecutor& executor, platform::FileSystemFlush& flush, int& manifestError);
     bool VerifyCopies(const JobPlan& job, const CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome);
-    void Report(const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome, const std::string& place);
+    void Report(
+        const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome, const std::string& place, bool lineOpen);
     void ShowWhatWasRead(const CJobSettings& settings, const CPlaylistReader& reader);
     bool Find(
         const CJobSettings& settings, const CPlaylistReader& reader, const std::string& playlistPath, JobPlan& job);

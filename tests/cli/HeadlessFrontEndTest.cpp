@@ -453,4 +453,22 @@ TEST_F(HeadlessRun, DryRunListsTheDiscs)
         << planned;
 }
 
+// A burn onto the pseudo-drive of a file is told as it goes, with the read-back's result; a second
+// burn onto the same disc, which holds data now, is refused and leaves it as it was.
+TEST_F(HeadlessRun, BurnIsToldAndADiscThatHoldsDataRefused)
+{
+    m_temp.Write("music/1.mp3", std::string(300000, 'x'));
+    const std::string playlist = Playlist({"1.mp3"});
+    const std::string disc = m_temp / "disc.bin";
+    const std::vector<std::string> burn = {"--image", "--burn", "--drive", "stdio:" + disc, "--no-split", playlist};
+    ASSERT_EQ(Run(burn), HeadlessFrontEnd::kAllCopied) << m_err.str();
+    EXPECT_NE(m_err.str().find("Burning " + m_temp / "Road.iso... done: the disc reads back as the image.\n"),
+        std::string::npos)
+        << m_err.str();
+    const std::string burned = ReadWholeFile(disc);
+    EXPECT_EQ(Run(burn), HeadlessFrontEnd::kStoppedEarly);
+    EXPECT_NE(m_out.str().find("the disc in the drive is not blank"), std::string::npos) << m_out.str();
+    EXPECT_EQ(ReadWholeFile(disc), burned);
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/ZobrelApp.h"
 #include "disc/DiscBurner.h"
 #include "disc/DiscJob.h"
+#include "disc/DiscSplit.h"
 #include "support/AudioMaker.h"
 #include "support/ProgramRun.h"
 #include "support/RecordingWindow.h"
@@ -471,6 +472,41 @@ TEST(DiscSplitTest, TwoGigabytesOverCds)
             EXPECT_GT(exactSize(discs[d].first, discs[d].last + 1), kCd) << "the next song would have fit";
         }
     }
+}
+
+// Where the image library counts a disc larger than the running sum did, its last file moves on
+// to the next disc, and the discs are confirmed again from there; a file alone too large is named.
+TEST(DiscSplitTest, LastFileMovesOnWhereTheSumWasShort)
+{
+    std::vector<DiscFile> files;
+    for (int i = 0; i < 6; ++i) {
+        files.push_back({std::to_string(i) + ".mp3", "song", 100000});
+    }
+    const CDiscSplit split(400000, 2);
+    const std::vector<DiscPart> planned = split.Estimate(files);
+    ASSERT_EQ(planned.size(), 2U);
+    // A library that counts 20 sectors more than the sum for every disc.
+    std::vector<std::pair<size_t, size_t>> asked;
+    const auto larger = [&](size_t first, size_t last, std::string&) -> std::optional<unsigned long long> {
+        asked.emplace_back(first, last);
+        return split.Sum(files, first, last) + 20 * 2048;
+    };
+    std::optional<size_t> tooLarge;
+    std::string reason;
+    const std::vector<DiscPart> discs = split.Confirm(files, larger, tooLarge, reason);
+    ASSERT_EQ(discs.size(), 3U);
+    EXPECT_EQ(discs[0].last, planned[0].last - 1);
+    EXPECT_EQ(discs[1].first, discs[0].last);
+    EXPECT_EQ(discs.back().last, files.size());
+    for (const DiscPart& disc : discs) {
+        EXPECT_LE(disc.bytes, 400000U);
+        EXPECT_TRUE(disc.exact);
+    }
+    EXPECT_EQ(asked.front(), std::make_pair(size_t {0}, planned[0].last));
+
+    const auto huge = [](size_t, size_t, std::string&) -> std::optional<unsigned long long> { return 500000; };
+    EXPECT_TRUE(split.Confirm(files, huge, tooLarge, reason).empty());
+    EXPECT_EQ(tooLarge, 0U);
 }
 
 } // namespace
