@@ -114,6 +114,21 @@ int main(int argc, char** argv)
     COptionsDlg options(&main);
     Capture(options, picture("options"));
 
+    // Images split over DVDs, burned in a drive chosen beside them.
+    platform::ProfileStore::Pin("write image", 1);
+    platform::ProfileStore::Pin("disc", std::string("dvd"));
+    platform::ProfileStore::Pin("burn", 1);
+    platform::ProfileStore::Pin("burn drive", std::string("/dev/sr0"));
+    {
+        COptionsDlg discs(&main);
+        Capture(discs, picture("options-discs"));
+    }
+    platform::ProfileStore::ClearPins();
+    CYesNoDlg nextDisc(MessageCatalogue::Format(MessageCatalogue::kNextDisc,
+                           std::string("/home/me/Music/Road Trip (2 of 3).iso"), std::string("/dev/sr0")),
+        &main);
+    Capture(nextDisc, picture("next-disc"));
+
     CYesNoDlg yesNo("Target directory /media/me/STICK/ exists. Erase all its contents?\nIt holds what Zobrel did "
                     "not make: DCIM, notes.txt, Podcasts, ... (214 files and 9 folders in all).",
         &main);
@@ -164,6 +179,8 @@ int main(int argc, char** argv)
         platform::ProfileStore::Pin(name, 1);
     }
     platform::ProfileStore::Pin("player", std::string("stick"));
+    platform::ProfileStore::Pin("write image", 1);
+    platform::ProfileStore::Pin("disc", std::string("dvd"));
     {
         CZobrelDlg instructed;
         Capture(instructed, picture("main-ready-all-options"));
