@@ -27,10 +27,7 @@ std::unique_ptr<CDiscStep> CDiscStep::Open(const CJobSettings& settings, const s
     disc.isoLevel = settings.Player().value_or(PlayerProfile {}).letters == PlayerProfile::Letters::kOld ? 1 : 2;
     disc.burn = settings.m_bBurn;
     disc.drive = settings.m_strBurnDrive;
-    const std::optional<unsigned long long> capacity = disc.capacity;
-    auto step = std::make_unique<CDiscStep>(std::move(disc), window, questions);
-    step->m_capacity = capacity;
-    return step;
+    return std::make_unique<CDiscStep>(std::move(disc), window, questions);
 }
 
 CDiscStep::CDiscStep(DiscJobSettings settings, CJobWindow& window, CJobQuestions& questions)
@@ -62,11 +59,11 @@ bool CDiscStep::Check(JobPlan& job)
         const PlannedSong& planned = job.copies->songs[*tooLarge];
         m_window.FailWithText(
             Format(MessageCatalogue::kSongLargerThanDisc, m_window.Shown(job.songs.present[planned.song]),
-                DiscSize::Text(job.copies->MostBytes(planned, job.songs)), DiscSize::Text(*m_capacity)));
+                DiscSize::Text(job.copies->MostBytes(planned, job.songs)), DiscSize::Text(*m_disc.Capacity())));
         return false;
     }
     // The playlist for players goes only into an image of the whole playlist.
-    if (m_capacity) {
+    if (m_disc.Capacity()) {
         job.playlist.clear();
     }
     // The images, and what is made in the scratch folder until they stand.
@@ -93,7 +90,7 @@ DiscPreview CDiscStep::Preview(const JobPlan& job) const
 bool CDiscStep::Make(const JobPlan& job, const CPlanExecutor& executor)
 {
     m_window.ShowProgressMessage(MessageCatalogue::kDone);
-    const CDiscJob::Failure failure = m_disc.Make(m_destination.Files(job, executor, !m_capacity));
+    const CDiscJob::Failure failure = m_disc.Make(m_destination.Files(job, executor, !m_disc.Capacity()));
     if (failure.kind != CDiscJob::Failure::Kind::kNone) {
         Fail(failure);
         return false;

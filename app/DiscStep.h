@@ -74,6 +74,5 @@ private:
     CJobQuestions& m_questions;
     CDiscJob m_disc;
     CImageDestination m_destination {0};
-    std::optional<unsigned long long> m_capacity; // what a disc holds, where the playlist is split
     int m_shownShare = -1;                        // the last share shown, in percent
 };

@@ -74,8 +74,9 @@ public:
     // The hidden folder beside the image where what must be made is made, with a separator at its
     // end; the job's folder.
     const std::string& Scratch() const { return m_scratch; }
-    // The image's path, as for one disc.
+    // The image's path, as for one disc, and what a disc holds where the playlist is split.
     const std::string& Image() const { return m_settings.image; }
+    const std::optional<unsigned long long>& Capacity() const { return m_settings.capacity; }
     // The scratch folder is this job's from now on (it goes with the job): what a job killed on its
     // way left there goes; the report says what had to stay.
     platform::ClearReport TakeScratch();
