@@ -13,6 +13,7 @@
 #include "disc/DiscBurner.h"
 #include "disc/DiscJob.h"
 #include "disc/DiscSplit.h"
+#include "platform/Interruption.h"
 #include "support/AudioMaker.h"
 #include "support/ProgramRun.h"
 #include "support/RecordingWindow.h"
@@ -415,6 +416,34 @@ TEST_F(DiscImageTest, KilledWhileWritingLeavesNoImage)
         EXPECT_EQ(Extracted(m_temp / "Road.iso", "/3.mp3", m_temp / "back"), std::string(1500000, 'd'));
         fs::remove(m_temp / "Road.iso");
     }
+}
+
+// Stop while an image is written ends the job between files, with no image, no temporary and no
+// scratch folder left, and says so.
+TEST_F(DiscImageTest, StopWhileWritingLeavesNothing)
+{
+    struct StoppingWindow : CRecordingWindow
+    {
+        void AppendText(const std::string& s) override
+        {
+            CRecordingWindow::AppendText(s);
+            if (s.starts_with("Writing the disc image")) {
+                platform::Interruption::Request(); // the user presses Stop
+            }
+        }
+    } window;
+    CZobrelApp app(window, m_questions);
+    for (int i = 0; i < 3; ++i) {
+        m_temp.Write("music/" + std::to_string(i) + ".mp3", std::string(100000, static_cast<char>('a' + i)));
+    }
+    const JobOutcome outcome = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/0.mp3\nmusic/1.mp3\nmusic/2.mp3\n"));
+    platform::Interruption::Clear();
+    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+    EXPECT_NE(window.Logged().find("Stopped by an interruption while the disc image " + m_temp / "Road.iso"),
+        std::string::npos)
+        << window.Logged();
+    EXPECT_FALSE(fs::exists(m_temp / "Road.iso"));
+    EXPECT_EQ(Leftovers(m_temp.Path()), std::vector<std::string> {});
 }
 
 // About 2 GB of songs (sparse files: the plan reads no byte) over CDs: three discs, each within a
