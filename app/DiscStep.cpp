@@ -25,6 +25,7 @@ std::unique_ptr<CDiscStep> CDiscStep::Open(const CJobSettings& settings, const s
     disc.image = target.substr(0, target.size() - 1) + ".iso";
     disc.volume = playlistName;
     disc.isoLevel = settings.Player().value_or(PlayerProfile {}).letters == PlayerProfile::Letters::kOld ? 1 : 2;
+    disc.verify = settings.m_bVerifyCopies;
     disc.burn = settings.m_bBurn;
     disc.drive = settings.m_strBurnDrive;
     return std::make_unique<CDiscStep>(std::move(disc), window, questions);
@@ -124,6 +125,17 @@ void CDiscStep::ImageWritten(const std::string&)
     m_window.ShowProgressMessage(MessageCatalogue::kDone);
 }
 
+void CDiscStep::VerifyingImage(const std::string&)
+{
+    m_window.AppendMessage(MessageCatalogue::kVerifying);
+    m_window.MarkProgressBase();
+}
+
+void CDiscStep::ImageVerified(const std::string&)
+{
+    m_window.ShowProgressMessage(MessageCatalogue::kDone);
+}
+
 bool CDiscStep::NextDisc(const std::string& image, const std::string& drive)
 {
     return m_questions.AskYesNo(Format(MessageCatalogue::kNextDisc, m_window.Shown(image), m_window.Shown(drive)))
@@ -173,6 +185,10 @@ void CDiscStep::Fail(const CDiscJob::Failure& failure)
         break;
     case Kind::kStopped:
         m_window.FailWithText(Format(MessageCatalogue::kImageStopped, path));
+        break;
+    case Kind::kDiffers:
+        m_window.FailWithText(Format(
+            MessageCatalogue::kCopiesDiffer, static_cast<int>(failure.bytes), path, m_window.Shown(failure.reason)));
         break;
     case Kind::kNoDrive:
         m_window.FailWithText(Format(MessageCatalogue::kNoDrive, path));

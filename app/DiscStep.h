@@ -62,6 +62,8 @@ public:
     void WritingImage(const std::string& image, unsigned long long bytes) override;
     void ImageProgress(unsigned long long written, unsigned long long bytes) override;
     void ImageWritten(const std::string& image) override;
+    void VerifyingImage(const std::string& image) override;
+    void ImageVerified(const std::string& image) override;
     bool NextDisc(const std::string& image, const std::string& drive) override;
     void Burning(const std::string& image, const std::string& drive) override;
     void BurnProgress(double share) override;
@@ -74,5 +76,5 @@ private:
     CJobQuestions& m_questions;
     CDiscJob m_disc;
     CImageDestination m_destination {0};
-    int m_shownShare = -1;                        // the last share shown, in percent
+    int m_shownShare = -1; // the last share shown, in percent
 };

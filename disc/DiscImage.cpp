@@ -17,6 +17,8 @@
 #include <libisofs/libisofs.h>
 
 #include "ImageLayout.h"
+#include "platform/CopyVerifier.h"
+#include "platform/Interruption.h"
 
 namespace {
 
@@ -351,6 +353,73 @@ int CDiscImage::Write(const std::string& path, const std::string& temporary,
     return status;
 }
 
+struct CDiscImage::DataFile
+{
+    std::string path;
+    unsigned long long size = 0;
+};
+
+// The files whose data the image holds, in the order of their data, each once (the library stores
+// a file that is added twice once), and what their data takes in whole sectors. A file that could
+// not be read when added: one file with no path.
+std::vector<CDiscImage::DataFile> CDiscImage::DataFiles(unsigned long long& bytes) const
+{
+    std::vector<DataFile> data;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    bytes = 0;
+    for (const Image::File& file : m_image->files) {
+        if (file.path.empty()) {
+            return {DataFile {}};
+        }
+        if (file.size > 0 && seen.insert({file.device, file.inode}).second) {
+            data.push_back({file.path, file.size});
+            bytes += (file.size + kSector - 1) / kSector * kSector;
+        }
+    }
+    return data;
+}
+
+std::vector<std::string> CDiscImage::Differing(const std::string& path, int& error)
+{
+    error = 0;
+    unsigned long long dataBytes = 0;
+    const std::vector<DataFile> data = DataFiles(dataBytes);
+    std::vector<std::string> differing;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat image
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &image) != 0) {
+        error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return differing;
+    }
+    // The image's records as the disk gives them back.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    const auto size = static_cast<unsigned long long>(image.st_size);
+    CImageLayout layout;
+    const bool read = dataBytes <= size
+        && layout.Read([fd](unsigned char* buffer, int bytes) { return static_cast<int>(::read(fd, buffer, bytes)); },
+            size - dataBytes);
+    ::close(fd);
+    const std::vector<CImageLayout::Extent> extents = read ? layout.Extents() : std::vector<CImageLayout::Extent> {};
+    platform::CopyVerifier verifier;
+    for (size_t i = 0; i < data.size(); ++i) {
+        const int failed
+            = i < extents.size() ? verifier.VerifyWithin(data[i].path, path, extents[i].offset, data[i].size) : EIO;
+        if (failed == EINTR && platform::Interruption::Requested()) {
+            error = EINTR;
+            return differing;
+        }
+        if (failed != 0) {
+            differing.push_back(data[i].path);
+        }
+    }
+    return differing;
+}
+
 int CDiscImage::WriteThroughLibrary(
     int fd, const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop)
 {
@@ -362,19 +431,10 @@ int CDiscImage::WriteThroughLibrary(
 int CDiscImage::WriteHeadAndCopy(
     int fd, const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop)
 {
-    // The files whose data the image holds, in the order of their data, each once (the library
-    // stores a file that is added twice once).
-    std::vector<const Image::File*> data;
-    std::set<std::pair<dev_t, ino_t>> seen;
     unsigned long long dataBytes = 0;
-    for (const Image::File& file : m_image->files) {
-        if (file.path.empty()) {
-            return kLaidOutOtherwise;
-        }
-        if (file.size > 0 && seen.insert({file.device, file.inode}).second) {
-            data.push_back(&file);
-            dataBytes += (file.size + kSector - 1) / kSector * kSector;
-        }
+    const std::vector<DataFile> data = DataFiles(dataBytes);
+    if (data.size() == 1 && data.front().path.empty()) {
+        return kLaidOutOtherwise;
     }
     int error = 0;
     const Source source = m_image->Start(false, error);
@@ -393,10 +453,10 @@ int CDiscImage::WriteHeadAndCopy(
     }
     unsigned long long at = size - dataBytes;
     for (size_t i = 0; i < extents.size(); ++i) {
-        if (extents[i].offset != at || extents[i].size != data[i]->size) {
+        if (extents[i].offset != at || extents[i].size != data[i].size) {
             return kLaidOutOtherwise;
         }
-        at += (data[i]->size + kSector - 1) / kSector * kSector;
+        at += (data[i].size + kSector - 1) / kSector * kSector;
     }
     if (at != size) {
         return kLaidOutOtherwise;
@@ -410,10 +470,10 @@ int CDiscImage::WriteHeadAndCopy(
         if (stop && stop()) {
             return ECANCELED;
         }
-        if (const int failed = CopyFileInto(data[i]->path, data[i]->size, fd, extents[i].offset); failed != 0) {
+        if (const int failed = CopyFileInto(data[i].path, data[i].size, fd, extents[i].offset); failed != 0) {
             return failed;
         }
-        done = extents[i].offset + data[i]->size;
+        done = extents[i].offset + data[i].size;
         // The disk is asked to write what was copied as it goes, a few megabytes at a time, so that
         // the flush at the end has little left to do.
         if (done - asked >= kWriteBackStep || i + 1 == extents.size()) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // An ISO 9660 image with Joliet and Rock Ridge, made with libisofs from files on the disk: each
 // file added takes its place in the image's data in the order it was added (its sort weight), so
@@ -40,6 +41,11 @@ public:
     int Write(const std::string& path, const std::string& temporary,
         const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop, std::string& reason);
 
+    // Reads the image written at path back from the disk and compares each file's data with the
+    // file it came from: the files whose data differs (or cannot be read back), in the order of
+    // their data. error: why the image itself could not be read (EINTR when Stop was asked for).
+    std::vector<std::string> Differing(const std::string& path, int& error);
+
 private:
     // The image was laid out otherwise than the head-and-copy writing expects.
     static constexpr int kLaidOutOtherwise = -0x7fff;
@@ -50,5 +56,7 @@ private:
         int fd, const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop);
 
     struct Image;
+    struct DataFile;
+    std::vector<DataFile> DataFiles(unsigned long long& bytes) const;
     std::unique_ptr<Image> m_image;
 };

@@ -1,6 +1,7 @@
 #include "DiscJob.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "DiscBurner.h"
 #include "DiscImage.h"
@@ -201,7 +202,31 @@ CDiscJob::Failure CDiscJob::Write(const std::vector<DiscFile>& files, const std:
         }
         m_images.push_back(path);
         m_listener.ImageWritten(path);
+        if (m_settings.verify) {
+            if (Failure failure = Verify(*image, path); failure.kind != Failure::Kind::kNone) {
+                return failure;
+            }
+        }
     }
+    return {};
+}
+
+// The image read back from the disk, each song's data compared with the song.
+CDiscJob::Failure CDiscJob::Verify(CDiscImage& image, const std::string& path)
+{
+    m_listener.VerifyingImage(path);
+    int error = 0;
+    const std::vector<std::string> differing = image.Differing(path, error);
+    if (error == EINTR) {
+        return {Failure::Kind::kStopped, path, {}};
+    }
+    if (error != 0) {
+        return {Failure::Kind::kNotWritten, path, std::strerror(error)};
+    }
+    if (!differing.empty()) {
+        return {Failure::Kind::kDiffers, path, differing.front(), differing.size()};
+    }
+    m_listener.ImageVerified(path);
     return {};
 }
 

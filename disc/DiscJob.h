@@ -18,6 +18,7 @@ struct DiscJobSettings
     std::string volume;                         // the volume name, as the playlist is named
     int isoLevel = 2;                           // 1: 8.3 names, for old players
     std::optional<unsigned long long> capacity; // what a disc holds; none: one image
+    bool verify = false;                        // each image read back and compared with its songs
     bool burn = false;                          // each image burned onto a disc
     std::string drive;                          // where; empty: the first drive found
 };
@@ -38,6 +39,9 @@ public:
         virtual void WritingImage(const std::string& image, unsigned long long bytes) = 0;
         virtual void ImageProgress(unsigned long long written, unsigned long long bytes) = 0;
         virtual void ImageWritten(const std::string& image) = 0;
+        // The image is read back from the disk and compared with its songs; then it was found whole.
+        virtual void VerifyingImage(const std::string& image) = 0;
+        virtual void ImageVerified(const std::string& image) = 0;
         // Whether the user put a blank disc for the image into the drive (every disc after the first).
         virtual bool NextDisc(const std::string& image, const std::string& drive) = 0;
         virtual void Burning(const std::string& image, const std::string& drive) = 0;
@@ -55,6 +59,7 @@ public:
             kNoRoom,
             kNotWritten,
             kStopped,
+            kDiffers, // reason: the first song whose data differs; bytes: how many do
             kNoDrive,
             kNotBurned,
             kStoppedBeforeBurning
@@ -110,6 +115,7 @@ private:
     std::unique_ptr<CDiscImage> Compose(
         const std::vector<DiscFile>& files, size_t first, size_t last, std::string& reason) const;
     Failure Write(const std::vector<DiscFile>& files, const std::vector<DiscPart>& discs);
+    Failure Verify(CDiscImage& image, const std::string& path);
     Failure Burn();
 
     DiscJobSettings m_settings;

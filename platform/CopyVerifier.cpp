@@ -1,5 +1,6 @@
 #include "CopyVerifier.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -66,6 +67,52 @@ int CopyVerifier::Verify(const std::string& song, const std::string& copy)
     // The copy was flushed, so its pages are clean and can all be dropped.
     ::posix_fadvise(copyFd.Get(), 0, 0, POSIX_FADV_DONTNEED);
     return Compare(songFd.Get(), copyFd.Get());
+}
+
+int CopyVerifier::VerifyWithin(
+    const std::string& song, const std::string& file, unsigned long long offset, unsigned long long size)
+{
+    const FdGuard fileFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const FdGuard songFd(::open(song.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fileFd.Get() < 0 || songFd.Get() < 0) {
+        return errno;
+    }
+    struct stat songInfo = {};
+    struct stat fileInfo = {};
+    if (::fstat(songFd.Get(), &songInfo) != 0 || ::fstat(fileFd.Get(), &fileInfo) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(songInfo.st_mode) || static_cast<unsigned long long>(songInfo.st_size) != size
+        || static_cast<unsigned long long>(fileInfo.st_size) < offset + size) {
+        return kCopyDiffers;
+    }
+    ::posix_fadvise(fileFd.Get(), static_cast<off_t>(offset), static_cast<off_t>(size), POSIX_FADV_DONTNEED);
+    if (::lseek(fileFd.Get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+        return errno;
+    }
+    return CompareBytes(songFd.Get(), fileFd.Get(), size);
+}
+
+// The next size bytes of both files, which must both have them.
+int CopyVerifier::CompareBytes(int songFd, int copyFd, unsigned long long size)
+{
+    while (size > 0) {
+        if (Interruption::Requested()) {
+            return EINTR;
+        }
+        const auto wanted = static_cast<size_t>(std::min<unsigned long long>(size, kBufferSize));
+        const ssize_t songBytes = ReadFull(songFd, m_songBuffer.get(), wanted);
+        const ssize_t copyBytes = songBytes < 0 ? 0 : ReadFull(copyFd, m_copyBuffer.get(), wanted);
+        if (songBytes < 0 || copyBytes < 0) {
+            return errno;
+        }
+        if (static_cast<size_t>(songBytes) != wanted || static_cast<size_t>(copyBytes) != wanted
+            || std::memcmp(m_songBuffer.get(), m_copyBuffer.get(), wanted) != 0) {
+            return kCopyDiffers;
+        }
+        size -= wanted;
+    }
+    return 0;
 }
 
 int CopyVerifier::Compare(int songFd, int copyFd)

@@ -21,8 +21,14 @@ public:
     // else the system's error number (EINTR when an interruption was requested meanwhile).
     int Verify(const std::string& song, const std::string& copy);
 
+    // The same for a song whose copy stands inside a larger file (a disc image) from offset on,
+    // size bytes of it; the song must be that size. The file's cached pages there are dropped first.
+    int VerifyWithin(
+        const std::string& song, const std::string& file, unsigned long long offset, unsigned long long size);
+
 private:
     int Compare(int songFd, int copyFd);
+    int CompareBytes(int songFd, int copyFd, unsigned long long size);
 
     std::unique_ptr<char[]> m_songBuffer;
     std::unique_ptr<char[]> m_copyBuffer;

@@ -446,6 +446,41 @@ TEST_F(DiscImageTest, StopWhileWritingLeavesNothing)
     EXPECT_EQ(Leftovers(m_temp.Path()), std::vector<std::string> {});
 }
 
+// With copies read back, each image is read back from the disk and each song's data compared with
+// the song: an image whose data the disk gives back otherwise fails the job, naming the song.
+TEST_F(DiscImageTest, ImageReadBackAndCompared)
+{
+    struct DamagingWindow : CRecordingWindow
+    {
+        std::string image;
+        bool damage = false;
+        void AppendMessage(int n) override
+        {
+            CRecordingWindow::AppendMessage(n);
+            if (n == 36 && damage) { // "Verifying copies... ": the disk spoils a byte of the last song
+                const int fd = ::open(image.c_str(), O_WRONLY);
+                ASSERT_GE(fd, 0);
+                EXPECT_EQ(::pwrite(fd, "X", 1, static_cast<off_t>(fs::file_size(image) - 2048 - 10)), 1);
+                ::close(fd);
+            }
+        }
+    } window;
+    window.image = m_temp / "Road.iso";
+    CZobrelApp app(window, m_questions);
+    TestProfile::StoreRawInt("verify copies", 1);
+    m_temp.Write("music/a.mp3", std::string(100000, 'a'));
+    m_temp.Write("music/b.mp3", std::string(90000, 'b'));
+    const std::string playlist = m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n");
+    ASSERT_EQ(app.ProcessPlaylist(playlist).end, JobOutcome::End::kFinished) << window.Logged();
+    EXPECT_NE(window.Logged().find("AppendMessage(36)"), std::string::npos) << window.Logged();
+
+    window.damage = true;
+    window.log.clear();
+    EXPECT_EQ(app.ProcessPlaylist(playlist).end, JobOutcome::End::kStopped);
+    EXPECT_NE(window.Logged().find("not what was written"), std::string::npos) << window.Logged();
+    EXPECT_NE(window.Logged().find(m_temp / "music/b.mp3"), std::string::npos) << window.Logged();
+}
+
 // About 2 GB of songs (sparse files: the plan reads no byte) over CDs: three discs, each within a
 // CD's 360,000 sectors by the image library's own count, each as full as the next song lets it be;
 // the running sum never promises a disc smaller than the library makes it.
@@ -469,12 +504,14 @@ TEST(DiscSplitTest, TwoGigabytesOverCds)
         void WritingImage(const std::string&, unsigned long long) override { }
         void ImageProgress(unsigned long long, unsigned long long) override { }
         void ImageWritten(const std::string&) override { }
+        void VerifyingImage(const std::string&) override { }
+        void ImageVerified(const std::string&) override { }
         bool NextDisc(const std::string&, const std::string&) override { return false; }
         void Burning(const std::string&, const std::string&) override { }
         void BurnProgress(double) override { }
         void Burned(const std::string&) override { }
     } listener;
-    const CDiscJob job({temp / "Road.iso", "Road", 2, kCd, false, {}}, listener);
+    const CDiscJob job({temp / "Road.iso", "Road", 2, kCd, false, false, {}}, listener);
     CDiscJob::Failure failure;
     const std::vector<DiscPart> discs = job.Split(files, failure);
     ASSERT_EQ(discs.size(), 3U) << failure.reason;
