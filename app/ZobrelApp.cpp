@@ -310,7 +310,9 @@ bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job, std::opt
     job.target = disc ? disc->Scratch() : job.target;
     Plan(settings, job);
     if (disc) {
-        disc->Check(job);
+        if (!disc->Check(job)) {
+            return false;
+        }
         if (discs != nullptr) {
             *discs = disc->Preview(job);
         }

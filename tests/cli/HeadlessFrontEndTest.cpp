@@ -451,6 +451,12 @@ TEST_F(HeadlessRun, DryRunListsTheDiscs)
                   + size("Road (2 of 2).iso") + "\n"),
         std::string::npos)
         << planned;
+
+    // A song larger than a disc is named by the dry run as by the job.
+    m_temp.Write("music/big.mp3", std::string(2 << 20, 'b'));
+    EXPECT_EQ(Run({"--dry-run", "--disc", "1M", Playlist({"-1.mp3", "-big.mp3"})}), HeadlessFrontEnd::kStoppedEarly);
+    EXPECT_NE(m_out.str().find("big.mp3 takes 2.0 MiB, more than a disc holds (1.0 MiB)"), std::string::npos)
+        << m_out.str();
 }
 
 // A burn onto the pseudo-drive of a file is told as it goes, with the read-back's result; a second
