@@ -22,10 +22,15 @@ CImageDestination::CImageDestination(size_t songs)
     : m_sources(songs)
 { }
 
+// The song must still be there and readable in its turn, as for a copy: one that is gone fails
+// alone, where the image library would fail the whole image on it.
 int CImageDestination::TakeAsItIs(size_t index, const std::string& song, const std::string&, platform::FileCopier&)
 {
-    m_sources[index] = song;
-    return 0;
+    const int error = platform::OpensForReading(song);
+    if (error == 0) {
+        m_sources[index] = song;
+    }
+    return error;
 }
 
 std::vector<DiscFile> CImageDestination::PlannedFiles(const JobPlan& job)

@@ -64,6 +64,17 @@ std::optional<SourceFile> RegularFile(const std::string& path)
     return SourceFileOf(info);
 }
 
+int OpensForReading(const std::string& path)
+{
+    // Non-blocking, so that a FIFO is told apart instead of waited on.
+    const FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info = {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0) {
+        return errno;
+    }
+    return S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : kNotARegularFile;
+}
+
 std::optional<SourceFile> RegularFileItself(const std::string& path)
 {
     struct stat info = {};

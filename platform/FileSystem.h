@@ -35,6 +35,10 @@ SourceFile SourceFileOf(const struct stat& info);
 // The regular file (or the file a link leads to) at the path; nothing for anything else.
 std::optional<SourceFile> RegularFile(const std::string& path);
 
+// 0 when the path names a regular file (or a link to one) that can be opened for reading, as a
+// copy opens its song; else EISDIR, kNotARegularFile (FileError.h), or why it could not be opened.
+int OpensForReading(const std::string& path);
+
 // The regular file that stands at the path itself, a symbolic link not followed; nothing else.
 std::optional<SourceFile> RegularFileItself(const std::string& path);
 

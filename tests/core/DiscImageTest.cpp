@@ -418,6 +418,32 @@ TEST_F(DiscImageTest, KilledWhileWritingLeavesNoImage)
     }
 }
 
+// A song that is gone by its turn fails alone, as in the folder job: the image holds the others.
+TEST_F(DiscImageTest, SongGoneByItsTurnFailsAlone)
+{
+    struct RemovingWindow : CRecordingWindow
+    {
+        std::string song;
+        void AppendMessage(int n) override
+        {
+            CRecordingWindow::AppendMessage(n);
+            if (n == 13) { // "Copying files... ": the song goes meanwhile
+                fs::remove(song);
+            }
+        }
+    } window;
+    window.song = m_temp / "music/b.mp3";
+    CZobrelApp app(window, m_questions);
+    m_temp.Write("music/a.mp3", std::string(10000, 'a'));
+    m_temp.Write("music/b.mp3", std::string(10000, 'b'));
+    m_temp.Write("music/c.mp3", std::string(10000, 'c'));
+    const JobOutcome outcome = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\nmusic/c.mp3\n"));
+    EXPECT_EQ(outcome.copied, 2) << window.Logged();
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_NE(window.Logged().find("NoteCopyFailure(" + m_temp / "music/b.mp3"), std::string::npos) << window.Logged();
+    EXPECT_EQ(FilesInDataOrder(m_temp / "Road.iso"), (std::vector<std::string> {"/1_a.mp3", "/3_c.mp3"}));
+}
+
 // Stop while an image is written ends the job between files, with no image, no temporary and no
 // scratch folder left, and says so.
 TEST_F(DiscImageTest, StopWhileWritingLeavesNothing)
