@@ -331,7 +331,8 @@ int CDiscImage::Write(const std::string& path, const std::string& temporary,
     // The image library lays the image out and hands out its head; the files' data goes from each
     // file straight into place, copied by the kernel. Where the image is laid out otherwise than
     // that expects, the library writes the whole image.
-    int status = WriteHeadAndCopy(fd, written, stop);
+    std::string failedFile;
+    int status = WriteHeadAndCopy(fd, written, stop, failedFile);
     if (status == kLaidOutOtherwise) {
         status = ::ftruncate(fd, 0) == 0 ? WriteThroughLibrary(fd, written, stop) : errno;
     }
@@ -346,9 +347,12 @@ int CDiscImage::Write(const std::string& path, const std::string& temporary,
     }
     if (status != 0) {
         ::unlink(temporary.c_str());
-        reason = status == kReadError ? "libisofs could not read a file of the image"
+        reason = status == kReadError ? "a file of the image could not be read whole"
             : status < 0              ? Message(status)
                                       : std::strerror(status);
+        if (!failedFile.empty()) {
+            reason = failedFile + ": " + reason;
+        }
     }
     return status;
 }
@@ -428,8 +432,8 @@ int CDiscImage::WriteThroughLibrary(
     return source ? Copy(*source, fd, written, stop) : (error != 0 ? error : ISO_OUT_OF_MEM);
 }
 
-int CDiscImage::WriteHeadAndCopy(
-    int fd, const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop)
+int CDiscImage::WriteHeadAndCopy(int fd, const std::function<void(unsigned long long)>& written,
+    const std::function<bool()>& stop, std::string& failedFile)
 {
     unsigned long long dataBytes = 0;
     const std::vector<DataFile> data = DataFiles(dataBytes);
@@ -471,6 +475,7 @@ int CDiscImage::WriteHeadAndCopy(
             return ECANCELED;
         }
         if (const int failed = CopyFileInto(data[i].path, data[i].size, fd, extents[i].offset); failed != 0) {
+            failedFile = data[i].path;
             return failed;
         }
         done = extents[i].offset + data[i].size;

@@ -50,8 +50,9 @@ private:
     // The image was laid out otherwise than the head-and-copy writing expects.
     static constexpr int kLaidOutOtherwise = -0x7fff;
 
-    int WriteHeadAndCopy(
-        int fd, const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop);
+    // failedFile: the file whose data could not be copied, where one could not.
+    int WriteHeadAndCopy(int fd, const std::function<void(unsigned long long)>& written,
+        const std::function<bool()>& stop, std::string& failedFile);
     int WriteThroughLibrary(
         int fd, const std::function<void(unsigned long long)>& written, const std::function<bool()>& stop);
 

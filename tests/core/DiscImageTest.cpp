@@ -1,6 +1,7 @@
 #include "disc/DiscImage.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -505,6 +506,28 @@ TEST_F(DiscImageTest, ImageReadBackAndCompared)
     EXPECT_EQ(app.ProcessPlaylist(playlist).end, JobOutcome::End::kStopped);
     EXPECT_NE(window.Logged().find("not what was written"), std::string::npos) << window.Logged();
     EXPECT_NE(window.Logged().find(m_temp / "music/b.mp3"), std::string::npos) << window.Logged();
+}
+
+// A song that cannot be read while the image is written fails the image, naming the song; nothing
+// of the image is left, and the songs stand as they were.
+TEST_F(DiscImageTest, ReadErrorWhileWritingNamesTheSong)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the fault library does not go with the address sanitizer";
+#endif
+    m_temp.Write("music/a.mp3", std::string(100000, 'a'));
+    m_temp.Write("music/b.mp3", std::string(100000, 'b'));
+    const std::string playlist = m_temp.Write("Road.m3u", "music/a.mp3\nmusic/b.mp3\n");
+    const ProgramRun run = ProgramRun::Of({"--headless", "--image", "--no-split", playlist}, m_temp / "config",
+        {"ZOBREL_FAULT=copy_file_range:2:" + std::to_string(EIO)});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.out.find("Can't write the disc image " + m_temp / "Road.iso: " + m_temp / "music/b.mp3"
+                  + ": Input/output error. Nothing of it was left."),
+        std::string::npos)
+        << run.out;
+    EXPECT_FALSE(fs::exists(m_temp / "Road.iso"));
+    EXPECT_EQ(Leftovers(m_temp.Path()), std::vector<std::string> {});
+    EXPECT_EQ(ReadWholeFile(m_temp / "music/b.mp3"), std::string(100000, 'b'));
 }
 
 // About 2 GB of songs (sparse files: the plan reads no byte) over CDs: three discs, each within a
