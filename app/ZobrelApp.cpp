@@ -185,7 +185,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     if (!disc && !Flush(job, executor, flush, manifestError)) {
         return outcome;
     }
-    const std::string place = disc ? disc->Place() : Shown(job.target);
+    const std::string place = Shown(disc ? disc->Image() : job.target);
     if (stop != CPlanExecutor::Stop::kNone) {
         ShowStop(stop, executor, reporter, outcome, place, disc != nullptr);
         return outcome;

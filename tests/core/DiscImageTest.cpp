@@ -445,32 +445,47 @@ TEST_F(DiscImageTest, SongGoneByItsTurnFailsAlone)
     EXPECT_EQ(FilesInDataOrder(m_temp / "Road.iso"), (std::vector<std::string> {"/1_a.mp3", "/3_c.mp3"}));
 }
 
-// Stop while an image is written ends the job between files, with no image, no temporary and no
-// scratch folder left, and says so.
-TEST_F(DiscImageTest, StopWhileWritingLeavesNothing)
+// Stop while the songs have their turns, or while the image is written, ends the job between
+// files, with no image, no temporary and no scratch folder left, and says so.
+TEST_F(DiscImageTest, StopLeavesNothing)
 {
     struct StoppingWindow : CRecordingWindow
     {
+        std::string when;
         void AppendText(const std::string& s) override
         {
             CRecordingWindow::AppendText(s);
-            if (s.starts_with("Writing the disc image")) {
+            if (s.starts_with(when)) {
                 platform::Interruption::Request(); // the user presses Stop
             }
         }
-    } window;
-    CZobrelApp app(window, m_questions);
+        void AppendMessage(int n) override
+        {
+            CRecordingWindow::AppendMessage(n);
+            if (n == 13 && when == "Copying files... ") {
+                platform::Interruption::Request();
+            }
+        }
+    };
     for (int i = 0; i < 3; ++i) {
         m_temp.Write("music/" + std::to_string(i) + ".mp3", std::string(100000, static_cast<char>('a' + i)));
     }
-    const JobOutcome outcome = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/0.mp3\nmusic/1.mp3\nmusic/2.mp3\n"));
-    platform::Interruption::Clear();
-    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
-    EXPECT_NE(window.Logged().find("Stopped by an interruption while the disc image " + m_temp / "Road.iso"),
-        std::string::npos)
-        << window.Logged();
-    EXPECT_FALSE(fs::exists(m_temp / "Road.iso"));
-    EXPECT_EQ(Leftovers(m_temp.Path()), std::vector<std::string> {});
+    const std::string playlist = m_temp.Write("Road.m3u", "music/0.mp3\nmusic/1.mp3\nmusic/2.mp3\n");
+    for (const char* when : {"Copying files... ", "Writing the disc image"}) {
+        SCOPED_TRACE(when);
+        StoppingWindow window;
+        window.when = when;
+        CZobrelApp app(window, m_questions);
+        const JobOutcome outcome = app.ProcessPlaylist(playlist);
+        platform::Interruption::Clear();
+        EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+        EXPECT_NE(window.Logged().find(
+                      "Stopped by an interruption while the disc image " + m_temp / "Road.iso" + " was written."),
+            std::string::npos)
+            << window.Logged();
+        EXPECT_FALSE(fs::exists(m_temp / "Road.iso"));
+        EXPECT_EQ(Leftovers(m_temp.Path()), std::vector<std::string> {});
+    }
 }
 
 // With copies read back, each image is read back from the disk and each song's data compared with
