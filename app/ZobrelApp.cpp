@@ -465,7 +465,8 @@ bool CZobrelApp::PrepareTarget(const JobPlan& job)
 CPlanExecutor::Stop CZobrelApp::CarryOut(
     const JobPlan& job, CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome)
 {
-    CopyProgress progress {0, static_cast<int>(job.copies->songs.size()), 0, job.copies->BytesToWrite(job.songs)};
+    CopyProgress progress {
+        0, static_cast<int>(job.copies->songs.size()), 0, job.copies->BytesToWrite(job.songs, executor.MakesCopies())};
     platform::FileCopier copier; // after the progress, which it reports to until it goes
     copier.OnBytesWritten([this, &progress](unsigned long long bytes) {
         progress.bytesOnDisk += bytes;

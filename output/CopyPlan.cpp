@@ -265,11 +265,11 @@ bool CCopyPlan::ChangesNothing() const
             [](const PlannedSong& song) { return song.action == PlannedSong::Action::kKeep && !song.restaged; });
 }
 
-unsigned long long CCopyPlan::BytesToWrite(const FoundSongs& found) const
+unsigned long long CCopyPlan::BytesToWrite(const FoundSongs& found, bool copies) const
 {
     unsigned long long bytes = 0;
     for (const PlannedSong& planned : songs) {
-        if (planned.Made()) {
+        if (planned.Made() && (copies || planned.action == PlannedSong::Action::kConvert)) {
             bytes += LikelyBytes(planned, found);
         }
     }

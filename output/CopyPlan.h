@@ -96,8 +96,9 @@ public:
 
     // True when carrying the plan out leaves the folder as it is: every copy kept where it stands.
     bool ChangesNothing() const;
-    // About the bytes that copies and conversions will write.
-    unsigned long long BytesToWrite(const FoundSongs& found) const;
+    // About the bytes that copies and conversions will write; without copies, those of the
+    // conversions alone (a disc image takes the songs copied as they are from their own files).
+    unsigned long long BytesToWrite(const FoundSongs& found, bool copies = true) const;
     // About the bytes that the song's copy takes, for the progress before it is made.
     unsigned long long LikelyBytes(const PlannedSong& planned, const FoundSongs& found) const;
     // The most bytes that the copy of a planned song may take.

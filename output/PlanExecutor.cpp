@@ -122,6 +122,11 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
     return Stop::kNone;
 }
 
+bool CPlanExecutor::MakesCopies() const
+{
+    return m_destination.MakesCopies();
+}
+
 // Some FAT drivers answer a write that finds no room with EPERM (or EIO): a copy that failed so on a
 // device with less room left than the copy takes is a full disk.
 bool CPlanExecutor::IsDiskFull(int error, unsigned long long bytes) const

@@ -54,6 +54,8 @@ public:
     // Every song in its turn. A song that is gone or no longer what the search found is a failed
     // copy; a full disk, an interruption or a device that stops answering ends the loop.
     Stop CarryOut(platform::FileCopier& copier, CopyProgress& progress, JobOutcome& outcome);
+    // Whether the songs taken as they are are copied into the folder (not so for a disc image).
+    bool MakesCopies() const;
     // Why the device stopped answering, when it did.
     int DeviceError() const { return m_deviceError; }
 

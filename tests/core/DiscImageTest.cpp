@@ -372,6 +372,11 @@ TEST_F(DiscImageTest, ConvertedAndRetaggedSongsHoldWhatTheFolderJobMakes)
     const std::string image = m_temp / "Road.iso";
     const std::vector<std::string> files = FilesInDataOrder(image);
     ASSERT_EQ(files.size(), 3U) << Xorriso("-indev '" + image + "' -ls /");
+    // The progress counts what the job makes, the conversions: it ends whole, not waiting on the
+    // song taken as it is, which no copy is made of.
+    ASSERT_TRUE(m_window.lastProgress);
+    EXPECT_EQ(m_window.lastProgress->Share(), 1.0);
+    EXPECT_FALSE(m_window.lastProgress->Writing());
 
     TestProfile::StoreRawInt("write image", 0);
     TestProfile::StoreRaw("target directory", m_temp / "Folder");

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/JobQuestions.h"
 #include "app/StatusWindow.h"
+#include "output/CopyProgress.h"
 
 // A job window that keeps a log of every operation the job calls, with its argument, and the
 // status text as a window would show it.
@@ -22,12 +24,14 @@ public:
     void FinishJob() override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
     void NoteLeftOut(const std::vector<std::string>& songs) override;
+    void NoteProgress(const CopyProgress& progress) override { lastProgress = progress; }
 
     std::vector<std::string> log;
 
     // The log, a line an operation, for a failed test's message.
     std::string Logged() const;
     std::vector<std::string> statusWhileCopying; // the status text at each ShowProgress
+    std::optional<CopyProgress> lastProgress;
     bool acknowledgeShown = false;
     bool inputEnabled = true;
 
