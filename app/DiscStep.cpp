@@ -108,16 +108,34 @@ std::string CDiscStep::Place() const
     return place;
 }
 
-void CDiscStep::WritingImage(const std::string& image, unsigned long long bytes)
+// A step's line, whose share done follows it until its "done".
+void CDiscStep::BeginLine(const std::string& text)
 {
-    m_window.AppendText(Format(MessageCatalogue::kWritingImage, m_window.Shown(image), DiscSize::Text(bytes)));
+    m_window.AppendText(text);
     m_window.MarkProgressBase();
     m_shownShare = -1;
 }
 
+// The share done in whole percents, shown as it changes: a terminal that keeps every line gets
+// at most a hundred.
+void CDiscStep::ShowShare(double share)
+{
+    const int percent = static_cast<int>(share * 100);
+    if (percent != m_shownShare) {
+        m_shownShare = percent;
+        m_window.ShowProgress(std::to_string(percent) + "%");
+        m_window.Repaint();
+    }
+}
+
+void CDiscStep::WritingImage(const std::string& image, unsigned long long bytes)
+{
+    BeginLine(Format(MessageCatalogue::kWritingImage, m_window.Shown(image), DiscSize::Text(bytes)));
+}
+
 void CDiscStep::ImageProgress(unsigned long long written, unsigned long long bytes)
 {
-    BurnProgress(bytes == 0 ? 1.0 : static_cast<double>(written) / static_cast<double>(bytes));
+    ShowShare(bytes == 0 ? 1.0 : static_cast<double>(written) / static_cast<double>(bytes));
 }
 
 void CDiscStep::ImageWritten(const std::string&)
@@ -144,21 +162,12 @@ bool CDiscStep::NextDisc(const std::string& image, const std::string& drive)
 
 void CDiscStep::Burning(const std::string& image, const std::string&)
 {
-    m_window.AppendText(Format(MessageCatalogue::kBurning, m_window.Shown(image)));
-    m_window.MarkProgressBase();
-    m_shownShare = -1;
+    BeginLine(Format(MessageCatalogue::kBurning, m_window.Shown(image)));
 }
 
-// The share done in whole percents, shown as it changes: a terminal that keeps every line gets
-// at most a hundred.
 void CDiscStep::BurnProgress(double share)
 {
-    const int percent = static_cast<int>(share * 100);
-    if (percent != m_shownShare) {
-        m_shownShare = percent;
-        m_window.ShowProgress(std::to_string(percent) + "%");
-        m_window.Repaint();
-    }
+    ShowShare(share);
 }
 
 void CDiscStep::Burned(const std::string&)

@@ -70,6 +70,8 @@ public:
     void Burned(const std::string& image) override;
 
 private:
+    void BeginLine(const std::string& text);
+    void ShowShare(double share);
     void Fail(const CDiscJob::Failure& failure);
 
     CJobWindow& m_window;
