@@ -32,6 +32,10 @@ std::vector<std::string> SettingSentences(const CJobSettings& settings)
             : Load(MessageCatalogue::kVbrBitrate);
         sentences.push_back(Format(MessageCatalogue::kConvertInstructions, bitrate));
     }
+    if (settings.m_nLoudness == 1 || settings.m_nLoudness == 2) {
+        sentences.push_back(Load(settings.m_nLoudness == 1 ? MessageCatalogue::kLoudnessTagsInstructions
+                                                           : MessageCatalogue::kLoudnessEvenInstructions));
+    }
     if (settings.m_bUpdateTarget) {
         sentences.push_back(Load(MessageCatalogue::kUpdateInstructions));
     }

@@ -36,6 +36,7 @@ const StoredValue kStoredValues[] = {
     {"burn", &CJobSettings::m_bBurn, 0},
     {"burn drive", &CJobSettings::m_strBurnDrive, 0},
     {"player profiles", &CJobSettings::m_strPlayerProfiles, 0},
+    {"loudness", &CJobSettings::m_nLoudness, 0},
 };
 
 template <typename... Ts>

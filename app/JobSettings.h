@@ -55,6 +55,7 @@ public:
     bool m_bBurn = false;            // the images burned onto a disc
     std::string m_strBurnDrive;      // the drive to burn on ("/dev/sr0", "stdio:FILE"); empty: the first found
     int m_nMp3Bitrate = 0;           // kbps of a constant bitrate; 0: VBR quality 2
+    int m_nLoudness = 0;             // 0 left as it is, 1 ReplayGain tags, 2 evened out in the copies
     std::string m_strTargetDir;      // empty: the folder named after the playlist, beside it
     std::string m_strPathMap;        // Windows drives and shares mapped to folders, "D:\Music=/srv/music" a line
     std::string m_strPlayer;         // the player profile the copies are made for; empty: "any"

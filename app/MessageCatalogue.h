@@ -95,6 +95,12 @@ enum Entry : int {
     kWritingImage = 83,
     kBurnedAndCompared = 84,
     kImageStopped = 85,
+    kMeasuring = 86,
+    kMeasuringStopped = 87,
+    kNotMeasured = 88,
+    kLoweredGain = 89,
+    kLoudnessTagsInstructions = 90,
+    kLoudnessEvenInstructions = 91,
 };
 
 // The text of entry n; the empty string when there is no such entry.

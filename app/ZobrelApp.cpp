@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include "DiscStep.h"
@@ -14,8 +15,11 @@
 #include "TextFormat.h"
 #include "media/ConverterModule.h"
 #include "media/SongConverter.h"
+#include "output/CopyProgress.h"
 #include "output/FolderDestination.h"
 #include "output/FolderSnapshot.h"
+#include "output/LoudnessPlan.h"
+#include "output/LoudnessSurvey.h"
 #include "output/OutputPlanner.h"
 #include "output/PlanExecutor.h"
 #include "platform/CopyVerifier.h"
@@ -60,6 +64,19 @@ bool HasMp3Ending(const std::string& path)
 {
     return path.size() >= 4 && path[path.size() - 4] == '.' && (path[path.size() - 3] | 0x20) == 'm'
         && (path[path.size() - 2] | 0x20) == 'p' && path[path.size() - 1] == '3';
+}
+
+// A stored value that names no mode leaves the loudness as it is.
+LoudnessMode LoudnessOf(const CJobSettings& settings)
+{
+    switch (settings.m_nLoudness) {
+    case 1:
+        return LoudnessMode::kTags;
+    case 2:
+        return LoudnessMode::kEven;
+    default:
+        return LoudnessMode::kOff;
+    }
 }
 
 OutputSettings OutputSettingsOf(const CJobSettings& settings)
@@ -243,7 +260,63 @@ bool CZobrelApp::Find(
         m_pMainWnd->FailWithMessage(MessageCatalogue::kNoSongThere);
         return false;
     }
+    return MeasureLoudness(settings, job);
+}
+
+// Where the job tags or evens out loudness, every song whose copy is an MP3 it makes is measured
+// first, on every core, and its copy's gain decided. False when an interruption stopped it.
+bool CZobrelApp::MeasureLoudness(const CJobSettings& settings, JobPlan& job)
+{
+    const LoudnessMode mode = LoudnessOf(settings);
+    if (mode == LoudnessMode::kOff || job.converter == nullptr) {
+        return true;
+    }
+    const auto count = static_cast<int>(std::count_if(job.songs.conversions.begin(), job.songs.conversions.end(),
+        [](const std::optional<double>& conversion) { return conversion.has_value(); }));
+    m_pMainWnd->AppendText(Format(MessageCatalogue::kMeasuring, count));
+    m_pMainWnd->MarkProgressBase();
+    CopyProgress progress;
+    progress.songsTotal = count;
+    const auto measured = LoudnessSurvey::Measure(
+        *job.converter, job.songs, std::thread::hardware_concurrency(), [&](size_t done, size_t of) {
+            m_pMainWnd->ShowProgress(std::to_string(done) + " / " + std::to_string(of));
+            progress.songsDone = static_cast<int>(done);
+            m_pMainWnd->NoteProgress(progress);
+        });
+    if (!measured) {
+        m_pMainWnd->FailWithMessage(MessageCatalogue::kMeasuringStopped);
+        return false;
+    }
+    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
+    LoudnessPlan::Decide(mode, *measured, job.songs);
     return true;
+}
+
+// The songs whose level the job could not set as it sets the others', each named.
+void CZobrelApp::ShowLoudness(const JobPlan& job)
+{
+    std::vector<std::string> unmeasured;
+    std::vector<std::string> lowered;
+    for (size_t index = 0; index < job.songs.loudness.size(); ++index) {
+        const SongLoudness& song = job.songs.loudness[index];
+        if (!song.method.empty() && !song.measured) {
+            unmeasured.push_back(job.songs.present[index]);
+        }
+        if (song.lowered) {
+            lowered.push_back(job.songs.present[index]);
+        }
+    }
+    for (const auto& [message, songs] : {std::pair {MessageCatalogue::kNotMeasured, &unmeasured},
+             std::pair {MessageCatalogue::kLoweredGain, &lowered}}) {
+        if (songs->empty()) {
+            continue;
+        }
+        std::string text = Format(message, static_cast<int>(songs->size()));
+        for (const std::string& song : *songs) {
+            text += "    " + Shown(song) + '\n';
+        }
+        m_pMainWnd->AppendText(text);
+    }
 }
 
 // The root or the home folder as the output folder is refused at once: looking through it would
@@ -297,7 +370,7 @@ bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job, std::opt
     job.songs = FindSongs(reader->GetSongs(), playlistPath, settings);
     const std::vector<std::string>& leftOut = reader->GetLeftOut();
     job.songs.leftOut.insert(job.songs.leftOut.begin(), leftOut.begin(), leftOut.end());
-    if (!SortByContent(settings, job.songs, job.converter)) {
+    if (!SortByContent(settings, job.songs, job.converter) || !MeasureLoudness(settings, job)) {
         return false;
     }
     job.target = TargetDirectoryOf(settings);
@@ -586,6 +659,7 @@ void CZobrelApp::Report(
     if (outcome.keptMissing > 0) {
         m_pMainWnd->AppendText(Format(MessageCatalogue::kKeptMissing, outcome.keptMissing));
     }
+    ShowLoudness(job);
     m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
     m_pMainWnd->AppendText('\n' + OutcomeText(outcome, job.updates, place));
     m_pMainWnd->FinishJob();
@@ -712,7 +786,9 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
     // module, their audio copied as it is.
     const std::optional<PlayerProfile> player = settings.Player();
     const bool retags = player && player->tags != PlayerProfile::Tags::kAsTheyCome;
-    if ((!settings.m_bConvertToMp3 && !retags) || songs.present.empty()) {
+    // Where the job tags or evens out loudness, MP3 songs are copied with new tags or a new level.
+    const bool levels = LoudnessOf(settings) != LoudnessMode::kOff;
+    if ((!settings.m_bConvertToMp3 && !retags && !levels) || songs.present.empty()) {
         return true;
     }
     std::string why;
@@ -739,7 +815,7 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
         }
         std::optional<double> conversion;
         if ((content.content == media::Content::kOtherAudio && settings.m_bConvertToMp3)
-            || (content.content == media::Content::kMp3 && retags)) {
+            || (content.content == media::Content::kMp3 && (retags || levels))) {
             conversion = content.seconds;
         }
         sorted.namedAsMp3.push_back(content.content == media::Content::kMp3 && !HasMp3Ending(song));

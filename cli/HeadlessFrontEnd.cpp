@@ -1,5 +1,6 @@
 #include "HeadlessFrontEnd.h"
 
+#include <cstdio>
 #include <map>
 
 #include "HeadlessOptions.h"
@@ -67,6 +68,9 @@ public:
         if (options.mp3Bitrate) {
             ProfileStore::Pin("mp3 bitrate", *options.mp3Bitrate);
         }
+        if (options.loudness) {
+            ProfileStore::Pin("loudness", *options.loudness);
+        }
         if (options.player) {
             ProfileStore::Pin("player", *options.player);
         }
@@ -110,6 +114,7 @@ bool SaveSettings(const HeadlessOptions& options)
     settings.m_bWritePlaylist = options.writePlaylist.value_or(settings.m_bWritePlaylist);
     settings.m_bConvertToMp3 = options.convertToMp3.value_or(settings.m_bConvertToMp3);
     settings.m_nMp3Bitrate = options.mp3Bitrate.value_or(settings.m_nMp3Bitrate);
+    settings.m_nLoudness = options.loudness.value_or(settings.m_nLoudness);
     settings.m_strPlayer = options.player.value_or(settings.m_strPlayer);
     settings.m_bWriteImage = options.writeImage.value_or(settings.m_bWriteImage);
     settings.m_strDisc = options.disc.value_or(settings.m_strDisc);
@@ -121,7 +126,8 @@ bool SaveSettings(const HeadlessOptions& options)
     return settings.Save();
 }
 
-const char* ActionName(PlannedSong::Action action)
+// An MP3 that gets new tags or a new level is still a copy of its song.
+const char* ActionName(PlannedSong::Action action, bool mp3)
 {
     switch (action) {
     case PlannedSong::Action::kKeep:
@@ -129,10 +135,22 @@ const char* ActionName(PlannedSong::Action action)
     case PlannedSong::Action::kRename:
         return "rename";
     case PlannedSong::Action::kConvert:
-        return "convert";
+        return mp3 ? "copy" : "convert";
     default:
         return "copy";
     }
+}
+
+// A song's loudness and the gain its copy gets: "-23.41 LUFS, gain +5.41 dB".
+std::string LoudnessText(const SongLoudness& song)
+{
+    if (!song.measured) {
+        return "loudness not measured, level kept";
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f LUFS, gain %+.2f dB%s", song.lufs, song.gainDb,
+        song.lowered ? " (lowered for the true peak)" : "");
+    return text;
 }
 
 // With a disc image: which songs go on which disc and what each image takes, exactly where the
@@ -178,8 +196,13 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
                     << " free" << (job.room.Enough() ? "" : " (not enough)") << '\n';
     }
     for (const PlannedSong& planned : job.copies->songs) {
-        streams.out << ActionName(planned.action) << '\t' << PrintableText::Escaped(job.songs.present[planned.song])
-                    << '\t' << PrintableText::Escaped(job.target + planned.name) << '\n';
+        streams.out << ActionName(planned.action, job.songs.IsMp3(planned.song)) << '\t'
+                    << PrintableText::Escaped(job.songs.present[planned.song]) << '\t'
+                    << PrintableText::Escaped(job.target + planned.name);
+        if (!job.songs.loudness.empty() && !job.songs.loudness[planned.song].method.empty()) {
+            streams.out << '\t' << LoudnessText(job.songs.loudness[planned.song]);
+        }
+        streams.out << '\n';
     }
     for (const PlannedRemoval& removal : job.copies->removals) {
         const CManifest::Copy& copy = job.copies->earlier->copies[removal.earlier];
@@ -290,6 +313,11 @@ std::string Usage()
            "  --no-convert        copy every song as it is\n"
            "  --bitrate KBPS      convert at a constant bitrate (e.g. 192) for old players;\n"
            "                      'vbr' for variable bitrate of quality 2 (about 190 kbps)\n"
+           "  --loudness MODE     off: songs keep their level; tags: MP3 copies get ReplayGain 2.0\n"
+           "                      tags (track and album, the playlist as the album); even: every\n"
+           "                      song brought to -18 LUFS in the copy itself, for players that\n"
+           "                      read no tags (converted songs before encoding, MP3s in 1.5 dB\n"
+           "                      steps of their frames' gain), true peaks kept below -1 dBTP\n"
            "  --image             write a disc image instead of the output folder: for the folder\n"
            "                      Road, Road.iso beside it (ISO 9660 with Joliet and Rock Ridge,\n"
            "                      the songs in playlist order on the disc)\n"
@@ -323,7 +351,8 @@ std::string Usage()
            "  --yes               answer yes to every question (go on past missing songs, erase an\n"
            "                      output folder that holds what Zobrel did not make)\n"
            "  --dry-run           print what becomes of each song (copy, convert, keep, rename or\n"
-           "                      remove, tab, the song's file, tab, its copy); change nothing\n"
+           "                      remove, tab, the song's file, tab, its copy; with --loudness,\n"
+           "                      tab, its loudness and gain); change nothing\n"
            "  --save              store the given settings; with no playlist, only that\n"
            "  --help              show this text\n"
            "  --version           show the version\n"
@@ -333,7 +362,7 @@ std::string Usage()
            "Settings: ~/.config/Ostrowane/zobrel.conf (target directory, ignore missing files,\n"
            "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method,\n"
            "path map, verify copies, update target, write playlist, convert to mp3, mp3 bitrate,\n"
-           "player, player profiles, write image, disc, burn, burn drive).\n"
+           "player, player profiles, write image, disc, burn, burn drive, loudness).\n"
            "See zobrel(1).\n";
 }
 

@@ -15,6 +15,7 @@ constexpr int kMinSubdirs = 1;
 constexpr int kMaxSubdirs = 1000;
 
 const std::map<std::string, int> kRenumberMethods = {{"none", 0}, {"prefix", 1}, {"replace", 2}, {"smart", 3}};
+const std::map<std::string, int> kLoudnessModes = {{"off", 0}, {"tags", 1}, {"even", 2}};
 
 std::optional<int> ParseSubdirCount(const std::string& text)
 {
@@ -109,6 +110,14 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
                 options.mp3Bitrate = ParseBitrate(value);
                 return options.mp3Bitrate.has_value();
             }},
+        {"--loudness",
+            [&](const std::string& value) {
+                const auto found = kLoudnessModes.find(value);
+                if (found != kLoudnessModes.end()) {
+                    options.loudness = found->second;
+                }
+                return found != kLoudnessModes.end();
+            }},
         {"--drive",
             [&](const std::string& value) {
                 options.burnDrive = value;
@@ -144,6 +153,7 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--player", "a player profile: any, stick, cd, old, or one of your own"},
         {"--check", "a stick or folder"},
         {"--disc", "cd, dvd, bd or a size such as 700M"},
+        {"--loudness", "off, tags or even"},
         {"--drive", "a drive to burn on, such as /dev/sr0 (or stdio:FILE for a file)"},
         {"--bitrate", "vbr or an MP3 bitrate in kbps: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 or 320"},
         {"--map",

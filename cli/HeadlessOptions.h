@@ -20,6 +20,7 @@ struct HeadlessOptions
     std::optional<bool> writePlaylist;
     std::optional<bool> convertToMp3;
     std::optional<int> mp3Bitrate;                   // 0: VBR
+    std::optional<int> loudness;                     // 0 off, 1 tags, 2 even
     std::optional<std::string> player;               // the player profile's name
     std::optional<bool> writeImage;                  // a disc image instead of the output folder
     std::optional<std::string> disc;                 // the images split to discs of this size

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "AvObjects.h"
 #include "CoverArt.h"
+#include "LoudnessMeter.h"
 #include "Mp3Retagger.h"
 #include "SongTags.h"
 #include "platform/FileError.h"
@@ -142,6 +147,36 @@ int ReadStreamInfo(AVFormatContext& song)
     return error;
 }
 
+// Opens the song and the decoder of its audio stream: 0, or FFmpeg's error and the step that met it.
+int OpenDecoder(const std::string& song, InputUPtr& input, int& stream, CodecUPtr& decoder, const char*& step)
+{
+    AVFormatContext* opened = nullptr;
+    step = "opening the song";
+    if (const int error = OpenSong(song, opened); error < 0) {
+        return error;
+    }
+    input.reset(opened);
+    step = "reading the song";
+    if (const int error = ReadStreamInfo(*opened); error < 0) {
+        return error;
+    }
+    const AVCodec* codec = nullptr;
+    step = "finding its audio";
+    stream = av_find_best_stream(opened, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (stream < 0) {
+        return stream;
+    }
+    step = "decoding";
+    decoder.reset(avcodec_alloc_context3(codec));
+    if (!decoder) {
+        return AVERROR(ENOMEM);
+    }
+    if (const int error = avcodec_parameters_to_context(decoder.get(), opened->streams[stream]->codecpar); error < 0) {
+        return error;
+    }
+    return std::min(0, avcodec_open2(decoder.get(), codec, nullptr));
+}
+
 // The output file: an MP3 muxer writing to the destination, removed again unless Finish is called.
 class OutputFile
 {
@@ -233,31 +268,9 @@ private:
 
     int OpenInput(const std::string& song, std::string& reason)
     {
-        AVFormatContext* input = nullptr;
-        if (const int error = OpenSong(song, input); error < 0) {
-            return Fail("opening the song", error, reason);
-        }
-        m_input.reset(input);
-        if (const int error = ReadStreamInfo(*input); error < 0) {
-            return Fail("reading the song", error, reason);
-        }
-        const AVCodec* decoder = nullptr;
-        m_stream = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-        if (m_stream < 0) {
-            return Fail("finding its audio", m_stream, reason);
-        }
-        m_decoder.reset(avcodec_alloc_context3(decoder));
-        if (!m_decoder) {
-            return Fail("decoding", AVERROR(ENOMEM), reason);
-        }
-        if (const int error = avcodec_parameters_to_context(m_decoder.get(), input->streams[m_stream]->codecpar);
-            error < 0) {
-            return Fail("decoding", error, reason);
-        }
-        if (const int error = avcodec_open2(m_decoder.get(), decoder, nullptr); error < 0) {
-            return Fail("decoding", error, reason);
-        }
-        return 0;
+        const char* step = "";
+        const int error = OpenDecoder(song, m_input, m_stream, m_decoder, step);
+        return error < 0 ? Fail(step, error, reason) : 0;
     }
 
     int OpenOutput(const std::string& destination, std::string& reason)
@@ -331,6 +344,7 @@ private:
             m_tags = std::string_view(m_input->iformat->name) == "wav"
                 ? SongTags::OfWave(m_input->url, m_input->metadata, stream)
                 : SongTags::Of(m_input->metadata, stream);
+            m_tags->SetLevel(m_settings.level);
         }
         return *m_tags;
     }
@@ -437,6 +451,9 @@ private:
         const int converted = swr_convert(m_resampler.get(), buffer, room,
             frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
         int error = converted < 0 ? converted : 0;
+        if (converted > 0 && m_settings.level.gainDb != 0) {
+            ApplyGain(buffer, channels, converted);
+        }
         if (converted > 0
             && av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(buffer), converted) < converted) {
             error = AVERROR(ENOMEM);
@@ -444,6 +461,37 @@ private:
         av_freep(&buffer[0]);
         av_freep(&buffer);
         return error < 0 ? Fail("resampling", error, reason) : 0;
+    }
+
+    // The song's level raised or lowered, on the samples as the encoder takes them (planar). The
+    // gain was chosen to keep the true peak below full scale; a sample that would still pass it is
+    // held there.
+    void ApplyGain(uint8_t** planes, int channels, int samples) const
+    {
+        const double factor = std::pow(10.0, m_settings.level.gainDb / 20.0);
+        const auto scale = [&](auto* plane, double lowest, double highest) {
+            for (int i = 0; i < samples; ++i) {
+                const double value = std::clamp(std::round(plane[i] * factor), lowest, highest);
+                plane[i] = static_cast<std::remove_reference_t<decltype(plane[0])>>(value);
+            }
+        };
+        for (int channel = 0; channel < channels; ++channel) {
+            switch (m_encoder->sample_fmt) {
+            case AV_SAMPLE_FMT_S32P:
+                scale(reinterpret_cast<int32_t*>(planes[channel]), INT32_MIN, INT32_MAX);
+                break;
+            case AV_SAMPLE_FMT_S16P:
+                scale(reinterpret_cast<int16_t*>(planes[channel]), INT16_MIN, INT16_MAX);
+                break;
+            default: {
+                auto* plane = reinterpret_cast<float*>(planes[channel]);
+                for (int i = 0; i < samples; ++i) {
+                    plane[i] = static_cast<float>(plane[i] * factor);
+                }
+                break;
+            }
+            }
+        }
     }
 
     // Whole encoder frames from the FIFO; at the end also the last, shorter one.
@@ -517,6 +565,133 @@ private:
     FrameUPtr m_frame;
     int64_t m_samplesEncoded = 0;
     OutputFile m_output; // last: the file is closed (and removed when unfinished) first
+};
+
+// One song decoded for its loudness: every frame of its audio stream, at its own rate and with
+// its own channels, as 32-bit floats for the meter.
+class Measurement
+{
+public:
+    explicit Measurement(const std::function<bool()>& stop)
+        : m_stop(stop)
+    { }
+
+    int Run(const std::string& song, Loudness& loudness, std::string& reason)
+    {
+        const char* step = "";
+        if (const int error = OpenDecoder(song, m_input, m_stream, m_decoder, step); error < 0) {
+            return Fail(step, error, reason);
+        }
+        AVChannelLayout layout = {};
+        if (av_channel_layout_copy(&layout, &m_decoder->ch_layout) < 0 || layout.nb_channels <= 0) {
+            av_channel_layout_uninit(&layout);
+            av_channel_layout_default(&layout, std::max(1, m_decoder->ch_layout.nb_channels));
+        }
+        std::vector<int> channels;
+        for (int i = 0; i < layout.nb_channels; ++i) {
+            channels.push_back(av_channel_layout_channel_from_index(&layout, static_cast<unsigned>(i)));
+        }
+        SwrContext* resampler = nullptr;
+        const int made = swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_FLT, m_decoder->sample_rate,
+            &m_decoder->ch_layout, m_decoder->sample_fmt, m_decoder->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&layout);
+        m_resampler.reset(resampler);
+        if (made < 0 || swr_init(resampler) < 0) {
+            return Fail("decoding", made < 0 ? made : AVERROR(EINVAL), reason);
+        }
+        m_meter.emplace(channels, m_decoder->sample_rate);
+        if (!m_meter->Ready()) {
+            return Fail("measuring", AVERROR(ENOMEM), reason);
+        }
+        m_channels = channels.size();
+        if (const int error = DecodeAll(reason); error != 0) {
+            return error;
+        }
+        loudness = m_meter->Result();
+        return 0;
+    }
+
+private:
+    static int Fail(const std::string& what, int error, std::string& reason)
+    {
+        reason = what + ": " + ErrorText(error);
+        return platform::kConversionFailed;
+    }
+
+    int DecodeAll(std::string& reason)
+    {
+        const PacketUPtr packet(av_packet_alloc());
+        m_frame.reset(av_frame_alloc());
+        while (true) {
+            if (m_stop && m_stop()) {
+                return EINTR;
+            }
+            const int read = av_read_frame(m_input.get(), packet.get());
+            if (read == AVERROR_EOF) {
+                break;
+            }
+            if (read < 0) {
+                return Fail("reading the song", read, reason);
+            }
+            int error = 0;
+            if (packet->stream_index == m_stream) {
+                error = Decode(packet.get(), reason);
+            }
+            av_packet_unref(packet.get());
+            if (error != 0) {
+                return error;
+            }
+        }
+        if (const int error = Decode(nullptr, reason); error != 0) {
+            return error;
+        }
+        return Measure(nullptr, reason);
+    }
+
+    int Decode(const AVPacket* packet, std::string& reason)
+    {
+        int error = avcodec_send_packet(m_decoder.get(), packet);
+        if (error < 0 && error != AVERROR_EOF) {
+            return Fail("decoding", error, reason);
+        }
+        while ((error = avcodec_receive_frame(m_decoder.get(), m_frame.get())) >= 0) {
+            const int measured = Measure(m_frame.get(), reason);
+            av_frame_unref(m_frame.get());
+            if (measured != 0) {
+                return measured;
+            }
+        }
+        return error == AVERROR(EAGAIN) || error == AVERROR_EOF ? 0 : Fail("decoding", error, reason);
+    }
+
+    // A decoded frame (or, with none, what the resampler still holds) to the meter.
+    int Measure(const AVFrame* frame, std::string& reason)
+    {
+        const int inSamples = frame != nullptr ? frame->nb_samples : 0;
+        const int room = swr_get_out_samples(m_resampler.get(), inSamples);
+        if (room <= 0) {
+            return 0;
+        }
+        m_samples.resize(static_cast<size_t>(room) * m_channels);
+        auto* out = reinterpret_cast<uint8_t*>(m_samples.data());
+        const int converted = swr_convert(m_resampler.get(), &out, room,
+            frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
+        if (converted < 0) {
+            return Fail("decoding", converted, reason);
+        }
+        m_meter->Add(m_samples.data(), static_cast<size_t>(converted));
+        return 0;
+    }
+
+    const std::function<bool()>& m_stop;
+    InputUPtr m_input;
+    int m_stream = -1;
+    CodecUPtr m_decoder;
+    ResamplerUPtr m_resampler;
+    FrameUPtr m_frame;
+    std::optional<LoudnessMeter> m_meter;
+    size_t m_channels = 0;
+    std::vector<float> m_samples;
 };
 
 // The audio stream whose codec and duration the container's header named, or -1.
@@ -685,6 +860,13 @@ int Mp3Converter::Retag(
     const std::string& song, const Mp3Settings& settings, Retagging& retagging, std::string& reason) const
 {
     return Mp3Retagger::Plan(song, settings, retagging, reason);
+}
+
+int Mp3Converter::Measure(
+    const std::string& song, const std::function<bool()>& stop, Loudness& loudness, std::string& reason) const
+{
+    Measurement measurement(stop);
+    return measurement.Run(song, loudness, reason);
 }
 
 TagFacts Mp3Converter::Tags(const std::string& mp3) const

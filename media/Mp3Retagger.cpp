@@ -1,10 +1,13 @@
 #include "Mp3Retagger.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/mpegheader.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 #include <utility>
 #include <vector>
@@ -54,6 +57,46 @@ std::optional<std::pair<long long, long long>> AudioOf(TagLib::MPEG::File& file)
     return std::pair {first, last + header.frameLength()};
 }
 
+std::string BytesOf(TagLib::MPEG::File& file, long long from, long long to)
+{
+    file.seek(from);
+    const TagLib::ByteVector bytes = file.readBlock(static_cast<size_t>(std::max(0LL, to - from)));
+    return std::string(bytes.data(), bytes.size());
+}
+
+// The song's own tags around its audio: as they are, or, where the copy carries the fields of its
+// level, its ID3v2 tag (a new one where it has none) as ID3v2.3 with those fields in TXXX frames
+// in place of any of the same name. What follows the audio (ID3v1, APE) stays as it is.
+void KeepTags(
+    TagLib::MPEG::File& file, const SongLevel& level, std::pair<long long, long long> audio, Retagging& retagging)
+{
+    retagging.tail = BytesOf(file, audio.second, file.length());
+    if (level.tags.empty()) {
+        retagging.head = BytesOf(file, 0, audio.first);
+        return;
+    }
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+    // Taggers spell these fields in capitals or in small letters: either goes.
+    const TagLib::ID3v2::FrameList texts = tag->frameList("TXXX");
+    for (TagLib::ID3v2::Frame* frame : texts) {
+        const auto* text = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
+        const std::string description = text != nullptr ? text->description().upper().to8Bit(true) : std::string();
+        if (std::any_of(
+                level.tags.begin(), level.tags.end(), [&](const auto& field) { return field.first == description; })) {
+            tag->removeFrame(frame);
+        }
+    }
+    for (const auto& [field, value] : level.tags) {
+        const TagLib::String description(field, TagLib::String::UTF8);
+        auto frame = std::make_unique<TagLib::ID3v2::UserTextIdentificationFrame>(TagLib::String::Latin1);
+        frame->setDescription(description);
+        frame->setText(TagLib::String(value, TagLib::String::UTF8));
+        tag->addFrame(frame.release());
+    }
+    const TagLib::ByteVector rendered = tag->render(TagLib::ID3v2::v3);
+    retagging.head.assign(rendered.data(), rendered.size());
+}
+
 } // namespace
 
 int Mp3Retagger::Plan(const std::string& song, const Mp3Settings& settings, Retagging& retagging, std::string& reason)
@@ -64,6 +107,13 @@ int Mp3Retagger::Plan(const std::string& song, const Mp3Settings& settings, Reta
         reason = "reading the MP3: it holds no MPEG audio frames";
         return platform::kConversionFailed;
     }
+    retagging.audioStart = static_cast<unsigned long long>(audio->first);
+    retagging.audioLength = static_cast<unsigned long long>(audio->second - audio->first);
+    retagging.gainSteps = settings.level.gainSteps;
+    if (!settings.retagMp3) {
+        KeepTags(file, settings.level, *audio, retagging);
+        return 0;
+    }
     std::vector<std::pair<std::string, std::string>> fields;
     const TagLib::PropertyMap properties = file.properties();
     for (const auto& [key, values] : properties) {
@@ -71,7 +121,8 @@ int Mp3Retagger::Plan(const std::string& song, const Mp3Settings& settings, Reta
             fields.emplace_back(key.to8Bit(true), value.to8Bit(true));
         }
     }
-    const SongTags tags = SongTags::OfFields(fields);
+    SongTags tags = SongTags::OfFields(fields);
+    tags.SetLevel(settings.level);
     std::string cover;
     if (settings.coverPixels > 0) {
         if (const std::string picture = PictureOf(file); !picture.empty()) {
@@ -80,8 +131,6 @@ int Mp3Retagger::Plan(const std::string& song, const Mp3Settings& settings, Reta
         }
     }
     retagging.head = settings.id3v2 ? tags.Id3v2(cover) : std::string();
-    retagging.audioStart = static_cast<unsigned long long>(audio->first);
-    retagging.audioLength = static_cast<unsigned long long>(audio->second - audio->first);
     retagging.tail = tags.Id3v1();
     return 0;
 }

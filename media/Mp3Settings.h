@@ -1,8 +1,23 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace media {
+
+// What a song's copy gets of its loudness: its level changed, or ReplayGain tags that tell players
+// how to change it.
+struct SongLevel
+{
+    double gainDb = 0; // a converted song's audio raised or lowered by this before it is encoded
+    int gainSteps = 0; // a copied MP3's frames' global gain moved by this many steps of 1.5 dB
+    // Fields the MP3 copy's tag carries ("REPLAYGAIN_TRACK_GAIN", "-3.52 dB"), in their order.
+    std::vector<std::pair<std::string, std::string>> tags;
+
+    bool ChangesAudio() const { return gainDb != 0 || gainSteps != 0; }
+    bool Any() const { return ChangesAudio() || !tags.empty(); }
+};
 
 // How copies are encoded: VBR quality 2 (about 190 kbps) unless a constant bitrate is asked for,
 // which some old units want.
@@ -19,6 +34,7 @@ struct Mp3Settings
     int coverPixels = 500;   // the longest side of the cover, a baseline JPEG; 0: no cover
     int highestRate = 48000; // Hz
     bool retagMp3 = false;   // MP3 songs are copied with their tags written as converted songs' are
+    SongLevel level {};      // the song's own, where the job evens out loudness or tags it
 
     // The most bytes an MP3 of this many seconds takes, for the room check before anything is
     // written: the encoder's highest bitrate (or the constant one), and room for the tags and the

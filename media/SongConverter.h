@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "Loudness.h"
 #include "Mp3Settings.h"
 
 namespace media {
@@ -46,6 +47,7 @@ struct Retagging
     unsigned long long audioStart = 0;
     unsigned long long audioLength = 0;
     std::string tail;
+    int gainSteps = 0; // the audio frames' global gain moved by this many steps on their way
 };
 
 // What the copy job asks of the audio code, which lives in a module of its own (ConverterModule.h).
@@ -63,13 +65,19 @@ public:
     virtual int Convert(const std::string& song, const std::string& destination, const Mp3Settings& settings,
         const std::function<bool()>& stop, std::string& reason) const = 0;
 
+    // Decodes the song and measures its loudness: 0, EINTR when stop said so, or kConversionFailed
+    // with the decoder's reason.
+    virtual int Measure(
+        const std::string& song, const std::function<bool()>& stop, Loudness& loudness, std::string& reason) const = 0;
+
     // The tags of an MP3, for a check of what a player reads.
     virtual TagFacts Tags(const std::string& mp3) const = 0;
 
-    // The new tags of an MP3 song (as Probe found it), as settings say (ID3v2.3 and ID3v1, or ID3v1
-    // alone; the cover at the player's size), and where its audio frames lie, which the copy keeps
-    // byte for byte. 0; kNotAnMp3 where no MPEG audio frames are found; kConversionFailed with the
-    // reason.
+    // The copy of an MP3 song (as Probe found it): where its audio frames lie, which the copy keeps
+    // byte for byte (or changes only in their global gain, as settings' level says), and its tags:
+    // with retagMp3, new ones as settings say (ID3v2.3 and ID3v1, or ID3v1 alone; the cover at the
+    // player's size); else its own, as ID3v2.3 with the level's fields where it has some. 0; kNotAnMp3 where no MPEG
+    // audio frames are found; kConversionFailed with the reason.
     static constexpr int kNotAnMp3 = -5;
     virtual int Retag(
         const std::string& song, const Mp3Settings& settings, Retagging& retagging, std::string& reason) const = 0;

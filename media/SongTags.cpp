@@ -293,6 +293,16 @@ void SongTags::JoinTotals()
     }
 }
 
+void SongTags::SetLevel(const SongLevel& level)
+{
+    if (level.ChangesAudio() || !level.tags.empty()) {
+        std::erase_if(m_fields, [](const auto& field) { return field.first.starts_with("REPLAYGAIN_"); });
+    }
+    for (const auto& [field, value] : level.tags) {
+        m_fields[field] = {value};
+    }
+}
+
 std::string SongTags::Id3v2(const std::string& jpegCover) const
 {
     if (m_fields.empty() && jpegCover.empty()) {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "Mp3Settings.h"
+
 struct AVDictionary;
 
 namespace media {
@@ -30,6 +32,10 @@ public:
     const std::map<std::string, std::vector<std::string>>& Fields() const { return m_fields; }
     // A picture given as text (Ogg's old base64 "COVERART" comment), else empty.
     const std::string& CoverText() const { return m_coverText; }
+
+    // The fields of the copy's level: its ReplayGain fields in place of the song's; where its
+    // audio is raised or lowered, none of the song's, which its new level would make wrong.
+    void SetLevel(const SongLevel& level);
 
     // The ID3v2.3 tag, with the front cover when one is given (a JPEG); empty when there is
     // nothing to write.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "media/Mp3GainSteps.h"
 #include "media/SongConverter.h"
 #include "platform/DirectoryClearer.h"
 #include "platform/FileSystem.h"
@@ -90,19 +91,20 @@ CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t inde
     Result result;
     const std::string temporary = TemporaryFor(index);
     const auto stop = [this] { return m_stopping.load() || platform::Interruption::Requested(); };
+    media::Mp3Settings settings = m_settings;
+    settings.level = task.song.level;
     result.error = media::SongConverter::kNotAnMp3;
-    // An MP3 whose tags the player wants rewritten: new tags around its audio frames, which the
-    // kernel copies as it copies other songs.
-    if (m_settings.retagMp3 && task.song.mp3) {
+    // An MP3 whose tags the player wants rewritten, or that gets a new level: new tags around its
+    // audio frames, which the kernel copies as it copies other songs (changed only in their gain).
+    if (task.song.mp3) {
         media::Retagging retagging;
-        result.error = m_converter.Retag(task.song.path, m_settings, retagging, result.reason);
+        result.error = m_converter.Retag(task.song.path, settings, retagging, result.reason);
         if (result.error == 0) {
-            result.error = platform::WriteFileFromParts(
-                temporary, retagging.head, task.song.path, retagging.audioStart, retagging.audioLength, retagging.tail);
+            result.error = WriteRetagged(task.song.path, retagging, temporary);
         }
     }
     if (result.error == media::SongConverter::kNotAnMp3) {
-        result.error = m_converter.Convert(task.song.path, temporary, m_settings, stop, result.reason);
+        result.error = m_converter.Convert(task.song.path, temporary, settings, stop, result.reason);
     }
     if (result.error != 0) {
         return result;
@@ -116,6 +118,17 @@ CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t inde
     result.converted = temporary;
     result.bytes = made->size;
     return result;
+}
+
+int CConversionQueue::WriteRetagged(const std::string& song, const media::Retagging& retagging, const std::string& copy)
+{
+    if (retagging.gainSteps == 0) {
+        return platform::WriteFileFromParts(
+            copy, retagging.head, song, retagging.audioStart, retagging.audioLength, retagging.tail);
+    }
+    media::Mp3GainSteps steps(retagging.gainSteps);
+    return platform::WriteFileFromParts(copy, retagging.head, song, retagging.audioStart, retagging.audioLength,
+        retagging.tail, [&steps](char* data, size_t size, bool more) { return steps.Change(data, size, more); });
 }
 
 std::string CConversionQueue::TemporaryFor(size_t index) const

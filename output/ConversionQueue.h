@@ -13,7 +13,8 @@
 
 namespace media {
 class SongConverter;
-}
+struct Retagging;
+} // namespace media
 
 // Converts the songs of a job that become MP3 copies, on every core and ahead of the copy loop,
 // each into a temporary file in a hidden folder of the output folder. The job takes each result in
@@ -30,7 +31,8 @@ public:
     {
         std::string path;
         timespec modified = {}; // the copy gets the song's modification time, as a copy does
-        bool mp3 = false;       // MP3 audio: with a player's tags to write, copied with them
+        bool mp3 = false;       // MP3 audio: copied with new tags or a new level, never encoded again
+        media::SongLevel level; // what the copy gets of the song's loudness
     };
 
     struct Result
@@ -63,6 +65,7 @@ private:
 
     void Work();
     Result Convert(const Task& task, size_t index) const;
+    static int WriteRetagged(const std::string& song, const media::Retagging& retagging, const std::string& copy);
     std::string TemporaryFor(size_t index) const;
 
     const media::SongConverter& m_converter;

@@ -130,7 +130,7 @@ void CCopyPlan::NameEverySong(const FoundSongs& found, const std::string& target
         }
         if (earlierCopies != nullptr) {
             const long kept
-                = earlierCopies->Take(found.present[index], found.files[index], MethodOf(planned), planned.from);
+                = earlierCopies->Take(found.present[index], found.files[index], MethodOf(planned, found), planned.from);
             if (kept >= 0) {
                 planned.earlier = static_cast<size_t>(kept);
                 // A copy that stands under its name in plain letters got that name because the
@@ -283,8 +283,8 @@ unsigned long long CCopyPlan::LikelyBytes(const PlannedSong& planned, const Foun
     if (planned.action != PlannedSong::Action::kConvert) {
         return found.files[planned.song].size;
     }
-    return mp3.retagMp3 && found.IsMp3(planned.song) ? mp3.RetaggedBytes(found.files[planned.song].size)
-                                                     : mp3.LikelyBytes(*found.conversions[planned.song]);
+    return found.IsMp3(planned.song) ? mp3.RetaggedBytes(found.files[planned.song].size)
+                                     : mp3.LikelyBytes(*found.conversions[planned.song]);
 }
 
 unsigned long long CCopyPlan::MostBytes(const PlannedSong& planned, const FoundSongs& found) const
@@ -292,13 +292,21 @@ unsigned long long CCopyPlan::MostBytes(const PlannedSong& planned, const FoundS
     if (planned.action != PlannedSong::Action::kConvert) {
         return found.files[planned.song].size;
     }
-    return mp3.retagMp3 && found.IsMp3(planned.song) ? mp3.RetaggedBytes(found.files[planned.song].size)
-                                                     : mp3.MostBytes(*found.conversions[planned.song]);
+    return found.IsMp3(planned.song) ? mp3.RetaggedBytes(found.files[planned.song].size)
+                                     : mp3.MostBytes(*found.conversions[planned.song]);
 }
 
-std::string CCopyPlan::MethodOf(const PlannedSong& planned) const
+// An MP3 copied with its own tags, which only its level changes, is a copy; its level (or the
+// ReplayGain fields it carries) is named after the method, so that an update keeps it only while
+// the song would get the same.
+std::string CCopyPlan::MethodOf(const PlannedSong& planned, const FoundSongs& found) const
 {
-    return planned.action == PlannedSong::Action::kConvert ? mp3.Method() : kCopyMethod;
+    const bool keepsTags = found.IsMp3(planned.song) && !mp3.retagMp3;
+    std::string method = planned.action == PlannedSong::Action::kConvert && !keepsTags ? mp3.Method() : kCopyMethod;
+    if (!found.loudness.empty()) {
+        method += found.loudness[planned.song].method;
+    }
+    return method;
 }
 
 // A copy waiting aside keeps its extension, so that a player that finds it plays it.

@@ -104,7 +104,7 @@ public:
     // The most bytes that the copy of a planned song may take.
     unsigned long long MostBytes(const PlannedSong& planned, const FoundSongs& found) const;
     // The method that the manifest records for a planned song's copy.
-    std::string MethodOf(const PlannedSong& planned) const;
+    std::string MethodOf(const PlannedSong& planned, const FoundSongs& found) const;
 
     // Marks removals to go before the copies, in their order, until they give back at least the
     // bytes wanted (blocks: the file system's unit); the bytes they give back.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "SongLoudness.h"
 #include "platform/FileSystem.h"
 
 // The songs of a playlist after the search for their files: the files found, in playlist order,
@@ -30,6 +31,10 @@ struct FoundSongs
     // Per present song when the job looks at the songs' content: true for MP3 audio, whose "MP3
     // copy" for a player that wants other tags is the song with its tags rewritten.
     std::vector<bool> mp3;
+
+    // Per present song when the job tags or evens out loudness: what its MP3 copy gets of it.
+    // Empty when it does not.
+    std::vector<SongLoudness> loudness;
 
     bool Converts(size_t song) const { return !conversions.empty() && conversions[song].has_value(); }
     bool IsMp3(size_t song) const { return !mp3.empty() && mp3[song]; }

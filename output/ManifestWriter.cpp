@@ -142,7 +142,7 @@ void CManifestWriter::JournalRecord(size_t index, CManifest::Copy& record) const
         const platform::SourceFile& file = m_job.songs.files[planned.song];
         record.name = planned.name;
         record.action = "planned";
-        record.method = plan.MethodOf(planned);
+        record.method = plan.MethodOf(planned, m_job.songs);
         record.copySize = file.size;
         record.copyModified = {};
         record.song = m_job.songs.present[planned.song];

@@ -107,7 +107,9 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
         if (error == 0) {
             const bool made = planned.Made();
             ++(made ? outcome.copied : outcome.kept);
-            outcome.converted += planned.action == PlannedSong::Action::kConvert ? 1 : 0;
+            // An MP3 that only got new tags or a new level was not converted.
+            outcome.converted
+                += planned.action == PlannedSong::Action::kConvert && !m_job.songs.IsMp3(planned.song) ? 1 : 0;
             if (made && m_first.empty()) {
                 m_first = m_destinations[index];
             }
@@ -227,7 +229,8 @@ std::unique_ptr<CConversionQueue> CPlanExecutor::StartConversions() const
     for (const PlannedSong& planned : m_job.copies->songs) {
         if (planned.action == PlannedSong::Action::kConvert) {
             songs.push_back({m_job.songs.present[planned.song], m_job.songs.files[planned.song].modified,
-                m_job.songs.IsMp3(planned.song)});
+                m_job.songs.IsMp3(planned.song),
+                m_job.songs.loudness.empty() ? media::SongLevel() : m_job.songs.loudness[planned.song].level});
         }
     }
     if (songs.empty()) {

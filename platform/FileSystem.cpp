@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -279,8 +280,60 @@ int CopyRange(int in, int out, unsigned long long offset, unsigned long long len
 
 } // namespace
 
+namespace {
+
+// length bytes of in from offset, changed on their way, at out's position.
+int CopyRangeChanged(int in, int out, unsigned long long offset, unsigned long long length, const ChangeBytes& change)
+{
+    constexpr size_t kPiece = 1 << 20;
+    std::vector<char> block(kPiece);
+    size_t held = 0; // bytes at the block's start that change left for the next piece
+    auto from = static_cast<off_t>(offset);
+    const auto end = static_cast<off_t>(offset + length);
+    while (from < end || held > 0) {
+        if (block.size() - held < kPiece / 2) {
+            block.resize(block.size() * 2); // a unit larger than half a piece: rare, but kept whole
+        }
+        const auto wanted = static_cast<size_t>(std::min<off_t>(end - from, static_cast<off_t>(block.size() - held)));
+        ssize_t n = 0;
+        if (wanted > 0) {
+            n = ::pread(in, block.data() + held, wanted, from);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return errno;
+            }
+            if (n == 0) {
+                return EIO; // the song ended before: it changed while copied
+            }
+        }
+        from += n;
+        const size_t size = held + static_cast<size_t>(n);
+        const bool more = from < end;
+        const size_t done = change(block.data(), size, more);
+        if (const int error = WriteAll(out, std::string_view(block.data(), done)); error != 0) {
+            return error;
+        }
+        held = size - done;
+        std::memmove(block.data(), block.data() + done, held);
+        if (!more && held > 0) {
+            return WriteAll(out, std::string_view(block.data(), held));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 int WriteFileFromParts(const std::string& path, std::string_view head, const std::string& source,
     unsigned long long offset, unsigned long long length, std::string_view tail)
+{
+    return WriteFileFromParts(path, head, source, offset, length, tail, {});
+}
+
+int WriteFileFromParts(const std::string& path, std::string_view head, const std::string& source,
+    unsigned long long offset, unsigned long long length, std::string_view tail, const ChangeBytes& change)
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -293,7 +346,9 @@ int WriteFileFromParts(const std::string& path, std::string_view head, const std
         return error;
     }
     int error = WriteAll(out, head);
-    error = error != 0 ? error : CopyRange(in, out, offset, length);
+    if (error == 0) {
+        error = change ? CopyRangeChanged(in, out, offset, length, change) : CopyRange(in, out, offset, length);
+    }
     error = error != 0 ? error : WriteAll(out, tail);
     ::close(in);
     if (::close(out) != 0 && error == 0) {

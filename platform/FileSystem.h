@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,12 @@ int ProbeName(const std::string& path);
 // A source that ends before is an error (EIO).
 int WriteFileFromParts(const std::string& path, std::string_view head, const std::string& source,
     unsigned long long offset, unsigned long long length, std::string_view tail);
+// The same, with the source's bytes changed on their way: change is given them in pieces, in
+// order, and returns how many of a piece are done; the rest (a unit that continues in the next
+// piece) comes again at the start of the next. more: whether more bytes follow.
+using ChangeBytes = std::function<size_t(char* data, size_t size, bool more)>;
+int WriteFileFromParts(const std::string& path, std::string_view head, const std::string& source,
+    unsigned long long offset, unsigned long long length, std::string_view tail, const ChangeBytes& change);
 
 // Writes what the system holds of the file to its device: 0 or the error number.
 int FlushFile(const std::string& path);

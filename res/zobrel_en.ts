@@ -203,5 +203,32 @@
             <numerusform>The player reads songs at most %n folders deep, but the copies would lie %d deep in %s. Nothing was copied.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Measuring the loudness of %n songs... </source>
+        <translation>
+            <numerusform>Measuring the loudness of %n song... </numerusform>
+            <numerusform>Measuring the loudness of %n songs... </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n songs keep their level: their loudness could not be measured (too short, silent or unreadable):
+</source>
+        <translation>
+            <numerusform>%n song keeps its level: its loudness could not be measured (too short, silent or unreadable):
+</numerusform>
+            <numerusform>%n songs keep their level: their loudness could not be measured (too short, silent or unreadable):
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n songs were set quieter than -18 LUFS, to keep their peaks below -1 dBTP:
+</source>
+        <translation>
+            <numerusform>%n song was set quieter than -18 LUFS, to keep its peak below -1 dBTP:
+</numerusform>
+            <numerusform>%n songs were set quieter than -18 LUFS, to keep their peaks below -1 dBTP:
+</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

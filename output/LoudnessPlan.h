@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "FoundSongs.h"
+#include "SongLoudness.h"
+#include "media/Loudness.h"
+
+// What each song's copy gets of its loudness, from the songs' measurements: with tags, ReplayGain
+// 2.0's track and album gain and peak (the playlist is the album), written as taggers write them;
+// evened out, each song brought to the reference by its own gain (a playlist mixes albums), a
+// converted one before it is encoded, a copied MP3 in steps of its frames' global gain, never
+// raising a true peak above the ceiling (the gain is lowered instead).
+namespace LoudnessPlan {
+
+// The decibels that a converted song's true peak keeps below the ceiling for the encoder, whose
+// frames may reach a little above what it was given.
+constexpr double kEncoderHeadroomDb = 0.5;
+
+// measured: per present song, its measurement where its copy is an MP3 made by the job (nothing
+// for the others). Sets found.loudness.
+void Decide(LoudnessMode mode, const std::vector<std::optional<media::Loudness>>& measured, FoundSongs& found);
+
+} // namespace LoudnessPlan
