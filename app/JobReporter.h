@@ -19,6 +19,10 @@ public:
     void Progress(const CopyProgress& progress) override;
     void SongFailed(const std::string& song, const std::string& reason) override;
     void SongRenamed(const std::string& song, const std::string& refused, const std::string& name) override;
+    void SongSetQuieter(const std::string& song) override { m_setQuieter.push_back(song); }
+
+    // The songs whose converted copies were set quieter than planned, for their peaks.
+    const std::vector<std::string>& SetQuieter() const { return m_setQuieter; }
 
     // The first song that could not be copied, and why; empty before any failed.
     const std::string& FirstFailedSong() const { return m_firstFailedSong; }
@@ -31,6 +35,7 @@ public:
 private:
     CJobWindow& m_window;
     std::vector<std::string> m_renamed;
+    std::vector<std::string> m_setQuieter;
     std::string m_firstFailedSong;
     std::string m_firstFailureReason;
 };

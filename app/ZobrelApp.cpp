@@ -293,7 +293,7 @@ bool CZobrelApp::MeasureLoudness(const CJobSettings& settings, JobPlan& job)
 }
 
 // The songs whose level the job could not set as it sets the others', each named.
-void CZobrelApp::ShowLoudness(const JobPlan& job)
+void CZobrelApp::ShowLoudness(const JobPlan& job, const CJobReporter& reporter)
 {
     std::vector<std::string> unmeasured;
     std::vector<std::string> lowered;
@@ -302,8 +302,11 @@ void CZobrelApp::ShowLoudness(const JobPlan& job)
         if (!song.method.empty() && !song.measured) {
             unmeasured.push_back(job.songs.present[index]);
         }
-        if (song.lowered) {
-            lowered.push_back(job.songs.present[index]);
+        const std::string& path = job.songs.present[index];
+        if (song.lowered
+            || std::find(reporter.SetQuieter().begin(), reporter.SetQuieter().end(), path)
+                != reporter.SetQuieter().end()) {
+            lowered.push_back(path);
         }
     }
     for (const auto& [message, songs] : {std::pair {MessageCatalogue::kNotMeasured, &unmeasured},
@@ -659,7 +662,7 @@ void CZobrelApp::Report(
     if (outcome.keptMissing > 0) {
         m_pMainWnd->AppendText(Format(MessageCatalogue::kKeptMissing, outcome.keptMissing));
     }
-    ShowLoudness(job);
+    ShowLoudness(job, reporter);
     m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
     m_pMainWnd->AppendText('\n' + OutcomeText(outcome, job.updates, place));
     m_pMainWnd->FinishJob();

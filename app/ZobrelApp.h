@@ -57,7 +57,7 @@ private:
     FoundSongs FindSongs(const CSongList& songs, const std::string& playlistPath, const CJobSettings& settings);
     bool SortByContent(const CJobSettings& settings, FoundSongs& songs, const media::SongConverter*& converter);
     bool MeasureLoudness(const CJobSettings& settings, JobPlan& job);
-    void ShowLoudness(const JobPlan& job);
+    void ShowLoudness(const JobPlan& job, const CJobReporter& reporter);
     void ShowLeftOut(const CJobSettings& settings, const std::vector<std::string>& leftOut);
     bool AcceptMissing(const CJobSettings& settings, const FoundSongs& songs);
     void Plan(const CJobSettings& settings, JobPlan& job);

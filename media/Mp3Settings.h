@@ -12,6 +12,7 @@ struct SongLevel
 {
     double gainDb = 0; // a converted song's audio raised or lowered by this before it is encoded
     int gainSteps = 0; // a copied MP3's frames' global gain moved by this many steps of 1.5 dB
+    double peakDb = 0; // the true peak the copy is expected to reach with its gain (dBTP)
     // Fields the MP3 copy's tag carries ("REPLAYGAIN_TRACK_GAIN", "-3.52 dB"), in their order.
     std::vector<std::pair<std::string, std::string>> tags;
 

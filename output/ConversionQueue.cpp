@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "media/Mp3GainSteps.h"
 #include "media/SongConverter.h"
@@ -105,6 +106,9 @@ CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t inde
     }
     if (result.error == media::SongConverter::kNotAnMp3) {
         result.error = m_converter.Convert(task.song.path, temporary, settings, stop, result.reason);
+        if (result.error == 0 && settings.level.gainDb != 0) {
+            result.error = KeepUnderCeiling(temporary, settings, stop, result);
+        }
     }
     if (result.error != 0) {
         return result;
@@ -118,6 +122,42 @@ CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t inde
     result.converted = temporary;
     result.bytes = made->size;
     return result;
+}
+
+// The encoder may give a sharp peak more than the song had (a click, a clipped master): a copy
+// whose level was changed and whose peak came near the ceiling is measured, and where it passed it,
+// stepped down in its frames' global gain until it lies below.
+int CConversionQueue::KeepUnderCeiling(
+    const std::string& mp3, const media::Mp3Settings& settings, const std::function<bool()>& stop, Result& result) const
+{
+    if (settings.level.peakDb <= media::Loudness::kCeilingDbtp - kPeakCheckBelowCeilingDb) {
+        return 0;
+    }
+    media::Loudness loudness;
+    if (const int error = m_converter.Measure(mp3, stop, loudness, result.reason); error != 0) {
+        platform::RemoveFile(mp3);
+        return error;
+    }
+    const double over = loudness.TruePeakDb() - media::Loudness::kCeilingDbtp;
+    if (over <= 0) {
+        return 0;
+    }
+    media::Mp3Settings stepped = settings;
+    stepped.retagMp3 = false;
+    stepped.level = {};
+    stepped.level.gainSteps = -static_cast<int>(std::ceil(over / media::Mp3GainSteps::kStepDb));
+    media::Retagging retagging;
+    const std::string steppedMp3 = mp3 + ".stepped";
+    int error = m_converter.Retag(mp3, stepped, retagging, result.reason);
+    error = error != 0 ? error : WriteRetagged(mp3, retagging, steppedMp3);
+    error = error != 0 ? error : platform::RenameEntry(steppedMp3, mp3);
+    if (error != 0) {
+        platform::RemoveFile(steppedMp3);
+        platform::RemoveFile(mp3);
+        return error;
+    }
+    result.lowered = true;
+    return 0;
 }
 
 int CConversionQueue::WriteRetagged(const std::string& song, const media::Retagging& retagging, const std::string& copy)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -41,6 +42,7 @@ public:
         std::string reason;    // what the converter said, when it failed
         std::string converted; // the finished MP3, when error is 0
         unsigned long long bytes = 0;
+        bool lowered = false; // the encoder's peaks passed the ceiling: the copy was set quieter
     };
 
     // targetDir ends with a separator. Starts converting at once.
@@ -65,6 +67,10 @@ private:
 
     void Work();
     Result Convert(const Task& task, size_t index) const;
+    // How close below the ceiling a converted copy's expected peak must come to be measured.
+    static constexpr double kPeakCheckBelowCeilingDb = 3.0;
+    int KeepUnderCeiling(const std::string& mp3, const media::Mp3Settings& settings, const std::function<bool()>& stop,
+        Result& result) const;
     static int WriteRetagged(const std::string& song, const media::Retagging& retagging, const std::string& copy);
     std::string TemporaryFor(size_t index) const;
 

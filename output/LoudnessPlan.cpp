@@ -56,6 +56,7 @@ void EvenConverted(SongLoudness& song, const Loudness& loudness)
     song.gainDb = std::min(trackGain, highest);
     song.lowered = song.gainDb < trackGain;
     song.level.gainDb = song.gainDb;
+    song.level.peakDb = loudness.TruePeakDb() + song.gainDb;
     song.method = " level " + FixedText(song.gainDb);
 }
 

@@ -258,6 +258,9 @@ int CPlanExecutor::PutConverted(
         platform::RemoveFile(result.converted);
         return error;
     }
+    if (result.lowered) {
+        m_listener.SongSetQuieter(m_job.songs.present[planned.song]);
+    }
     m_convertedBytes[index] = result.bytes;
     progress.bytesTotal = progress.bytesTotal - m_job.copies->LikelyBytes(planned, m_job.songs) + result.bytes;
     progress.bytesOnDisk += result.bytes;

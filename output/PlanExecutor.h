@@ -38,6 +38,8 @@ public:
         virtual void SongFailed(const std::string& song, const std::string& reason) = 0;
         // The device refused the copy's name; it was named in plain letters instead.
         virtual void SongRenamed(const std::string& song, const std::string& refused, const std::string& name) = 0;
+        // The song's converted copy peaked above the ceiling and was set quieter than planned.
+        virtual void SongSetQuieter(const std::string& /*song*/) { }
     };
 
     // What ended the loop before every song had its turn.

@@ -367,7 +367,7 @@ TEST_F(DiscImageTest, ConvertedAndRetaggedSongsHoldWhatTheFolderJobMakes)
     const std::string playlist = m_temp.Write("Road.m3u", "music/c.mp3\nmusic/b.flac\nmusic/a.mp3\n");
     const JobOutcome outcome = m_app.ProcessPlaylist(playlist);
     ASSERT_EQ(outcome.copied, 3) << m_window.Logged();
-    EXPECT_EQ(outcome.converted, 2);
+    EXPECT_EQ(outcome.converted, 1); // the retagged MP3 was not converted
     EXPECT_EQ(Leftovers(m_temp.Path()), std::vector<std::string> {});
     const std::string image = m_temp / "Road.iso";
     const std::vector<std::string> files = FilesInDataOrder(image);
