@@ -42,6 +42,8 @@ constexpr int kBitrateLabel = 1037;
 constexpr int kDiscLabel = 1038;
 constexpr int kDisc = 1039;
 constexpr int kDrive = 1040;
+constexpr int kLoudness = 1041;
+constexpr int kLoudnessLabel = 1042;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -60,6 +62,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     ItemAs<QLabel>(kPlayerLabel)->setBuddy(ItemAs<QComboBox>(kPlayer));
     ItemAs<QLabel>(kBitrateLabel)->setBuddy(ItemAs<QComboBox>(kBitrate));
     ItemAs<QLabel>(kDiscLabel)->setBuddy(ItemAs<QComboBox>(kDisc));
+    ItemAs<QLabel>(kLoudnessLabel)->setBuddy(ItemAs<QComboBox>(kLoudness));
     ItemAs<QComboBox>(kDrive)->setAccessibleName(QStringLiteral("Drive to burn in"));
     connect(ItemAs<QCheckBox>(kBurn), &QCheckBox::clicked, this, [this] { OnWriteImage(); });
     auto* bitrates = ItemAs<QComboBox>(kBitrate);
@@ -67,6 +70,11 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     for (const int kbps : media::Mp3Settings::kBitrates) {
         bitrates->addItem(QStringLiteral("%1 kbps").arg(kbps), kbps);
     }
+    // In the order of the stored values: 0, 1, 2.
+    auto* loudness = ItemAs<QComboBox>(kLoudness);
+    loudness->addItem(QStringLiteral("leave as it is"));
+    loudness->addItem(QStringLiteral("tag for players that read ReplayGain"));
+    loudness->addItem(QStringLiteral("even out in the songs"));
 }
 
 // A stored count outside what the arrows allow shows clamped into their range; OK then stores what
@@ -87,6 +95,7 @@ void COptionsDlg::OnInitDialog()
     m_bWritePlaylist = settings.m_bWritePlaylist;
     m_bConvertToMp3 = settings.m_bConvertToMp3;
     m_nMp3Bitrate = settings.m_nMp3Bitrate;
+    m_nLoudness = settings.m_nLoudness;
     m_bWriteImage = settings.m_bWriteImage;
     m_bBurn = settings.m_bBurn;
     m_strDrives.reset();
@@ -271,6 +280,10 @@ void COptionsDlg::accept()
         settings.m_bWritePlaylist = m_bWritePlaylist;
         settings.m_bConvertToMp3 = m_bConvertToMp3;
         settings.m_nMp3Bitrate = m_nMp3Bitrate;
+        // A stored value that names no mode stays as it is unless another is chosen.
+        if (m_nLoudness >= 0) {
+            settings.m_nLoudness = m_nLoudness;
+        }
         settings.m_bWriteImage = m_bWriteImage;
         settings.m_bBurn = m_bBurn && m_bWriteImage;
         settings.m_strDisc = m_strDisc;
@@ -310,6 +323,7 @@ void COptionsDlg::UpdateData(bool fromControls)
         m_nRenumber = -1;
         m_strPlayer = players->currentText().toStdString();
         m_nMp3Bitrate = bitrates->currentData().toInt();
+        m_nLoudness = ItemAs<QComboBox>(kLoudness)->currentIndex();
         m_strDisc = ItemAs<QComboBox>(kDisc)->currentData().toString().toStdString();
         if (const QString drive = ItemAs<QComboBox>(kDrive)->currentData().toString(); !drive.isEmpty()) {
             m_strBurnDrive = drive.toStdString();
@@ -323,6 +337,7 @@ void COptionsDlg::UpdateData(bool fromControls)
             bitrates->addItem(QStringLiteral("%1 kbps").arg(m_nMp3Bitrate), m_nMp3Bitrate);
         }
         bitrates->setCurrentIndex(bitrates->findData(m_nMp3Bitrate));
+        ItemAs<QComboBox>(kLoudness)->setCurrentIndex(m_nLoudness >= 0 && m_nLoudness <= 2 ? m_nLoudness : -1);
     }
     for (int method = 0; method < 4; ++method) {
         auto* button = ItemAs<QRadioButton>(kRenumberMethods[method]);

@@ -9,7 +9,7 @@
 class CSpinButtonCtrl;
 
 // The options of the copy job: cleaning, the missing-files question, the mp3 filter, conversion
-// to MP3 and its bitrate, splitting
+// to MP3 and its bitrate, the songs' loudness (as it is, tagged, or evened out), splitting
 // with the number of subfolders (2 to 1000), the renumber method, and for the output folder:
 // updating it in place, a playlist for players in it, reading the copies back, or a disc image
 // instead of it; the player the
@@ -48,6 +48,7 @@ private:
     bool m_bUpdateTarget = false;
     bool m_bWritePlaylist = false;
     bool m_bConvertToMp3 = false;
+    int m_nLoudness = 0;   // 0 left as it is, 1 ReplayGain tags, 2 evened out; -1 when none is shown
     int m_nMp3Bitrate = 0; // kbps of a constant bitrate; 0: VBR
     bool m_bWriteImage = false;
     bool m_bBurn = false;

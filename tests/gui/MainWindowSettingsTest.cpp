@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -158,6 +159,24 @@ TEST_F(MainWindowSettingsTest, DiscSizeAndDriveChosenBesideTheImage)
     EXPECT_EQ(TestProfile::Raw("burn"), "1");
     EXPECT_EQ(TestProfile::Raw("burn drive"), "stdio:/tmp/zobrel-disc.iso");
     EXPECT_NE(Status().find("disc images (.iso) of DVD each"), std::string::npos) << Status();
+}
+
+// The loudness list shows the stored mode (left as it is when none is stored); OK stores the chosen
+// one as "loudness", and the instructions say what it does to a drop.
+TEST_F(MainWindowSettingsTest, LoudnessIsChosenInOptions)
+{
+    for (const auto& [choice, stored, sentence] : {std::tuple {2, "2", "Loudness is evened out"},
+             std::tuple {1, "1", "Copies get ReplayGain tags"}}) {
+        WithOptions([choice](COptionsDlg& dialog) {
+            auto* loudness = dialog.ItemAs<QComboBox>(1041);
+            EXPECT_EQ(loudness->currentText(),
+                choice == 2 ? QStringLiteral("leave as it is") : QStringLiteral("even out in the songs"));
+            loudness->setCurrentIndex(choice);
+            Ok(dialog);
+        });
+        EXPECT_EQ(TestProfile::Raw("loudness"), stored);
+        EXPECT_NE(Status().find(sentence), std::string::npos) << Status();
+    }
 }
 
 // The player list offers the built-in profiles and the user's own; OK stores the chosen one, and

@@ -143,6 +143,7 @@ TEST_P(TextsFit, InEveryDialogAndState)
             MessageCatalogue::kCopiesFailed, 1, std::string("/music/a.flac"), std::string("Permission denied")));
         add(CutTexts(&window, "reported"));
     }
+    TestProfile::StoreRawInt("loudness", 1); // the longest of its choices
     COptionsDlg options;
     add(CutTextsOf(options, "options"));
     COptionsDlg converting;
