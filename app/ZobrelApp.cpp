@@ -271,24 +271,55 @@ bool CZobrelApp::MeasureLoudness(const CJobSettings& settings, JobPlan& job)
     if (mode == LoudnessMode::kOff || job.converter == nullptr) {
         return true;
     }
-    const auto count = static_cast<int>(std::count_if(job.songs.conversions.begin(), job.songs.conversions.end(),
-        [](const std::optional<double>& conversion) { return conversion.has_value(); }));
-    m_pMainWnd->AppendText(Format(MessageCatalogue::kMeasuring, count));
+    FoundSongs& found = job.songs;
+    std::vector<size_t> songs;
+    for (size_t index = 0; index < found.present.size(); ++index) {
+        if (found.Converts(index) && found.ReadError(index) == 0) {
+            songs.push_back(index);
+        }
+    }
+    m_pMainWnd->AppendText(Format(MessageCatalogue::kMeasuring, static_cast<int>(songs.size())));
     m_pMainWnd->MarkProgressBase();
+    std::vector<std::optional<media::Loudness>> measured(found.present.size());
+    if (!MeasureSongs(job, songs, LoudnessPlan::MeasuresTruePeaks(mode), measured)) {
+        return false;
+    }
+    LoudnessPlan::Decide(mode, measured, found);
+    // Evened out, the true peak matters only where a copy comes near the ceiling.
+    if (const std::vector<size_t> near = LoudnessPlan::NearTheCeiling(measured, found); !near.empty()) {
+        if (!MeasureSongs(job, near, true, measured)) {
+            return false;
+        }
+        LoudnessPlan::Decide(mode, measured, found);
+    }
+    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
+    return true;
+}
+
+// The songs (indexes of the present ones) measured on every core into measured, the progress told
+// as songs measured of all. False when an interruption stopped it, with the message shown.
+bool CZobrelApp::MeasureSongs(const JobPlan& job, const std::vector<size_t>& songs, bool truePeak,
+    std::vector<std::optional<media::Loudness>>& measured)
+{
+    std::vector<std::string> paths;
+    for (const size_t index : songs) {
+        paths.push_back(job.songs.present[index]);
+    }
     CopyProgress progress;
-    progress.songsTotal = count;
-    const auto measured = LoudnessSurvey::Measure(
-        *job.converter, job.songs, std::thread::hardware_concurrency(), [&](size_t done, size_t of) {
-            m_pMainWnd->ShowProgress(std::to_string(done) + " / " + std::to_string(of));
+    progress.songsTotal = static_cast<int>(paths.size());
+    const auto results = LoudnessSurvey::Measure(
+        *job.converter, paths, truePeak, std::thread::hardware_concurrency(), [&](size_t done) {
+            m_pMainWnd->ShowProgress(std::to_string(done) + " / " + std::to_string(paths.size()));
             progress.songsDone = static_cast<int>(done);
             m_pMainWnd->NoteProgress(progress);
         });
-    if (!measured) {
+    if (!results) {
         m_pMainWnd->FailWithMessage(MessageCatalogue::kMeasuringStopped);
         return false;
     }
-    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
-    LoudnessPlan::Decide(mode, *measured, job.songs);
+    for (size_t i = 0; i < songs.size(); ++i) {
+        measured[songs[i]] = (*results)[i];
+    }
     return true;
 }
 

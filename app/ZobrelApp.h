@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DiscStep.h"
+#include "media/Loudness.h"
 #include "output/JobPlan.h"
 #include "output/PlanExecutor.h"
 #include "platform/DirectoryClearer.h"
@@ -57,6 +58,8 @@ private:
     FoundSongs FindSongs(const CSongList& songs, const std::string& playlistPath, const CJobSettings& settings);
     bool SortByContent(const CJobSettings& settings, FoundSongs& songs, const media::SongConverter*& converter);
     bool MeasureLoudness(const CJobSettings& settings, JobPlan& job);
+    bool MeasureSongs(const JobPlan& job, const std::vector<size_t>& songs, bool truePeak,
+        std::vector<std::optional<media::Loudness>>& measured);
     void ShowLoudness(const JobPlan& job, const CJobReporter& reporter);
     void ShowLeftOut(const CJobSettings& settings, const std::vector<std::string>& leftOut);
     bool AcceptMissing(const CJobSettings& settings, const FoundSongs& songs);

@@ -426,6 +426,68 @@ def bench_convert(work, runs, table, quick, env):
     remove(source)
 
 
+def make_real_mp3s(folder, count, seconds, distinct=20):
+    """count MP3s of pink noise at levels 20 dB apart (distinct ones made by ffmpeg, the rest copies of them)."""
+    os.makedirs(folder, exist_ok=True)
+    made = []
+    commands = []
+    for i in range(min(distinct, count)):
+        song = os.path.join(folder, "%05d - Song %d.mp3" % (i + 1, i + 1))
+        commands.append(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                         "anoisesrc=color=pink:amplitude=%.3f:duration=%d:seed=%d" % (0.05 + 0.9 * (i % 5) / 4,
+                                                                                  seconds, i),
+                         "-ac", "2", "-ar", "44100", "-c:a", "libmp3lame", "-q:a", "2", song])
+        made.append(song)
+    for start in range(0, len(commands), os.cpu_count()):
+        running = [subprocess.Popen(command) for command in commands[start:start + os.cpu_count()]]
+        for process in running:
+            process.wait()
+    songs = list(made)
+    for i in range(len(made), count):
+        song = os.path.join(folder, "%05d - Song %d.mp3" % (i + 1, i + 1))
+        shutil.copyfile(made[i % len(made)], song)
+        songs.append(song)
+    return songs
+
+
+def bench_loudness(work, runs, table, quick, env):
+    if shutil.which("ffmpeg") is None or shutil.which("mp3gain") is None:
+        print("  loudness: skipped, the ffmpeg or mp3gain program is missing (apt-get install ffmpeg mp3gain)",
+              flush=True)
+        return
+    count, seconds = (8, 20) if quick else (24, 40)
+    source = os.path.join(work, "loudness")
+    songs = make_flac_songs(os.path.join(source, "flac"), count, seconds)
+    playlist = os.path.join(source, "flac.m3u")
+    write_playlist(playlist, songs)
+    out = os.path.join(work, "out")
+    job = [ZOBREL, "--headless", "--yes", "--convert", "--no-split", "--renumber", "none", "--target", out, playlist]
+    variants = {
+        "plain": ([job + ["--loudness", "off"], ["sync"]], env),
+        "even": ([job + ["--loudness", "even"], ["sync"]], env),
+    }
+    times = run_times(variants, runs, lambda: remove(out))
+    table.add("convert %d FLAC songs of %d s, loudness evened out, then sync" % (count, seconds), times["even"],
+              times["plain"], "the same job without loudness", "1.15")
+    remove(out)
+
+    count, seconds = (40, 30) if quick else (200, 60)
+    mp3s = make_real_mp3s(os.path.join(source, "mp3"), count, seconds)
+    playlist = os.path.join(source, "mp3.m3u")
+    write_playlist(playlist, mp3s)
+    variants = {
+        "mp3gain": ([["cp", "-r", os.path.join(source, "mp3"), out],
+                     ["sh", "-c", "mp3gain -q -c -r %s/*.mp3" % out], ["sync"]], None),
+        "zobrel": ([[ZOBREL, "--headless", "--yes", "--no-split", "--renumber", "none", "--loudness", "even",
+                     "--target", out, playlist], ["sync"]], env),
+    }
+    times = run_times(variants, runs, lambda: remove(out))
+    table.add("%d MP3s of %d s copied, loudness evened out, then sync" % (count, seconds), times["zobrel"],
+              times["mp3gain"], "cp -r + mp3gain -r + sync", "1.0")
+    remove(out)
+    remove(source)
+
+
 def crc8(data):
     crc = 0
     for byte in data:
@@ -666,7 +728,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
-    parser.add_argument("--only", default="copy,verify,clear,m3u,lookup,window,update,convert,hostile,player,image",
+    parser.add_argument("--only",
+                        default="copy,verify,clear,m3u,lookup,window,update,convert,loudness,hostile,player,image",
                         help="update-fat too, where the benchmark may mount (root)")
     parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
     args = parser.parse_args()
@@ -699,6 +762,8 @@ def main():
             bench_update(work, args.runs, table, args.quick, env, fat=True)
         if "convert" in only:
             bench_convert(work, args.runs, table, args.quick, env)
+        if "loudness" in only:
+            bench_loudness(work, args.runs, table, args.quick, env)
         if "hostile" in only:
             bench_hostile(work, table, env)
         if "player" in only:

@@ -59,9 +59,10 @@ std::optional<double> Loudness::Together(const std::vector<const Loudness*>& son
     return LoudnessOf(gatedEnergy / gatedBlocks);
 }
 
-double Loudness::TruePeakDb() const
+double Loudness::PeakDb() const
 {
-    return truePeak > 0 ? 20.0 * std::log10(truePeak) : -std::numeric_limits<double>::infinity();
+    const double peak = Peak();
+    return peak > 0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
 }
 
 } // namespace media

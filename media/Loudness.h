@@ -34,7 +34,9 @@ struct Loudness
 
     bool measured = false; // false: too short or silent for a gated loudness
     double lufs = 0;       // integrated loudness
-    double truePeak = 0;   // linear, 1.0 at full scale
+    double samplePeak = 0; // linear, 1.0 at full scale
+    double truePeak = 0;   // the same, where it was measured
+    bool truePeakMeasured = false;
     std::vector<Bin> bins; // in the order of their index
 
     // The bin of a block's mean square energy (weighted as the standard says); nothing for a
@@ -55,8 +57,9 @@ struct Loudness
     // nothing when none of them was measured.
     static std::optional<double> Together(const std::vector<const Loudness*>& songs);
 
-    // The peak in dB of full scale.
-    double TruePeakDb() const;
+    // The true peak where it was measured, else the sample peak; linear, and in dB of full scale.
+    double Peak() const { return truePeakMeasured ? truePeak : samplePeak; }
+    double PeakDb() const;
 };
 
 } // namespace media

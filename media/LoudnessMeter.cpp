@@ -44,10 +44,11 @@ void LoudnessMeter::StateDeleter::operator()(ebur128_state* state) const
     ebur128_destroy(&state);
 }
 
-LoudnessMeter::LoudnessMeter(const std::vector<int>& channels, int rate)
+LoudnessMeter::LoudnessMeter(const std::vector<int>& channels, int rate, bool truePeak)
     : m_state(ebur128_init(static_cast<unsigned>(channels.size()), static_cast<unsigned long>(rate),
-        EBUR128_MODE_M | EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK))
+        EBUR128_MODE_M | EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0)))
     , m_channels(channels.size())
+    , m_truePeak(truePeak)
     , m_hop(static_cast<size_t>((rate + 5) / 10))
 {
     // A song of one channel is measured as that channel alone, as other meters do.
@@ -97,9 +98,13 @@ Loudness LoudnessMeter::Result() const
         loudness.measured = true;
         loudness.lufs = lufs;
     }
+    loudness.truePeakMeasured = m_truePeak;
     for (size_t channel = 0; channel < m_channels; ++channel) {
         double peak = 0;
-        if (ebur128_true_peak(m_state.get(), static_cast<unsigned>(channel), &peak) == EBUR128_SUCCESS) {
+        if (ebur128_sample_peak(m_state.get(), static_cast<unsigned>(channel), &peak) == EBUR128_SUCCESS) {
+            loudness.samplePeak = std::max(loudness.samplePeak, peak);
+        }
+        if (m_truePeak && ebur128_true_peak(m_state.get(), static_cast<unsigned>(channel), &peak) == EBUR128_SUCCESS) {
             loudness.truePeak = std::max(loudness.truePeak, peak);
         }
     }

@@ -17,7 +17,8 @@ class LoudnessMeter
 {
 public:
     // channels: the kinds of the song's channels in its order, as FFmpeg names them (AV_CHAN_*).
-    LoudnessMeter(const std::vector<int>& channels, int rate);
+    // truePeak: the true peak is measured too, four times oversampled, which costs as much again.
+    LoudnessMeter(const std::vector<int>& channels, int rate, bool truePeak);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -37,6 +38,7 @@ private:
     };
     std::unique_ptr<ebur128_state, StateDeleter> m_state;
     size_t m_channels = 0;
+    bool m_truePeak = false;
     size_t m_hop = 0; // the frames of 100 ms, as the library counts them
     size_t m_fed = 0; // frames given to the library
     std::map<uint16_t, Loudness::Bin> m_bins;

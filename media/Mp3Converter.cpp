@@ -572,8 +572,9 @@ private:
 class Measurement
 {
 public:
-    explicit Measurement(const std::function<bool()>& stop)
-        : m_stop(stop)
+    Measurement(bool truePeak, const std::function<bool()>& stop)
+        : m_truePeak(truePeak)
+        , m_stop(stop)
     { }
 
     int Run(const std::string& song, Loudness& loudness, std::string& reason)
@@ -599,7 +600,7 @@ public:
         if (made < 0 || swr_init(resampler) < 0) {
             return Fail("decoding", made < 0 ? made : AVERROR(EINVAL), reason);
         }
-        m_meter.emplace(channels, m_decoder->sample_rate);
+        m_meter.emplace(channels, m_decoder->sample_rate, m_truePeak);
         if (!m_meter->Ready()) {
             return Fail("measuring", AVERROR(ENOMEM), reason);
         }
@@ -683,6 +684,7 @@ private:
         return 0;
     }
 
+    const bool m_truePeak;
     const std::function<bool()>& m_stop;
     InputUPtr m_input;
     int m_stream = -1;
@@ -862,10 +864,10 @@ int Mp3Converter::Retag(
     return Mp3Retagger::Plan(song, settings, retagging, reason);
 }
 
-int Mp3Converter::Measure(
-    const std::string& song, const std::function<bool()>& stop, Loudness& loudness, std::string& reason) const
+int Mp3Converter::Measure(const std::string& song, bool truePeak, const std::function<bool()>& stop, Loudness& loudness,
+    std::string& reason) const
 {
-    Measurement measurement(stop);
+    Measurement measurement(truePeak, stop);
     return measurement.Run(song, loudness, reason);
 }
 

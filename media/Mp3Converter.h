@@ -17,7 +17,7 @@ public:
     SongContent Probe(const std::string& path) const override;
     int Convert(const std::string& song, const std::string& destination, const Mp3Settings& settings,
         const std::function<bool()>& stop, std::string& reason) const override;
-    int Measure(const std::string& song, const std::function<bool()>& stop, Loudness& loudness,
+    int Measure(const std::string& song, bool truePeak, const std::function<bool()>& stop, Loudness& loudness,
         std::string& reason) const override;
     TagFacts Tags(const std::string& mp3) const override;
     int Retag(

@@ -65,10 +65,11 @@ public:
     virtual int Convert(const std::string& song, const std::string& destination, const Mp3Settings& settings,
         const std::function<bool()>& stop, std::string& reason) const = 0;
 
-    // Decodes the song and measures its loudness: 0, EINTR when stop said so, or kConversionFailed
-    // with the decoder's reason.
-    virtual int Measure(
-        const std::string& song, const std::function<bool()>& stop, Loudness& loudness, std::string& reason) const = 0;
+    // Decodes the song and measures its loudness and sample peak, and with truePeak its true peak
+    // too (which costs as much again): 0, EINTR when stop said so, or kConversionFailed with the
+    // decoder's reason.
+    virtual int Measure(const std::string& song, bool truePeak, const std::function<bool()>& stop, Loudness& loudness,
+        std::string& reason) const = 0;
 
     // The tags of an MP3, for a check of what a player reads.
     virtual TagFacts Tags(const std::string& mp3) const = 0;

@@ -134,11 +134,11 @@ int CConversionQueue::KeepUnderCeiling(
         return 0;
     }
     media::Loudness loudness;
-    if (const int error = m_converter.Measure(mp3, stop, loudness, result.reason); error != 0) {
+    if (const int error = m_converter.Measure(mp3, true, stop, loudness, result.reason); error != 0) {
         platform::RemoveFile(mp3);
         return error;
     }
-    const double over = loudness.TruePeakDb() - media::Loudness::kCeilingDbtp;
+    const double over = loudness.PeakDb() - media::Loudness::kCeilingDbtp;
     if (over <= 0) {
         return 0;
     }

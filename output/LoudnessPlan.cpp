@@ -39,7 +39,7 @@ void Tag(SongLoudness& song, const Loudness& loudness, std::optional<double> alb
     song.gainDb = Loudness::kReferenceLufs - loudness.lufs;
     const std::string albumGain = GainText(Loudness::kReferenceLufs - albumLufs.value_or(loudness.lufs));
     song.level.tags
-        = {{"REPLAYGAIN_TRACK_GAIN", GainText(song.gainDb)}, {"REPLAYGAIN_TRACK_PEAK", PeakText(loudness.truePeak)},
+        = {{"REPLAYGAIN_TRACK_GAIN", GainText(song.gainDb)}, {"REPLAYGAIN_TRACK_PEAK", PeakText(loudness.Peak())},
             {"REPLAYGAIN_ALBUM_GAIN", albumGain}, {"REPLAYGAIN_ALBUM_PEAK", PeakText(albumPeak)}};
     song.method = " replaygain";
     for (const auto& [field, value] : song.level.tags) {
@@ -52,11 +52,11 @@ void Tag(SongLoudness& song, const Loudness& loudness, std::optional<double> alb
 void EvenConverted(SongLoudness& song, const Loudness& loudness)
 {
     const double trackGain = Loudness::kReferenceLufs - loudness.lufs;
-    const double highest = Loudness::kCeilingDbtp - kEncoderHeadroomDb - loudness.TruePeakDb();
+    const double highest = Loudness::kCeilingDbtp - kEncoderHeadroomDb - loudness.PeakDb();
     song.gainDb = std::min(trackGain, highest);
     song.lowered = song.gainDb < trackGain;
     song.level.gainDb = song.gainDb;
-    song.level.peakDb = loudness.TruePeakDb() + song.gainDb;
+    song.level.peakDb = loudness.PeakDb() + song.gainDb;
     song.method = " level " + FixedText(song.gainDb);
 }
 
@@ -67,12 +67,13 @@ void EvenMp3(SongLoudness& song, const Loudness& loudness)
     const double trackGain = Loudness::kReferenceLufs - loudness.lufs;
     const int nearest = static_cast<int>(std::lround(trackGain / media::Mp3GainSteps::kStepDb));
     int steps = nearest;
-    while (loudness.TruePeakDb() + steps * media::Mp3GainSteps::kStepDb > Loudness::kCeilingDbtp && steps > -255) {
+    while (loudness.PeakDb() + steps * media::Mp3GainSteps::kStepDb > Loudness::kCeilingDbtp && steps > -255) {
         --steps;
     }
     song.lowered = steps < nearest;
     song.gainDb = steps * media::Mp3GainSteps::kStepDb;
     song.level.gainSteps = steps;
+    song.level.peakDb = loudness.PeakDb() + song.gainDb;
     song.method = " level steps " + std::to_string(steps);
 }
 
@@ -89,7 +90,7 @@ void Decide(LoudnessMode mode, const std::vector<std::optional<Loudness>>& measu
     for (const std::optional<Loudness>& song : measured) {
         if (song && song->measured) {
             album.push_back(&*song);
-            albumPeak = std::max(albumPeak, song->truePeak);
+            albumPeak = std::max(albumPeak, song->Peak());
         }
     }
     const std::optional<double> albumLufs = mode == LoudnessMode::kTags ? Loudness::Together(album) : std::nullopt;
@@ -106,7 +107,7 @@ void Decide(LoudnessMode mode, const std::vector<std::optional<Loudness>>& measu
             continue;
         }
         song.lufs = loudness.lufs;
-        song.truePeakDb = loudness.TruePeakDb();
+        song.peakDb = loudness.PeakDb();
         if (mode == LoudnessMode::kTags) {
             Tag(song, loudness, albumLufs, albumPeak);
         } else if (found.IsMp3(index)) {
@@ -115,6 +116,19 @@ void Decide(LoudnessMode mode, const std::vector<std::optional<Loudness>>& measu
             EvenConverted(song, loudness);
         }
     }
+}
+
+std::vector<size_t> NearTheCeiling(const std::vector<std::optional<Loudness>>& measured, const FoundSongs& found)
+{
+    std::vector<size_t> near;
+    for (size_t index = 0; index < found.loudness.size(); ++index) {
+        const SongLoudness& song = found.loudness[index];
+        if (song.measured && measured[index] && !measured[index]->truePeakMeasured
+            && song.level.peakDb > Loudness::kCeilingDbtp - kInterSampleMarginDb) {
+            near.push_back(index);
+        }
+    }
+    return near;
 }
 
 } // namespace LoudnessPlan

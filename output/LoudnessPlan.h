@@ -18,8 +18,24 @@ namespace LoudnessPlan {
 // frames may reach a little above what it was given.
 constexpr double kEncoderHeadroomDb = 0.5;
 
+// How far below the ceiling a copy's peak, told from its samples, may come before the peak between
+// them is measured: more than the few dB by which it lies above the samples' in music.
+constexpr double kInterSampleMarginDb = 4.0;
+
+// Whether the mode needs the songs' true peaks from the start (the tags carry them); evened out,
+// only the songs that come near the ceiling need theirs.
+inline bool MeasuresTruePeaks(LoudnessMode mode)
+{
+    return mode == LoudnessMode::kTags;
+}
+
 // measured: per present song, its measurement where its copy is an MP3 made by the job (nothing
 // for the others). Sets found.loudness.
 void Decide(LoudnessMode mode, const std::vector<std::optional<media::Loudness>>& measured, FoundSongs& found);
+
+// The songs whose copies, as decided, come near the ceiling on a peak told from the samples alone:
+// their true peaks are to be measured, and their gains decided again.
+std::vector<size_t> NearTheCeiling(
+    const std::vector<std::optional<media::Loudness>>& measured, const FoundSongs& found);
 
 } // namespace LoudnessPlan

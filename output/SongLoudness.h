@@ -13,9 +13,9 @@ struct SongLoudness
 {
     bool measured = false; // false: too short, silent or unreadable; the copy keeps its level
     double lufs = 0;       // its integrated loudness
-    double truePeakDb = 0;
-    double gainDb = 0;    // what the copy's level moves by (even), or its track gain (tags)
-    bool lowered = false; // less than to the reference: its true peak would have passed the ceiling
+    double peakDb = 0;     // its true peak where it was measured, else its sample peak
+    double gainDb = 0;     // what the copy's level moves by (even), or its track gain (tags)
+    bool lowered = false;  // less than to the reference: its true peak would have passed the ceiling
     media::SongLevel level;
     std::string method; // how the manifest names it, after the copy's method
 };

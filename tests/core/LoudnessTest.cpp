@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/ZobrelApp.h"
+#include "platform/Interruption.h"
 #include "support/AudioMaker.h"
 #include "support/RecordingWindow.h"
 #include "support/TempFolder.h"
@@ -333,6 +334,36 @@ TEST_F(LoudnessTest, UpdateRemakesCopiesWhoseGainChanged)
     EXPECT_EQ(Tag(Copy("quiet.mp3"), "REPLAYGAIN_TRACK_GAIN"), "");
     EXPECT_EQ(Tag(Copy("mid.mp3"), "REPLAYGAIN_TRACK_GAIN"), "");
     EXPECT_NEAR(Measured(Copy("quiet.mp3")).lufs, -18.0, 0.8);
+}
+
+// A window that asks the job to stop at the first progress of the measuring, as Ctrl+C or Stop do.
+class StoppingWindow : public CRecordingWindow
+{
+public:
+    void ShowProgress(const std::string& s) override
+    {
+        CRecordingWindow::ShowProgress(s);
+        platform::Interruption::Request();
+    }
+};
+
+// Stopped while the songs are measured: the job ends there, saying so, and nothing is written.
+TEST_F(LoudnessTest, StopWhileMeasuringWritesNothing)
+{
+    StoppingWindow window;
+    CZobrelApp app(window, m_questions);
+    TestProfile::StoreRawInt("loudness", 2);
+    const std::string playlist = m_temp.Write("Road.m3u",
+        Song("quiet.mp3") + '\n' + Song("mid.flac") + '\n' + Song("loud.mp3") + '\n' + Song("loud.flac") + '\n'
+            + Song("spiky.flac") + '\n');
+    const JobOutcome outcome = app.ProcessPlaylist(playlist);
+    platform::Interruption::Clear();
+    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+    EXPECT_NE(window.StatusText().find("Stopped by an interruption while the songs' loudness was measured. Nothing "
+                                       "was copied."),
+        std::string::npos)
+        << window.StatusText();
+    EXPECT_FALSE(fs::exists(m_temp / "Road"));
 }
 
 } // namespace
