@@ -20,9 +20,12 @@ public:
     void SongFailed(const std::string& song, const std::string& reason) override;
     void SongRenamed(const std::string& song, const std::string& refused, const std::string& name) override;
     void SongSetQuieter(const std::string& song) override { m_setQuieter.push_back(song); }
+    void SongNotMeasured(const std::string& song) override { m_notMeasured.push_back(song); }
 
-    // The songs whose converted copies were set quieter than planned, for their peaks.
+    // The songs evened out in their turn that were set quieter than the reference, for their
+    // peaks, and those whose loudness could not be measured.
     const std::vector<std::string>& SetQuieter() const { return m_setQuieter; }
+    const std::vector<std::string>& NotMeasured() const { return m_notMeasured; }
 
     // The first song that could not be copied, and why; empty before any failed.
     const std::string& FirstFailedSong() const { return m_firstFailedSong; }
@@ -36,6 +39,7 @@ private:
     CJobWindow& m_window;
     std::vector<std::string> m_renamed;
     std::vector<std::string> m_setQuieter;
+    std::vector<std::string> m_notMeasured;
     std::string m_firstFailedSong;
     std::string m_firstFailureReason;
 };

@@ -260,18 +260,25 @@ bool CZobrelApp::Find(
         m_pMainWnd->FailWithMessage(MessageCatalogue::kNoSongThere);
         return false;
     }
-    return MeasureLoudness(settings, job);
+    return MeasureLoudness(settings, job, false);
 }
 
-// Where the job tags or evens out loudness, every song whose copy is an MP3 it makes is measured
-// first, on every core, and its copy's gain decided. False when an interruption stopped it.
-bool CZobrelApp::MeasureLoudness(const CJobSettings& settings, JobPlan& job)
+// Where the job tags loudness (or a dry run shows it), every song whose copy is an MP3 it makes is
+// measured first, on every core, and its copy's gain decided: the album's gain depends on them all.
+// False when an interruption stopped it.
+bool CZobrelApp::MeasureLoudness(const CJobSettings& settings, JobPlan& job, bool preview)
 {
     const LoudnessMode mode = LoudnessOf(settings);
     if (mode == LoudnessMode::kOff || job.converter == nullptr) {
         return true;
     }
     FoundSongs& found = job.songs;
+    // Evened out, each song's gain is its own: the job measures it in its turn, alongside the
+    // conversions. Only the dry run, which shows every gain, measures them all first.
+    if (mode == LoudnessMode::kEven && !preview) {
+        LoudnessPlan::InTheirTurn(found);
+        return true;
+    }
     std::vector<size_t> songs;
     for (size_t index = 0; index < found.present.size(); ++index) {
         if (found.Converts(index) && found.ReadError(index) == 0) {
@@ -326,17 +333,19 @@ bool CZobrelApp::MeasureSongs(const JobPlan& job, const std::vector<size_t>& son
 // The songs whose level the job could not set as it sets the others', each named.
 void CZobrelApp::ShowLoudness(const JobPlan& job, const CJobReporter& reporter)
 {
+    // Songs evened out in their turn were told of as they were copied; the others, when they were
+    // measured before the copies.
+    const std::unordered_set<std::string> setQuieter(reporter.SetQuieter().begin(), reporter.SetQuieter().end());
+    const std::unordered_set<std::string> notMeasured(reporter.NotMeasured().begin(), reporter.NotMeasured().end());
     std::vector<std::string> unmeasured;
     std::vector<std::string> lowered;
     for (size_t index = 0; index < job.songs.loudness.size(); ++index) {
         const SongLoudness& song = job.songs.loudness[index];
-        if (!song.method.empty() && !song.measured) {
-            unmeasured.push_back(job.songs.present[index]);
-        }
         const std::string& path = job.songs.present[index];
-        if (song.lowered
-            || std::find(reporter.SetQuieter().begin(), reporter.SetQuieter().end(), path)
-                != reporter.SetQuieter().end()) {
+        if ((!song.inTurn && !song.method.empty() && !song.measured) || notMeasured.contains(path)) {
+            unmeasured.push_back(path);
+        }
+        if (song.lowered || setQuieter.contains(path)) {
             lowered.push_back(path);
         }
     }
@@ -404,7 +413,7 @@ bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job, std::opt
     job.songs = FindSongs(reader->GetSongs(), playlistPath, settings);
     const std::vector<std::string>& leftOut = reader->GetLeftOut();
     job.songs.leftOut.insert(job.songs.leftOut.begin(), leftOut.begin(), leftOut.end());
-    if (!SortByContent(settings, job.songs, job.converter) || !MeasureLoudness(settings, job)) {
+    if (!SortByContent(settings, job.songs, job.converter) || !MeasureLoudness(settings, job, true)) {
         return false;
     }
     job.target = TargetDirectoryOf(settings);

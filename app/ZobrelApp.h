@@ -57,7 +57,7 @@ private:
     std::string TargetDirectoryOf(const CJobSettings& settings) const;
     FoundSongs FindSongs(const CSongList& songs, const std::string& playlistPath, const CJobSettings& settings);
     bool SortByContent(const CJobSettings& settings, FoundSongs& songs, const media::SongConverter*& converter);
-    bool MeasureLoudness(const CJobSettings& settings, JobPlan& job);
+    bool MeasureLoudness(const CJobSettings& settings, JobPlan& job, bool preview);
     bool MeasureSongs(const JobPlan& job, const std::vector<size_t>& songs, bool truePeak,
         std::vector<std::optional<media::Loudness>>& measured);
     void ShowLoudness(const JobPlan& job, const CJobReporter& reporter);

@@ -147,6 +147,25 @@ int ReadStreamInfo(AVFormatContext& song)
     return error;
 }
 
+// The kinds of a layout's channels in their order (AV_CHAN_*), as the loudness meter weighs them;
+// a layout that names none (an unknown order) counts as the default one of as many channels.
+std::vector<int> ChannelsOf(const AVChannelLayout& given)
+{
+    AVChannelLayout layout = {};
+    if (av_channel_layout_copy(&layout, &given) < 0 || layout.nb_channels <= 0
+        || layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        const int count = std::max(1, given.nb_channels);
+        av_channel_layout_uninit(&layout);
+        av_channel_layout_default(&layout, count);
+    }
+    std::vector<int> channels;
+    for (int i = 0; i < layout.nb_channels; ++i) {
+        channels.push_back(av_channel_layout_channel_from_index(&layout, static_cast<unsigned>(i)));
+    }
+    av_channel_layout_uninit(&layout);
+    return channels;
+}
+
 // Opens the song and the decoder of its audio stream: 0, or FFmpeg's error and the step that met it.
 int OpenDecoder(const std::string& song, InputUPtr& input, int& stream, CodecUPtr& decoder, const char*& step)
 {
@@ -334,7 +353,10 @@ private:
             return Fail("resampling", ready, reason);
         }
         m_fifo.reset(av_audio_fifo_alloc(context->sample_fmt, context->ch_layout.nb_channels, 4096));
-        return m_fifo ? 0 : Fail("encoding", AVERROR(ENOMEM), reason);
+        if (m_settings.level.decide) {
+            m_meter.emplace(ChannelsOf(context->ch_layout), context->sample_rate, false);
+        }
+        return m_fifo && (!m_meter || m_meter->Ready()) ? 0 : Fail("encoding", AVERROR(ENOMEM), reason);
     }
 
     const SongTags& Tags()
@@ -401,6 +423,9 @@ private:
         if (const int error = Resample(nullptr, reason); error != 0) {
             return error;
         }
+        if (m_meter) {
+            DecideLevel();
+        }
         if (const int error = EncodeFromFifo(true, reason); error != 0) {
             return error;
         }
@@ -426,7 +451,8 @@ private:
             if (resampled != 0) {
                 return resampled;
             }
-            if (const int encoded = EncodeFromFifo(false, reason); encoded != 0) {
+            // A song whose level is decided from its loudness is held whole until it is measured.
+            if (const int encoded = m_meter ? 0 : EncodeFromFifo(false, reason); encoded != 0) {
                 return encoded;
             }
         }
@@ -451,8 +477,8 @@ private:
         const int converted = swr_convert(m_resampler.get(), buffer, room,
             frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
         int error = converted < 0 ? converted : 0;
-        if (converted > 0 && m_settings.level.gainDb != 0) {
-            ApplyGain(buffer, channels, converted);
+        if (converted > 0 && m_meter) {
+            Meter(*m_meter, buffer, converted);
         }
         if (converted > 0
             && av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(buffer), converted) < converted) {
@@ -468,7 +494,7 @@ private:
     // held there.
     void ApplyGain(uint8_t** planes, int channels, int samples) const
     {
-        const double factor = std::pow(10.0, m_settings.level.gainDb / 20.0);
+        const double factor = std::pow(10.0, m_level.gainDb / 20.0);
         const auto scale = [&](auto* plane, double lowest, double highest) {
             for (int i = 0; i < samples; ++i) {
                 const double value = std::clamp(std::round(plane[i] * factor), lowest, highest);
@@ -494,6 +520,61 @@ private:
         }
     }
 
+    // Samples as the encoder takes them (planar), to the meter as it takes them (interleaved floats).
+    void Meter(LoudnessMeter& meter, uint8_t** planes, int samples)
+    {
+        const int channels = m_encoder->ch_layout.nb_channels;
+        m_interleaved.resize(static_cast<size_t>(samples) * static_cast<size_t>(channels));
+        for (int channel = 0; channel < channels; ++channel) {
+            for (int i = 0; i < samples; ++i) {
+                float value = 0;
+                switch (m_encoder->sample_fmt) {
+                case AV_SAMPLE_FMT_S32P:
+                    value = static_cast<float>(reinterpret_cast<const int32_t*>(planes[channel])[i] / 2147483648.0);
+                    break;
+                case AV_SAMPLE_FMT_S16P:
+                    value = static_cast<float>(reinterpret_cast<const int16_t*>(planes[channel])[i] / 32768.0);
+                    break;
+                default:
+                    value = reinterpret_cast<const float*>(planes[channel])[i];
+                    break;
+                }
+                m_interleaved[static_cast<size_t>(i) * static_cast<size_t>(channels) + static_cast<size_t>(channel)]
+                    = value;
+            }
+        }
+        meter.Add(m_interleaved.data(), static_cast<size_t>(samples));
+    }
+
+    // The whole song is held in the FIFO and measured: its level is decided from that, with its
+    // true peak where the decision asks for it, read from what is held.
+    void DecideLevel()
+    {
+        Loudness loudness = m_meter->Result();
+        if (m_settings.level.decide(loudness, m_level)) {
+            LoudnessMeter peaks(ChannelsOf(m_encoder->ch_layout), m_encoder->sample_rate, true);
+            const int held = av_audio_fifo_size(m_fifo.get());
+            constexpr int kPiece = 1 << 16;
+            uint8_t** buffer = nullptr;
+            if (peaks.Ready()
+                && av_samples_alloc_array_and_samples(
+                       &buffer, nullptr, m_encoder->ch_layout.nb_channels, kPiece, m_encoder->sample_fmt, 0)
+                    >= 0) {
+                for (int at = 0; at < held; at += kPiece) {
+                    const int samples = std::min(kPiece, held - at);
+                    av_audio_fifo_peek_at(m_fifo.get(), reinterpret_cast<void**>(buffer), samples, at);
+                    Meter(peaks, buffer, samples);
+                }
+                av_freep(&buffer[0]);
+                av_freep(&buffer);
+                const Loudness measured = peaks.Result();
+                loudness.truePeak = measured.truePeak;
+                loudness.truePeakMeasured = true;
+            }
+            m_settings.level.decide(loudness, m_level);
+        }
+    }
+
     // Whole encoder frames from the FIFO; at the end also the last, shorter one.
     int EncodeFromFifo(bool atEnd, std::string& reason)
     {
@@ -509,6 +590,9 @@ private:
                 return Fail("encoding", error, reason);
             }
             av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(frame->data), samples);
+            if (m_level.gainDb != 0) {
+                ApplyGain(frame->data, m_encoder->ch_layout.nb_channels, samples);
+            }
             frame->pts = m_samplesEncoded;
             m_samplesEncoded += samples;
             if (const int error = Encode(frame.get(), reason); error != 0) {
@@ -553,6 +637,7 @@ private:
     }
 
     const Mp3Settings& m_settings;
+    SongLevel m_level = m_settings.level; // as decided, where it is decided from the song's loudness
     const std::function<bool()>& m_stop;
     std::optional<SongTags> m_tags;
     InputUPtr m_input;
@@ -564,6 +649,8 @@ private:
     FifoUPtr m_fifo;
     FrameUPtr m_frame;
     int64_t m_samplesEncoded = 0;
+    std::optional<LoudnessMeter> m_meter; // where the level is decided from the song's loudness
+    std::vector<float> m_interleaved;
     OutputFile m_output; // last: the file is closed (and removed when unfinished) first
 };
 
@@ -583,14 +670,12 @@ public:
         if (const int error = OpenDecoder(song, m_input, m_stream, m_decoder, step); error < 0) {
             return Fail(step, error, reason);
         }
+        const std::vector<int> channels = ChannelsOf(m_decoder->ch_layout);
         AVChannelLayout layout = {};
-        if (av_channel_layout_copy(&layout, &m_decoder->ch_layout) < 0 || layout.nb_channels <= 0) {
+        av_channel_layout_default(&layout, static_cast<int>(channels.size()));
+        if (m_decoder->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
             av_channel_layout_uninit(&layout);
-            av_channel_layout_default(&layout, std::max(1, m_decoder->ch_layout.nb_channels));
-        }
-        std::vector<int> channels;
-        for (int i = 0; i < layout.nb_channels; ++i) {
-            channels.push_back(av_channel_layout_channel_from_index(&layout, static_cast<unsigned>(i)));
+            av_channel_layout_copy(&layout, &m_decoder->ch_layout);
         }
         SwrContext* resampler = nullptr;
         const int made = swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_FLT, m_decoder->sample_rate,

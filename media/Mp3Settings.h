@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "Loudness.h"
 
 namespace media {
 
@@ -15,8 +18,13 @@ struct SongLevel
     double peakDb = 0; // the true peak the copy is expected to reach with its gain (dBTP)
     // Fields the MP3 copy's tag carries ("REPLAYGAIN_TRACK_GAIN", "-3.52 dB"), in their order.
     std::vector<std::pair<std::string, std::string>> tags;
+    // Set where the level is decided from the song's own loudness as it is converted: the song is
+    // decoded once, held, measured, and encoded with the gain that decide sets from the
+    // measurement. decide returns true where it wants the true peak first (it decided on the
+    // sample peak, and the copy comes near the ceiling); it is then called again with it.
+    std::function<bool(const Loudness& measured, SongLevel& level)> decide;
 
-    bool ChangesAudio() const { return gainDb != 0 || gainSteps != 0; }
+    bool ChangesAudio() const { return gainDb != 0 || gainSteps != 0 || decide; }
     bool Any() const { return ChangesAudio() || !tags.empty(); }
 };
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "LoudnessPlan.h"
 #include "media/Mp3GainSteps.h"
 #include "media/SongConverter.h"
 #include "platform/DirectoryClearer.h"
@@ -94,6 +95,15 @@ CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t inde
     const auto stop = [this] { return m_stopping.load() || platform::Interruption::Requested(); };
     media::Mp3Settings settings = m_settings;
     settings.level = task.song.level;
+    // A song evened out in its turn that is converted is measured as it is converted, where it is
+    // not too long to be held whole.
+    const bool decidesInConversion = task.song.evenInTurn && !task.song.mp3 && task.song.seconds <= kMostHeldSeconds;
+    if (task.song.evenInTurn && !decidesInConversion) {
+        if (const int error = EvenOut(task.song, stop, settings, result); error != 0) {
+            result.error = error;
+            return result;
+        }
+    }
     result.error = media::SongConverter::kNotAnMp3;
     // An MP3 whose tags the player wants rewritten, or that gets a new level: new tags around its
     // audio frames, which the kernel copies as it copies other songs (changed only in their gain).
@@ -105,9 +115,22 @@ CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t inde
         }
     }
     if (result.error == media::SongConverter::kNotAnMp3) {
+        // A song evened out as it is converted reports its level as decided.
+        media::SongLevel decided = settings.level;
+        if (decidesInConversion) {
+            settings.level.decide = [&](const media::Loudness& measured, media::SongLevel& level) {
+                const SongLoudness even = LoudnessPlan::Even(measured, false);
+                result.unmeasured = !even.measured;
+                result.lowered = even.lowered;
+                level.gainDb = even.level.gainDb;
+                level.peakDb = even.level.peakDb;
+                decided = level;
+                return LoudnessPlan::NearTheCeiling(even, measured);
+            };
+        }
         result.error = m_converter.Convert(task.song.path, temporary, settings, stop, result.reason);
-        if (result.error == 0 && settings.level.gainDb != 0) {
-            result.error = KeepUnderCeiling(temporary, settings, stop, result);
+        if (result.error == 0 && decided.gainDb != 0) {
+            result.error = KeepUnderCeiling(temporary, decided.peakDb, stop, result);
         }
     }
     if (result.error != 0) {
@@ -128,9 +151,9 @@ CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t inde
 // whose level was changed and whose peak came near the ceiling is measured, and where it passed it,
 // stepped down in its frames' global gain until it lies below.
 int CConversionQueue::KeepUnderCeiling(
-    const std::string& mp3, const media::Mp3Settings& settings, const std::function<bool()>& stop, Result& result) const
+    const std::string& mp3, double expectedPeakDb, const std::function<bool()>& stop, Result& result) const
 {
-    if (settings.level.peakDb <= media::Loudness::kCeilingDbtp - kPeakCheckBelowCeilingDb) {
+    if (expectedPeakDb <= media::Loudness::kCeilingDbtp - kPeakCheckBelowCeilingDb) {
         return 0;
     }
     media::Loudness loudness;
@@ -142,7 +165,7 @@ int CConversionQueue::KeepUnderCeiling(
     if (over <= 0) {
         return 0;
     }
-    media::Mp3Settings stepped = settings;
+    media::Mp3Settings stepped = m_settings;
     stepped.retagMp3 = false;
     stepped.level = {};
     stepped.level.gainSteps = -static_cast<int>(std::ceil(over / media::Mp3GainSteps::kStepDb));
@@ -157,6 +180,32 @@ int CConversionQueue::KeepUnderCeiling(
         return error;
     }
     result.lowered = true;
+    return 0;
+}
+
+// A song evened out in its turn that is not measured as it is converted (an MP3, or a song too long
+// to hold whole) is measured first, its true peak too where its copy comes near the ceiling, and
+// its level set from that.
+int CConversionQueue::EvenOut(
+    const Song& song, const std::function<bool()>& stop, media::Mp3Settings& settings, Result& result) const
+{
+    media::Loudness loudness;
+    std::string reason;
+    // A song that cannot be decoded keeps its level; its copy fails in its turn, or is made as it is.
+    int error = m_converter.Measure(song.path, false, stop, loudness, reason);
+    SongLoudness even = LoudnessPlan::Even(error == 0 ? loudness : media::Loudness(), song.mp3);
+    if (error == 0 && LoudnessPlan::NearTheCeiling(even, loudness)) {
+        error = m_converter.Measure(song.path, true, stop, loudness, reason);
+        even = LoudnessPlan::Even(error == 0 ? loudness : media::Loudness(), song.mp3);
+    }
+    if (error == EINTR) {
+        return EINTR;
+    }
+    result.unmeasured = !even.measured;
+    result.lowered = even.lowered;
+    settings.level.gainDb = even.level.gainDb;
+    settings.level.gainSteps = even.level.gainSteps;
+    settings.level.peakDb = even.level.peakDb;
     return 0;
 }
 

@@ -31,9 +31,11 @@ public:
     struct Song
     {
         std::string path;
-        timespec modified = {}; // the copy gets the song's modification time, as a copy does
-        bool mp3 = false;       // MP3 audio: copied with new tags or a new level, never encoded again
-        media::SongLevel level; // what the copy gets of the song's loudness
+        timespec modified = {};  // the copy gets the song's modification time, as a copy does
+        bool mp3 = false;        // MP3 audio: copied with new tags or a new level, never encoded again
+        media::SongLevel level;  // what the copy gets of the song's loudness
+        bool evenInTurn = false; // its level is decided from its own loudness, measured in its turn
+        double seconds = 0;      // its duration, as the search found it
     };
 
     struct Result
@@ -42,7 +44,8 @@ public:
         std::string reason;    // what the converter said, when it failed
         std::string converted; // the finished MP3, when error is 0
         unsigned long long bytes = 0;
-        bool lowered = false; // the encoder's peaks passed the ceiling: the copy was set quieter
+        bool lowered = false;    // set quieter than the reference, for its peaks
+        bool unmeasured = false; // evened out in its turn, its loudness could not be measured
     };
 
     // targetDir ends with a separator. Starts converting at once.
@@ -69,8 +72,14 @@ private:
     Result Convert(const Task& task, size_t index) const;
     // How close below the ceiling a converted copy's expected peak must come to be measured.
     static constexpr double kPeakCheckBelowCeilingDb = 3.0;
-    int KeepUnderCeiling(const std::string& mp3, const media::Mp3Settings& settings, const std::function<bool()>& stop,
-        Result& result) const;
+    // The longest song that is held whole while it is converted, to be measured and encoded from
+    // one decoding (at 48 kHz in two channels of 32 bits, about 140 MB); longer ones are decoded
+    // twice.
+    static constexpr double kMostHeldSeconds = 360;
+    int EvenOut(
+        const Song& song, const std::function<bool()>& stop, media::Mp3Settings& settings, Result& result) const;
+    int KeepUnderCeiling(
+        const std::string& mp3, double expectedPeakDb, const std::function<bool()>& stop, Result& result) const;
     static int WriteRetagged(const std::string& song, const media::Retagging& retagging, const std::string& copy);
     std::string TemporaryFor(size_t index) const;
 

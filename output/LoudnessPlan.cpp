@@ -27,13 +27,6 @@ std::string PeakText(double peak)
     return text;
 }
 
-std::string FixedText(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
 void Tag(SongLoudness& song, const Loudness& loudness, std::optional<double> albumLufs, double albumPeak)
 {
     song.gainDb = Loudness::kReferenceLufs - loudness.lufs;
@@ -57,7 +50,6 @@ void EvenConverted(SongLoudness& song, const Loudness& loudness)
     song.lowered = song.gainDb < trackGain;
     song.level.gainDb = song.gainDb;
     song.level.peakDb = loudness.PeakDb() + song.gainDb;
-    song.method = " level " + FixedText(song.gainDb);
 }
 
 // A copied MP3: the whole steps nearest its gain, fewer where its true peak, which moves with them
@@ -74,10 +66,47 @@ void EvenMp3(SongLoudness& song, const Loudness& loudness)
     song.gainDb = steps * media::Mp3GainSteps::kStepDb;
     song.level.gainSteps = steps;
     song.level.peakDb = loudness.PeakDb() + song.gainDb;
-    song.method = " level steps " + std::to_string(steps);
 }
 
 } // namespace
+
+// An unchanged song gets the same gain again: the mode alone names how its copy was made.
+const char* const kEvenMethod = " level even";
+
+SongLoudness Even(const Loudness& loudness, bool mp3)
+{
+    SongLoudness song;
+    song.method = kEvenMethod;
+    song.measured = loudness.measured;
+    if (!loudness.measured) {
+        return song;
+    }
+    song.lufs = loudness.lufs;
+    song.peakDb = loudness.PeakDb();
+    if (mp3) {
+        EvenMp3(song, loudness);
+    } else {
+        EvenConverted(song, loudness);
+    }
+    return song;
+}
+
+bool NearTheCeiling(const SongLoudness& song, const Loudness& loudness)
+{
+    return song.measured && !loudness.truePeakMeasured
+        && song.level.peakDb > Loudness::kCeilingDbtp - kInterSampleMarginDb;
+}
+
+void InTheirTurn(FoundSongs& found)
+{
+    found.loudness.assign(found.present.size(), {});
+    for (size_t index = 0; index < found.present.size(); ++index) {
+        if (found.Converts(index) && found.ReadError(index) == 0) {
+            found.loudness[index].method = kEvenMethod;
+            found.loudness[index].inTurn = true;
+        }
+    }
+}
 
 void Decide(LoudnessMode mode, const std::vector<std::optional<Loudness>>& measured, FoundSongs& found)
 {
@@ -101,20 +130,18 @@ void Decide(LoudnessMode mode, const std::vector<std::optional<Loudness>>& measu
             continue;
         }
         const Loudness& loudness = *measured[index];
+        if (mode == LoudnessMode::kEven) {
+            song = Even(loudness, found.IsMp3(index));
+            continue;
+        }
         song.measured = loudness.measured;
         if (!loudness.measured) {
-            song.method = mode == LoudnessMode::kTags ? " replaygain none" : " level none";
+            song.method = " replaygain none";
             continue;
         }
         song.lufs = loudness.lufs;
         song.peakDb = loudness.PeakDb();
-        if (mode == LoudnessMode::kTags) {
-            Tag(song, loudness, albumLufs, albumPeak);
-        } else if (found.IsMp3(index)) {
-            EvenMp3(song, loudness);
-        } else {
-            EvenConverted(song, loudness);
-        }
+        Tag(song, loudness, albumLufs, albumPeak);
     }
 }
 
@@ -122,9 +149,7 @@ std::vector<size_t> NearTheCeiling(const std::vector<std::optional<Loudness>>& m
 {
     std::vector<size_t> near;
     for (size_t index = 0; index < found.loudness.size(); ++index) {
-        const SongLoudness& song = found.loudness[index];
-        if (song.measured && measured[index] && !measured[index]->truePeakMeasured
-            && song.level.peakDb > Loudness::kCeilingDbtp - kInterSampleMarginDb) {
+        if (measured[index] && NearTheCeiling(found.loudness[index], *measured[index])) {
             near.push_back(index);
         }
     }

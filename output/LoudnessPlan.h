@@ -33,8 +33,19 @@ inline bool MeasuresTruePeaks(LoudnessMode mode)
 // for the others). Sets found.loudness.
 void Decide(LoudnessMode mode, const std::vector<std::optional<media::Loudness>>& measured, FoundSongs& found);
 
-// The songs whose copies, as decided, come near the ceiling on a peak told from the samples alone:
-// their true peaks are to be measured, and their gains decided again.
+// What an evened-out song's copy gets: a converted song its gain (or an MP3 its steps) from its
+// measurement.
+SongLoudness Even(const media::Loudness& loudness, bool mp3);
+
+// Whether a copy, as decided, comes near the ceiling on a peak told from the samples alone: its
+// true peak is to be measured, and its gain decided again.
+bool NearTheCeiling(const SongLoudness& song, const media::Loudness& loudness);
+
+// Evened out, every song whose copy is an MP3 the job makes is measured in its turn, alongside the
+// conversions, each from its own decoding: its gain depends on it alone. Sets found.loudness.
+void InTheirTurn(FoundSongs& found);
+
+// The songs whose copies, as decided, come near the ceiling on a peak told from the samples alone.
 std::vector<size_t> NearTheCeiling(
     const std::vector<std::optional<media::Loudness>>& measured, const FoundSongs& found);
 

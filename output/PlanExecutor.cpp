@@ -228,9 +228,10 @@ std::unique_ptr<CConversionQueue> CPlanExecutor::StartConversions() const
     std::vector<CConversionQueue::Song> songs;
     for (const PlannedSong& planned : m_job.copies->songs) {
         if (planned.action == PlannedSong::Action::kConvert) {
-            songs.push_back({m_job.songs.present[planned.song], m_job.songs.files[planned.song].modified,
-                m_job.songs.IsMp3(planned.song),
-                m_job.songs.loudness.empty() ? media::SongLevel() : m_job.songs.loudness[planned.song].level});
+            const FoundSongs& found = m_job.songs;
+            const SongLoudness loudness = found.loudness.empty() ? SongLoudness() : found.loudness[planned.song];
+            songs.push_back({found.present[planned.song], found.files[planned.song].modified, found.IsMp3(planned.song),
+                loudness.level, loudness.inTurn, found.conversions[planned.song].value_or(0)});
         }
     }
     if (songs.empty()) {
@@ -260,6 +261,9 @@ int CPlanExecutor::PutConverted(
     }
     if (result.lowered) {
         m_listener.SongSetQuieter(m_job.songs.present[planned.song]);
+    }
+    if (result.unmeasured) {
+        m_listener.SongNotMeasured(m_job.songs.present[planned.song]);
     }
     m_convertedBytes[index] = result.bytes;
     progress.bytesTotal = progress.bytesTotal - m_job.copies->LikelyBytes(planned, m_job.songs) + result.bytes;

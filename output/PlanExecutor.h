@@ -38,8 +38,10 @@ public:
         virtual void SongFailed(const std::string& song, const std::string& reason) = 0;
         // The device refused the copy's name; it was named in plain letters instead.
         virtual void SongRenamed(const std::string& song, const std::string& refused, const std::string& name) = 0;
-        // The song's converted copy peaked above the ceiling and was set quieter than planned.
+        // Evened out in its turn, the song's copy was set quieter than the reference, for its peaks;
+        // or its loudness could not be measured, and it kept its level.
         virtual void SongSetQuieter(const std::string& /*song*/) { }
+        virtual void SongNotMeasured(const std::string& /*song*/) { }
     };
 
     // What ended the loop before every song had its turn.

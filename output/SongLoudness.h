@@ -17,5 +17,6 @@ struct SongLoudness
     double gainDb = 0;     // what the copy's level moves by (even), or its track gain (tags)
     bool lowered = false;  // less than to the reference: its true peak would have passed the ceiling
     media::SongLevel level;
-    std::string method; // how the manifest names it, after the copy's method
+    std::string method;  // how the manifest names it, after the copy's method
+    bool inTurn = false; // measured and evened out in its turn, as it is copied
 };

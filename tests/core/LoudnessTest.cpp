@@ -168,6 +168,9 @@ protected:
             "aevalsrc=0.04*sin(2*PI*440*t)+if(lt(mod(t\\,1)\\,0.0003)\\,0.95\\,0):d=8:s=44100", "-ac 2 -c:a flac");
         MakeWithFfmpeg(music + "/spiky.mp3",
             "aevalsrc=0.04*sin(2*PI*440*t)+if(lt(mod(t\\,1)\\,0.0003)\\,0.95\\,0):d=8:s=44100", mp3);
+        // MPEG-2 (half rate) and mono: other frames, whose gains lie elsewhere.
+        MakeWithFfmpeg(
+            music + "/mono22.mp3", "anoisesrc=d=8:c=pink:a=0.18:seed=5", "-ac 1 -ar 22050 -c:a libmp3lame -b:a 64k");
         // Too short and silent: no gated loudness.
         MakeWithFfmpeg(music + "/short.mp3", "sine=f=440:d=0.2", mp3);
         MakeWithFfmpeg(music + "/silent.flac", "anullsrc=d=3:r=44100:cl=stereo", "-c:a flac");
@@ -280,6 +283,17 @@ TEST_F(LoudnessTest, SteppedMp3DiffersOnlyInItsGlobalGains)
     EXPECT_EQ(steps, (std::set<int> {8}));
 }
 
+// MPEG-2 frames of one channel are stepped as well: the copy plays at the reference.
+TEST_F(LoudnessTest, SteppedHalfRateMonoMp3ReachesTheReference)
+{
+    ASSERT_EQ(Job(2, {"mono22.mp3"}).copied, 1) << m_window.Logged();
+    const Meter song = Measured(Song("mono22.mp3"));
+    const Meter copy = Measured(Copy("mono22.mp3"));
+    EXPECT_LT(song.lufs, -25.0);
+    EXPECT_NEAR(copy.lufs, -18.0, 0.8);
+    EXPECT_EQ(ReadSong(Copy("mono22.mp3")).decodedSamples, ReadSong(Song("mono22.mp3")).decodedSamples);
+}
+
 // Tagged, every MP3 copy carries ReplayGain 2.0's four fields as loudgain writes them for the same
 // songs (the playlist the album), within 0.1 dB; the audio is the song's, byte for byte.
 TEST_F(LoudnessTest, TagsAgreeWithLoudgain)
@@ -347,12 +361,13 @@ public:
     }
 };
 
-// Stopped while the songs are measured: the job ends there, saying so, and nothing is written.
+// Tagged, every song is measured before the copies; stopped there, the job ends saying so, and
+// nothing is written.
 TEST_F(LoudnessTest, StopWhileMeasuringWritesNothing)
 {
     StoppingWindow window;
     CZobrelApp app(window, m_questions);
-    TestProfile::StoreRawInt("loudness", 2);
+    TestProfile::StoreRawInt("loudness", 1);
     const std::string playlist = m_temp.Write("Road.m3u",
         Song("quiet.mp3") + '\n' + Song("mid.flac") + '\n' + Song("loud.mp3") + '\n' + Song("loud.flac") + '\n'
             + Song("spiky.flac") + '\n');
