@@ -44,11 +44,12 @@ void LoudnessMeter::StateDeleter::operator()(ebur128_state* state) const
     ebur128_destroy(&state);
 }
 
-LoudnessMeter::LoudnessMeter(const std::vector<int>& channels, int rate, bool truePeak)
+LoudnessMeter::LoudnessMeter(const std::vector<int>& channels, int rate, bool truePeak, bool blocks)
     : m_state(ebur128_init(static_cast<unsigned>(channels.size()), static_cast<unsigned long>(rate),
-        EBUR128_MODE_M | EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0)))
+        EBUR128_MODE_M | EBUR128_MODE_I | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0)))
     , m_channels(channels.size())
     , m_truePeak(truePeak)
+    , m_blocks(blocks)
     , m_hop(static_cast<size_t>((rate + 5) / 10))
 {
     // A song of one channel is measured as that channel alone, as other meters do.
@@ -63,13 +64,17 @@ LoudnessMeter::~LoudnessMeter() = default;
 // its momentary loudness there is that block's, which the bins keep.
 void LoudnessMeter::Add(const float* samples, size_t frames)
 {
+    if (!m_blocks) {
+        Feed(samples, frames);
+        return;
+    }
     while (frames > 0) {
         const size_t toBoundary = m_hop - m_fed % m_hop;
         const size_t piece = std::min(frames, toBoundary);
         Feed(samples, piece);
         samples += piece * m_channels;
         frames -= piece;
-        if (m_fed % m_hop == 0 && m_fed >= 4 * m_hop) {
+        if (m_blocks && m_fed % m_hop == 0 && m_fed >= 4 * m_hop) {
             double momentary = 0;
             if (ebur128_loudness_momentary(m_state.get(), &momentary) == EBUR128_SUCCESS && std::isfinite(momentary)) {
                 const double energy = std::pow(10.0, (momentary + 0.691) / 10.0);
@@ -84,8 +89,15 @@ void LoudnessMeter::Add(const float* samples, size_t frames)
     }
 }
 
+// The sample peak is kept here, in a loop the compiler makes wide, rather than by the library,
+// which looks at each sample on its own.
 void LoudnessMeter::Feed(const float* samples, size_t frames)
 {
+    float peak = m_samplePeak;
+    for (size_t i = 0; i < frames * m_channels; ++i) {
+        peak = std::max(peak, std::fabs(samples[i]));
+    }
+    m_samplePeak = peak;
     ebur128_add_frames_float(m_state.get(), samples, frames);
     m_fed += frames;
 }
@@ -99,11 +111,9 @@ Loudness LoudnessMeter::Result() const
         loudness.lufs = lufs;
     }
     loudness.truePeakMeasured = m_truePeak;
+    loudness.samplePeak = m_samplePeak;
     for (size_t channel = 0; channel < m_channels; ++channel) {
         double peak = 0;
-        if (ebur128_sample_peak(m_state.get(), static_cast<unsigned>(channel), &peak) == EBUR128_SUCCESS) {
-            loudness.samplePeak = std::max(loudness.samplePeak, peak);
-        }
         if (m_truePeak && ebur128_true_peak(m_state.get(), static_cast<unsigned>(channel), &peak) == EBUR128_SUCCESS) {
             loudness.truePeak = std::max(loudness.truePeak, peak);
         }

@@ -18,7 +18,8 @@ class LoudnessMeter
 public:
     // channels: the kinds of the song's channels in its order, as FFmpeg names them (AV_CHAN_*).
     // truePeak: the true peak is measured too, four times oversampled, which costs as much again.
-    LoudnessMeter(const std::vector<int>& channels, int rate, bool truePeak);
+    // blocks: the blocks are kept, for the loudness of songs played together.
+    LoudnessMeter(const std::vector<int>& channels, int rate, bool truePeak, bool blocks);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -39,6 +40,8 @@ private:
     std::unique_ptr<ebur128_state, StateDeleter> m_state;
     size_t m_channels = 0;
     bool m_truePeak = false;
+    bool m_blocks = false;
+    float m_samplePeak = 0;
     size_t m_hop = 0; // the frames of 100 ms, as the library counts them
     size_t m_fed = 0; // frames given to the library
     std::map<uint16_t, Loudness::Bin> m_bins;

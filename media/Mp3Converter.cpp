@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -237,6 +238,16 @@ private:
     bool m_finished = false;
 };
 
+// The buffers in which a worker holds a song until it is measured: each thread's own.
+std::vector<std::vector<uint8_t>>& HeldBuffers()
+{
+    thread_local std::vector<std::vector<uint8_t>> buffers;
+    for (std::vector<uint8_t>& buffer : buffers) {
+        buffer.clear();
+    }
+    return buffers;
+}
+
 // One song's conversion, from opening it to the trailer of its MP3.
 class Conversion
 {
@@ -354,7 +365,7 @@ private:
         }
         m_fifo.reset(av_audio_fifo_alloc(context->sample_fmt, context->ch_layout.nb_channels, 4096));
         if (m_settings.level.decide) {
-            m_meter.emplace(ChannelsOf(context->ch_layout), context->sample_rate, false);
+            m_meter.emplace(ChannelsOf(context->ch_layout), context->sample_rate, false, false);
         }
         return m_fifo && (!m_meter || m_meter->Ready()) ? 0 : Fail("encoding", AVERROR(ENOMEM), reason);
     }
@@ -425,6 +436,9 @@ private:
         }
         if (m_meter) {
             DecideLevel();
+            if (const int error = EncodeHeld(reason); error != 0) {
+                return error;
+            }
         }
         if (const int error = EncodeFromFifo(true, reason); error != 0) {
             return error;
@@ -479,8 +493,8 @@ private:
         int error = converted < 0 ? converted : 0;
         if (converted > 0 && m_meter) {
             Meter(*m_meter, buffer, converted);
-        }
-        if (converted > 0
+            Hold(buffer, converted);
+        } else if (converted > 0
             && av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(buffer), converted) < converted) {
             error = AVERROR(ENOMEM);
         }
@@ -497,15 +511,21 @@ private:
         const double factor = std::pow(10.0, m_level.gainDb / 20.0);
         const auto scale = [&](auto* plane, double lowest, double highest) {
             for (int i = 0; i < samples; ++i) {
-                const double value = std::clamp(std::round(plane[i] * factor), lowest, highest);
+                const double value = std::clamp(std::nearbyint(plane[i] * factor), lowest, highest);
                 plane[i] = static_cast<std::remove_reference_t<decltype(plane[0])>>(value);
             }
         };
         for (int channel = 0; channel < channels; ++channel) {
             switch (m_encoder->sample_fmt) {
-            case AV_SAMPLE_FMT_S32P:
-                scale(reinterpret_cast<int32_t*>(planes[channel]), INT32_MIN, INT32_MAX);
+            case AV_SAMPLE_FMT_S32P: {
+                // At 32 bits, the fraction a cast drops lies far below what the encoder hears.
+                auto* plane = reinterpret_cast<int32_t*>(planes[channel]);
+                for (int i = 0; i < samples; ++i) {
+                    plane[i]
+                        = static_cast<int32_t>(std::clamp(plane[i] * factor, double {INT32_MIN}, double {INT32_MAX}));
+                }
                 break;
+            }
             case AV_SAMPLE_FMT_S16P:
                 scale(reinterpret_cast<int16_t*>(planes[channel]), INT16_MIN, INT16_MAX);
                 break;
@@ -525,81 +545,127 @@ private:
     {
         const int channels = m_encoder->ch_layout.nb_channels;
         m_interleaved.resize(static_cast<size_t>(samples) * static_cast<size_t>(channels));
+        const auto interleave = [&](const auto* plane, int channel, float scale) {
+            float* out = m_interleaved.data() + channel;
+            for (int i = 0; i < samples; ++i, out += channels) {
+                *out = static_cast<float>(plane[i]) * scale;
+            }
+        };
         for (int channel = 0; channel < channels; ++channel) {
-            for (int i = 0; i < samples; ++i) {
-                float value = 0;
-                switch (m_encoder->sample_fmt) {
-                case AV_SAMPLE_FMT_S32P:
-                    value = static_cast<float>(reinterpret_cast<const int32_t*>(planes[channel])[i] / 2147483648.0);
-                    break;
-                case AV_SAMPLE_FMT_S16P:
-                    value = static_cast<float>(reinterpret_cast<const int16_t*>(planes[channel])[i] / 32768.0);
-                    break;
-                default:
-                    value = reinterpret_cast<const float*>(planes[channel])[i];
-                    break;
-                }
-                m_interleaved[static_cast<size_t>(i) * static_cast<size_t>(channels) + static_cast<size_t>(channel)]
-                    = value;
+            switch (m_encoder->sample_fmt) {
+            case AV_SAMPLE_FMT_S32P:
+                interleave(reinterpret_cast<const int32_t*>(planes[channel]), channel, 1.0F / 2147483648.0F);
+                break;
+            case AV_SAMPLE_FMT_S16P:
+                interleave(reinterpret_cast<const int16_t*>(planes[channel]), channel, 1.0F / 32768.0F);
+                break;
+            default:
+                interleave(reinterpret_cast<const float*>(planes[channel]), channel, 1.0F);
+                break;
             }
         }
         meter.Add(m_interleaved.data(), static_cast<size_t>(samples));
     }
 
-    // The whole song is held in the FIFO and measured: its level is decided from that, with its
-    // true peak where the decision asks for it, read from what is held.
+    // Resampled samples kept until the song is measured whole, each channel's in a buffer of the
+    // worker's own, which keeps its room from song to song.
+    void Hold(uint8_t** planes, int samples)
+    {
+        const size_t bytes
+            = static_cast<size_t>(samples) * static_cast<size_t>(av_get_bytes_per_sample(m_encoder->sample_fmt));
+        m_held.resize(static_cast<size_t>(m_encoder->ch_layout.nb_channels));
+        for (size_t channel = 0; channel < m_held.size(); ++channel) {
+            m_held[channel].insert(m_held[channel].end(), planes[channel], planes[channel] + bytes);
+        }
+        m_heldSamples += samples;
+    }
+
+    // The planes of what is held, from a sample on.
+    std::vector<uint8_t*> HeldFrom(int sample)
+    {
+        const size_t offset
+            = static_cast<size_t>(sample) * static_cast<size_t>(av_get_bytes_per_sample(m_encoder->sample_fmt));
+        std::vector<uint8_t*> planes;
+        for (std::vector<uint8_t>& plane : m_held) {
+            planes.push_back(plane.data() + offset);
+        }
+        return planes;
+    }
+
+    // The song held whole is measured: its level is decided from that, with its true peak where the
+    // decision asks for it, read from what is held.
     void DecideLevel()
     {
         Loudness loudness = m_meter->Result();
         if (m_settings.level.decide(loudness, m_level)) {
-            LoudnessMeter peaks(ChannelsOf(m_encoder->ch_layout), m_encoder->sample_rate, true);
-            const int held = av_audio_fifo_size(m_fifo.get());
+            LoudnessMeter peaks(ChannelsOf(m_encoder->ch_layout), m_encoder->sample_rate, true, false);
             constexpr int kPiece = 1 << 16;
-            uint8_t** buffer = nullptr;
-            if (peaks.Ready()
-                && av_samples_alloc_array_and_samples(
-                       &buffer, nullptr, m_encoder->ch_layout.nb_channels, kPiece, m_encoder->sample_fmt, 0)
-                    >= 0) {
-                for (int at = 0; at < held; at += kPiece) {
-                    const int samples = std::min(kPiece, held - at);
-                    av_audio_fifo_peek_at(m_fifo.get(), reinterpret_cast<void**>(buffer), samples, at);
-                    Meter(peaks, buffer, samples);
-                }
-                av_freep(&buffer[0]);
-                av_freep(&buffer);
-                const Loudness measured = peaks.Result();
-                loudness.truePeak = measured.truePeak;
-                loudness.truePeakMeasured = true;
+            for (int at = 0; peaks.Ready() && at < m_heldSamples; at += kPiece) {
+                Meter(peaks, HeldFrom(at).data(), std::min(kPiece, m_heldSamples - at));
             }
+            loudness.truePeak = peaks.Result().truePeak;
+            loudness.truePeakMeasured = peaks.Ready();
             m_settings.level.decide(loudness, m_level);
         }
     }
 
+    // What is held, encoded with its gain a frame at a time, straight from where it is held.
+    int EncodeHeld(std::string& reason)
+    {
+        const size_t bytesPerSample = static_cast<size_t>(av_get_bytes_per_sample(m_encoder->sample_fmt));
+        for (int at = 0; at < m_heldSamples; at += FrameSize()) {
+            const int samples = std::min(FrameSize(), m_heldSamples - at);
+            const std::vector<uint8_t*> held = HeldFrom(at);
+            const int error = EncodeFrame(samples, reason, [&](uint8_t** planes) {
+                for (size_t channel = 0; channel < held.size(); ++channel) {
+                    std::memcpy(planes[channel], held[channel], static_cast<size_t>(samples) * bytesPerSample);
+                }
+            });
+            if (error != 0) {
+                return error;
+            }
+        }
+        for (std::vector<uint8_t>& plane : m_held) {
+            plane.clear();
+        }
+        return 0;
+    }
+
+    int FrameSize() const { return m_encoder->frame_size > 0 ? m_encoder->frame_size : 1152; }
+
     // Whole encoder frames from the FIFO; at the end also the last, shorter one.
     int EncodeFromFifo(bool atEnd, std::string& reason)
     {
-        const int frameSize = m_encoder->frame_size > 0 ? m_encoder->frame_size : 1152;
-        while (av_audio_fifo_size(m_fifo.get()) >= frameSize || (atEnd && av_audio_fifo_size(m_fifo.get()) > 0)) {
-            const int samples = std::min(frameSize, av_audio_fifo_size(m_fifo.get()));
-            const FrameUPtr frame(av_frame_alloc());
-            frame->nb_samples = samples;
-            av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout);
-            frame->format = m_encoder->sample_fmt;
-            frame->sample_rate = m_encoder->sample_rate;
-            if (const int error = av_frame_get_buffer(frame.get(), 0); error < 0) {
-                return Fail("encoding", error, reason);
-            }
-            av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(frame->data), samples);
-            if (m_level.gainDb != 0) {
-                ApplyGain(frame->data, m_encoder->ch_layout.nb_channels, samples);
-            }
-            frame->pts = m_samplesEncoded;
-            m_samplesEncoded += samples;
-            if (const int error = Encode(frame.get(), reason); error != 0) {
+        while (av_audio_fifo_size(m_fifo.get()) >= FrameSize() || (atEnd && av_audio_fifo_size(m_fifo.get()) > 0)) {
+            const int samples = std::min(FrameSize(), av_audio_fifo_size(m_fifo.get()));
+            const int error = EncodeFrame(samples, reason,
+                [&](uint8_t** planes) { av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(planes), samples); });
+            if (error != 0) {
                 return error;
             }
         }
         return 0;
+    }
+
+    // One encoder frame of samples, which fill puts into its planes; the gain applied.
+    template <typename Fill>
+    int EncodeFrame(int samples, std::string& reason, Fill fill)
+    {
+        const FrameUPtr frame(av_frame_alloc());
+        frame->nb_samples = samples;
+        av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout);
+        frame->format = m_encoder->sample_fmt;
+        frame->sample_rate = m_encoder->sample_rate;
+        if (const int error = av_frame_get_buffer(frame.get(), 0); error < 0) {
+            return Fail("encoding", error, reason);
+        }
+        fill(frame->data);
+        if (m_level.gainDb != 0) {
+            ApplyGain(frame->data, m_encoder->ch_layout.nb_channels, samples);
+        }
+        frame->pts = m_samplesEncoded;
+        m_samplesEncoded += samples;
+        return Encode(frame.get(), reason);
     }
 
     int Encode(const AVFrame* frame, std::string& reason)
@@ -651,6 +717,10 @@ private:
     int64_t m_samplesEncoded = 0;
     std::optional<LoudnessMeter> m_meter; // where the level is decided from the song's loudness
     std::vector<float> m_interleaved;
+    // The song held until it is measured, in the worker's buffers (their room is kept for its next
+    // song: a song's pages are not asked of the system again).
+    std::vector<std::vector<uint8_t>>& m_held = HeldBuffers();
+    int m_heldSamples = 0;
     OutputFile m_output; // last: the file is closed (and removed when unfinished) first
 };
 
@@ -685,7 +755,7 @@ public:
         if (made < 0 || swr_init(resampler) < 0) {
             return Fail("decoding", made < 0 ? made : AVERROR(EINVAL), reason);
         }
-        m_meter.emplace(channels, m_decoder->sample_rate, m_truePeak);
+        m_meter.emplace(channels, m_decoder->sample_rate, m_truePeak, true);
         if (!m_meter->Ready()) {
             return Fail("measuring", AVERROR(ENOMEM), reason);
         }
