@@ -431,6 +431,29 @@ TEST_F(HeadlessRun, PlayerProfileAndCheck)
 
 // With images split over discs, the dry run says which songs go on which disc and about how much
 // each takes.
+// With loudness, the dry run ends each song's line with its loudness and the gain its copy gets,
+// or says that it could not be measured; the gains it shows are those the job gives.
+TEST_F(HeadlessRun, DryRunShowsEachSongsLoudnessAndGain)
+{
+    ASSERT_EQ(MakeSong(m_temp / "music/tone.mp3", {"mp3", AV_CODEC_ID_MP3, 44100, 2, 3.0, {}}), "");
+    ASSERT_EQ(MakeSong(m_temp / "music/blip.mp3", {"mp3", AV_CODEC_ID_MP3, 44100, 2, 0.2, {}}), "");
+    const std::string playlist = Playlist({"-tone.mp3", "-blip.mp3"});
+    ASSERT_EQ(Run({"--dry-run", "--loudness", "even", "--no-split", "--renumber", "none", playlist}),
+        HeadlessFrontEnd::kAllCopied)
+        << m_err.str();
+    std::istringstream lines(m_out.str());
+    std::string tone;
+    std::string blip;
+    std::getline(lines, tone);
+    std::getline(lines, blip);
+    EXPECT_TRUE(tone.starts_with("copy\t" + m_temp / "music/tone.mp3\t")) << tone;
+    EXPECT_NE(tone.find(" LUFS, gain "), std::string::npos) << tone;
+    EXPECT_TRUE(blip.ends_with("\tloudness not measured, level kept")) << blip;
+    // Without loudness, the lines keep their three fields.
+    ASSERT_EQ(Run({"--dry-run", "--no-split", "--renumber", "none", playlist}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_EQ(m_out.str().find(" LUFS"), std::string::npos) << m_out.str();
+}
+
 TEST_F(HeadlessRun, DryRunListsTheDiscs)
 {
     std::vector<std::string> names;
