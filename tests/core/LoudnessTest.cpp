@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "app/ZobrelApp.h"
+#include "media/ConverterModule.h"
+#include "output/ConversionQueue.h"
 #include "platform/Interruption.h"
 #include "support/AudioMaker.h"
 #include "support/RecordingWindow.h"
@@ -281,6 +283,23 @@ TEST_F(LoudnessTest, SteppedMp3DiffersOnlyInItsGlobalGains)
     }
     // About 12 dB quieter than -18 LUFS: 8 steps of 1.5 dB.
     EXPECT_EQ(steps, (std::set<int> {8}));
+}
+
+// A song too long to be held whole while it is converted is measured first, then converted with its
+// gain: its copy plays at the reference too.
+TEST_F(LoudnessTest, SongTooLongToHoldIsMeasuredFirst)
+{
+    std::string why;
+    const media::SongConverter* converter = media::ConverterModule::Get(why);
+    ASSERT_NE(converter, nullptr) << why;
+    const std::string target = m_temp / "out/";
+    fs::create_directories(target);
+    CConversionQueue::Song song {Song("mid.flac"), {}, false, {}, true, 24 * 3600.0};
+    CConversionQueue queue(*converter, media::Mp3Settings(), target, {song}, 1);
+    const CConversionQueue::Result result = queue.TakeNext();
+    ASSERT_EQ(result.error, 0) << result.reason;
+    EXPECT_FALSE(result.unmeasured);
+    EXPECT_NEAR(Measured(result.converted).lufs, -18.0, 1.0);
 }
 
 // MPEG-2 frames of one channel are stepped as well: the copy plays at the reference.
