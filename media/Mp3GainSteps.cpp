@@ -102,13 +102,27 @@ size_t Mp3GainSteps::Change(char* data, size_t size, bool more)
         }
         const size_t length = FrameLength(bytes + at);
         if (length == 0) {
+            m_inStep = false;
             ++at;
             continue;
         }
-        if (size - at < length) {
-            return more ? at : size;
+        // Out of step (at the start, or after bytes that begin no frame), a frame is taken only
+        // where another begins right after it: bytes inside damaged audio that happen to look like
+        // a header are not changed.
+        const size_t needed = m_inStep ? length : length + 4;
+        if (size - at < needed) {
+            if (more) {
+                return at;
+            }
+            if (size - at < length) {
+                return size;
+            }
+        } else if (!m_inStep && FrameLength(bytes + at + length) == 0) {
+            ++at;
+            continue;
         }
         ChangeFrame(bytes + at);
+        m_inStep = true;
         at += length;
     }
     return size;

@@ -35,6 +35,7 @@ private:
 
     int m_steps;
     bool m_first = true;
+    bool m_inStep = false; // the last bytes were a whole frame: the next frame begins here
     size_t m_clamped = 0;
 };
 
