@@ -197,6 +197,50 @@ int OpenDecoder(const std::string& song, InputUPtr& input, int& stream, CodecUPt
     return std::min(0, avcodec_open2(decoder.get(), codec, nullptr));
 }
 
+// The send and receive loops of the codec API: every packet of the song's audio stream decoded,
+// each frame handed to take (0, or the error that ends the loop, as it is), and the decoder drained
+// at the end. 0; EINTR when stop said so; or what fail makes of FFmpeg's error and the step that
+// met it ("reading the song", "decoding").
+template <typename Take, typename FailWith>
+int DecodeEachFrame(AVFormatContext& input, int stream, AVCodecContext& decoder, const std::function<bool()>& stop,
+    Take take, FailWith fail)
+{
+    const PacketUPtr packet(av_packet_alloc());
+    const FrameUPtr frame(av_frame_alloc());
+    const auto decode = [&](const AVPacket* given) {
+        int error = avcodec_send_packet(&decoder, given);
+        if (error < 0 && error != AVERROR_EOF) {
+            return fail("decoding", error);
+        }
+        while ((error = avcodec_receive_frame(&decoder, frame.get())) >= 0) {
+            const int taken = take(*frame);
+            av_frame_unref(frame.get());
+            if (taken != 0) {
+                return taken;
+            }
+        }
+        return error == AVERROR(EAGAIN) || error == AVERROR_EOF ? 0 : fail("decoding", error);
+    };
+    while (true) {
+        if (stop && stop()) {
+            return EINTR;
+        }
+        const int read = av_read_frame(&input, packet.get());
+        if (read == AVERROR_EOF) {
+            break;
+        }
+        if (read < 0) {
+            return fail("reading the song", read);
+        }
+        const int error = packet->stream_index == stream ? decode(packet.get()) : 0;
+        av_packet_unref(packet.get());
+        if (error != 0) {
+            return error;
+        }
+    }
+    return decode(nullptr);
+}
+
 // The output file: an MP3 muxer writing to the destination, removed again unless Finish is called.
 class OutputFile
 {
@@ -395,36 +439,17 @@ private:
         return cover ? cover->jpeg : std::string();
     }
 
-    // The send and receive loops of the codec API: every packet of the audio stream decoded,
-    // resampled into the FIFO, and encoded a whole encoder frame at a time; then each stage drained.
+    // Every frame of the audio stream decoded, resampled into the FIFO, and encoded a whole encoder
+    // frame at a time; then each stage drained.
     int Transcode(std::string& reason)
     {
-        const PacketUPtr packet(av_packet_alloc());
-        m_frame.reset(av_frame_alloc());
-        while (true) {
-            if (m_stop && m_stop()) {
-                return EINTR;
-            }
-            const int read = av_read_frame(m_input.get(), packet.get());
-            if (read == AVERROR_EOF) {
-                break;
-            }
-            if (read < 0) {
-                return Fail("reading the song", read, reason);
-            }
-            int error = 0;
-            if (packet->stream_index == m_stream) {
-                error = Decode(packet.get(), reason);
-            }
-            av_packet_unref(packet.get());
-            // A decoder takes a frame cut short by a read error of the file for a damaged one: the
-            // file's own error is the reason then.
-            if (error != 0) {
-                return ReadError() < 0 ? Fail("reading the song", ReadError(), reason) : error;
-            }
-        }
-        if (const int error = Decode(nullptr, reason); error != 0) {
-            return error;
+        const int decoded = DecodeEachFrame(
+            *m_input, m_stream, *m_decoder, m_stop, [&](const AVFrame& frame) { return Take(frame, reason); },
+            [&](const char* step, int failed) { return Fail(step, failed, reason); });
+        // A decoder takes a frame cut short by a read error of the file for a damaged one: the
+        // file's own error is the reason then.
+        if (decoded != 0) {
+            return decoded != EINTR && ReadError() < 0 ? Fail("reading the song", ReadError(), reason) : decoded;
         }
         // An MP3 of tags and no audio frames is no song any player takes.
         if (m_decodedSamples == 0) {
@@ -452,25 +477,14 @@ private:
         return m_input && m_input->pb != nullptr && m_input->pb->error < 0 ? m_input->pb->error : 0;
     }
 
-    int Decode(const AVPacket* packet, std::string& reason)
+    // A decoded frame resampled, and encoded unless the song is held until it is measured.
+    int Take(const AVFrame& frame, std::string& reason)
     {
-        int error = avcodec_send_packet(m_decoder.get(), packet);
-        if (error < 0 && error != AVERROR_EOF) {
-            return Fail("decoding", error, reason);
+        m_decodedSamples += frame.nb_samples;
+        if (const int resampled = Resample(&frame, reason); resampled != 0) {
+            return resampled;
         }
-        while ((error = avcodec_receive_frame(m_decoder.get(), m_frame.get())) >= 0) {
-            m_decodedSamples += m_frame->nb_samples;
-            const int resampled = Resample(m_frame.get(), reason);
-            av_frame_unref(m_frame.get());
-            if (resampled != 0) {
-                return resampled;
-            }
-            // A song whose level is decided from its loudness is held whole until it is measured.
-            if (const int encoded = m_meter ? 0 : EncodeFromFifo(false, reason); encoded != 0) {
-                return encoded;
-            }
-        }
-        return error == AVERROR(EAGAIN) || error == AVERROR_EOF ? 0 : Fail("decoding", error, reason);
+        return m_meter ? 0 : EncodeFromFifo(false, reason);
     }
 
     // A decoded frame (or, with none, what the resampler still holds) into the FIFO.
@@ -713,7 +727,6 @@ private:
     CodecUPtr m_encoder;
     ResamplerUPtr m_resampler;
     FifoUPtr m_fifo;
-    FrameUPtr m_frame;
     int64_t m_samplesEncoded = 0;
     std::optional<LoudnessMeter> m_meter; // where the level is decided from the song's loudness
     std::vector<float> m_interleaved;
@@ -776,48 +789,10 @@ private:
 
     int DecodeAll(std::string& reason)
     {
-        const PacketUPtr packet(av_packet_alloc());
-        m_frame.reset(av_frame_alloc());
-        while (true) {
-            if (m_stop && m_stop()) {
-                return EINTR;
-            }
-            const int read = av_read_frame(m_input.get(), packet.get());
-            if (read == AVERROR_EOF) {
-                break;
-            }
-            if (read < 0) {
-                return Fail("reading the song", read, reason);
-            }
-            int error = 0;
-            if (packet->stream_index == m_stream) {
-                error = Decode(packet.get(), reason);
-            }
-            av_packet_unref(packet.get());
-            if (error != 0) {
-                return error;
-            }
-        }
-        if (const int error = Decode(nullptr, reason); error != 0) {
-            return error;
-        }
-        return Measure(nullptr, reason);
-    }
-
-    int Decode(const AVPacket* packet, std::string& reason)
-    {
-        int error = avcodec_send_packet(m_decoder.get(), packet);
-        if (error < 0 && error != AVERROR_EOF) {
-            return Fail("decoding", error, reason);
-        }
-        while ((error = avcodec_receive_frame(m_decoder.get(), m_frame.get())) >= 0) {
-            const int measured = Measure(m_frame.get(), reason);
-            av_frame_unref(m_frame.get());
-            if (measured != 0) {
-                return measured;
-            }
-        }
-        return error == AVERROR(EAGAIN) || error == AVERROR_EOF ? 0 : Fail("decoding", error, reason);
+        const int error = DecodeEachFrame(
+            *m_input, m_stream, *m_decoder, m_stop, [&](const AVFrame& frame) { return Measure(&frame, reason); },
+            [&](const char* step, int failed) { return Fail(step, failed, reason); });
+        return error != 0 ? error : Measure(nullptr, reason);
     }
 
     // A decoded frame (or, with none, what the resampler still holds) to the meter.
@@ -845,7 +820,6 @@ private:
     int m_stream = -1;
     CodecUPtr m_decoder;
     ResamplerUPtr m_resampler;
-    FrameUPtr m_frame;
     std::optional<LoudnessMeter> m_meter;
     size_t m_channels = 0;
     std::vector<float> m_samples;
