@@ -737,47 +737,65 @@ private:
     OutputFile m_output; // last: the file is closed (and removed when unfinished) first
 };
 
-// One song decoded for its loudness: every frame of its audio stream, at its own rate and with
-// its own channels, as 32-bit floats for the meter.
-class Measurement
+// One song decoded whole and handed on in interleaved samples of one format: at its own rate and
+// with its own channels, or at a rate and in a layout given (resampled, mixed down or up).
+class InterleavedSong
 {
 public:
-    Measurement(bool truePeak, const std::function<bool()>& stop)
-        : m_truePeak(truePeak)
+    // Takes samples, frames of them (all channels' samples of one instant): 0, or an error that
+    // ends the decoding, as it is.
+    using Take = std::function<int(const uint8_t* samples, int frames)>;
+
+    InterleavedSong(AVSampleFormat format, const std::function<bool()>& stop)
+        : m_format(format)
         , m_stop(stop)
     { }
 
-    int Run(const std::string& song, Loudness& loudness, std::string& reason)
+    // Opens the song; rate 0 keeps the song's own rate, channels 0 its own layout. 0, or
+    // kConversionFailed with the reason.
+    int Open(const std::string& song, int rate, int channels, std::string& reason)
     {
         const char* step = "";
         if (const int error = OpenDecoder(song, m_input, m_stream, m_decoder, step); error < 0) {
             return Fail(step, error, reason);
         }
-        const std::vector<int> channels = ChannelsOf(m_decoder->ch_layout);
+        m_channels = channels > 0 ? std::vector<int>(static_cast<size_t>(channels)) : ChannelsOf(m_decoder->ch_layout);
         AVChannelLayout layout = {};
-        av_channel_layout_default(&layout, static_cast<int>(channels.size()));
-        if (m_decoder->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&layout, static_cast<int>(m_channels.size()));
+        if (channels == 0 && m_decoder->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
             av_channel_layout_uninit(&layout);
             av_channel_layout_copy(&layout, &m_decoder->ch_layout);
         }
+        m_rate = rate > 0 ? rate : m_decoder->sample_rate;
         SwrContext* resampler = nullptr;
-        const int made = swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_FLT, m_decoder->sample_rate,
-            &m_decoder->ch_layout, m_decoder->sample_fmt, m_decoder->sample_rate, 0, nullptr);
+        const int made = swr_alloc_set_opts2(&resampler, &layout, m_format, m_rate, &m_decoder->ch_layout,
+            m_decoder->sample_fmt, m_decoder->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&layout);
         m_resampler.reset(resampler);
+        // A song of one channel is heard the same on both: its channel doubled, not at half power
+        // as the resampler mixes a centre channel into two.
+        if (made >= 0 && m_decoder->ch_layout.nb_channels == 1 && m_channels.size() == 2) {
+            const double both[2] = {1.0, 1.0};
+            swr_set_matrix(resampler, both, 1);
+        }
         if (made < 0 || swr_init(resampler) < 0) {
             return Fail("decoding", made < 0 ? made : AVERROR(EINVAL), reason);
         }
-        m_meter.emplace(channels, m_decoder->sample_rate, m_truePeak, true);
-        if (!m_meter->Ready()) {
-            return Fail("measuring", AVERROR(ENOMEM), reason);
-        }
-        m_channels = channels.size();
-        if (const int error = DecodeAll(reason); error != 0) {
-            return error;
-        }
-        loudness = m_meter->Result();
         return 0;
+    }
+
+    // The kinds of the channels handed on (AV_CHAN_*), and their rate.
+    const std::vector<int>& Channels() const { return m_channels; }
+    int Rate() const { return m_rate; }
+
+    // Every sample of the song to take, the resampler drained at the end: 0, EINTR when stop said
+    // so, kConversionFailed with the reason, or take's error.
+    int Run(const Take& take, std::string& reason)
+    {
+        const int error = DecodeEachFrame(
+            *m_input, m_stream, *m_decoder, m_stop, [&](const AVFrame& frame) { return Convert(&frame, take, reason); },
+            [&](const char* step, int failed) { return Fail(step, failed, reason); });
+        return error != 0 ? error : Convert(nullptr, take, reason);
     }
 
 private:
@@ -787,42 +805,34 @@ private:
         return platform::kConversionFailed;
     }
 
-    int DecodeAll(std::string& reason)
-    {
-        const int error = DecodeEachFrame(
-            *m_input, m_stream, *m_decoder, m_stop, [&](const AVFrame& frame) { return Measure(&frame, reason); },
-            [&](const char* step, int failed) { return Fail(step, failed, reason); });
-        return error != 0 ? error : Measure(nullptr, reason);
-    }
-
-    // A decoded frame (or, with none, what the resampler still holds) to the meter.
-    int Measure(const AVFrame* frame, std::string& reason)
+    // A decoded frame (or, with none, what the resampler still holds) to take.
+    int Convert(const AVFrame* frame, const Take& take, std::string& reason)
     {
         const int inSamples = frame != nullptr ? frame->nb_samples : 0;
         const int room = swr_get_out_samples(m_resampler.get(), inSamples);
         if (room <= 0) {
             return 0;
         }
-        m_samples.resize(static_cast<size_t>(room) * m_channels);
-        auto* out = reinterpret_cast<uint8_t*>(m_samples.data());
+        m_samples.resize(
+            static_cast<size_t>(room) * m_channels.size() * static_cast<size_t>(av_get_bytes_per_sample(m_format)));
+        uint8_t* out = m_samples.data();
         const int converted = swr_convert(m_resampler.get(), &out, room,
             frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
         if (converted < 0) {
             return Fail("decoding", converted, reason);
         }
-        m_meter->Add(m_samples.data(), static_cast<size_t>(converted));
-        return 0;
+        return converted > 0 ? take(m_samples.data(), converted) : 0;
     }
 
-    const bool m_truePeak;
+    const AVSampleFormat m_format;
     const std::function<bool()>& m_stop;
     InputUPtr m_input;
     int m_stream = -1;
     CodecUPtr m_decoder;
     ResamplerUPtr m_resampler;
-    std::optional<LoudnessMeter> m_meter;
-    size_t m_channels = 0;
-    std::vector<float> m_samples;
+    std::vector<int> m_channels;
+    int m_rate = 0;
+    std::vector<uint8_t> m_samples;
 };
 
 // The audio stream whose codec and duration the container's header named, or -1.
@@ -996,8 +1006,41 @@ int Mp3Converter::Retag(
 int Mp3Converter::Measure(const std::string& song, bool truePeak, const std::function<bool()>& stop, Loudness& loudness,
     std::string& reason) const
 {
-    Measurement measurement(truePeak, stop);
-    return measurement.Run(song, loudness, reason);
+    InterleavedSong decoded(AV_SAMPLE_FMT_FLT, stop);
+    if (const int error = decoded.Open(song, 0, 0, reason); error != 0) {
+        return error;
+    }
+    LoudnessMeter meter(decoded.Channels(), decoded.Rate(), truePeak, true);
+    if (!meter.Ready()) {
+        reason = "measuring: " + ErrorText(AVERROR(ENOMEM));
+        return platform::kConversionFailed;
+    }
+    const int error = decoded.Run(
+        [&meter](const uint8_t* samples, int frames) {
+            meter.Add(reinterpret_cast<const float*>(samples), static_cast<size_t>(frames));
+            return 0;
+        },
+        reason);
+    if (error == 0) {
+        loudness = meter.Result();
+    }
+    return error;
+}
+
+int Mp3Converter::DecodeForCd(const std::string& song, const std::function<int(const char*, size_t)>& write,
+    const std::function<bool()>& stop, unsigned long long& samples, std::string& reason) const
+{
+    samples = 0;
+    InterleavedSong decoded(AV_SAMPLE_FMT_S16, stop);
+    if (const int error = decoded.Open(song, kCdRate, 2, reason); error != 0) {
+        return error;
+    }
+    return decoded.Run(
+        [&](const uint8_t* bytes, int frames) {
+            samples += static_cast<unsigned long long>(frames);
+            return write(reinterpret_cast<const char*>(bytes), static_cast<size_t>(frames) * 4);
+        },
+        reason);
 }
 
 TagFacts Mp3Converter::Tags(const std::string& mp3) const

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -264,6 +265,72 @@ TEST(Mp3Settings, AnyDurationGivesABoundedSize)
     EXPECT_EQ(vbr.LikelyBytes(1e300), 1000000000000000000ULL);
     EXPECT_EQ(vbr.LikelyBytes(std::numeric_limits<double>::infinity()), 1000000000000000000ULL);
     EXPECT_EQ(vbr.MostBytes(10), 10U * 320 * 1000 / 8 + 256 * 1024);
+}
+
+} // namespace
+
+namespace {
+
+// Songs of every kind decoded as an Audio CD holds them: 44.1 kHz, 16 bits, two channels; as many
+// samples as the song decodes to at that rate (an MP3's and an Ogg's gapless length), a channel of
+// its own doubled at the same level.
+TEST(Mp3Converter, DecodesForAnAudioCd)
+{
+    const TempFolder temp;
+    struct Case
+    {
+        const char* name;
+        SongSpec spec;
+    };
+    const std::vector<Case> cases = {
+        {"a.flac", {"flac", AV_CODEC_ID_FLAC, 44100, 2, 1.0, {}}},
+        {"b.wav", {"wav", AV_CODEC_ID_PCM_S16LE, 48000, 1, 1.0, {}}},
+        {"c.ogg", {"ogg", AV_CODEC_ID_VORBIS, 96000, 2, 1.0, {}}},
+        {"d.mp3", {"mp3", AV_CODEC_ID_MP3, 44100, 2, 1.0, {}}},
+    };
+    for (const Case& test : cases) {
+        const std::string song = temp / test.name;
+        ASSERT_EQ(MakeSong(song, test.spec), "") << test.name;
+        std::string pcm;
+        unsigned long long samples = 0;
+        std::string reason;
+        ASSERT_EQ(media::Mp3Converter().DecodeForCd(
+                      song,
+                      [&pcm](const char* bytes, size_t size) {
+                          pcm.append(bytes, size);
+                          return 0;
+                      },
+                      {}, samples, reason),
+            0)
+            << test.name << ": " << reason;
+        EXPECT_EQ(pcm.size(), samples * 4) << test.name;
+        // As long as the song decodes, at 44.1 kHz (within a sample of the resampling).
+        const double expected = static_cast<double>(ReadSong(song).decodedSamples) * 44100 / test.spec.rate;
+        EXPECT_NEAR(static_cast<double>(samples), expected, 1.0) << test.name;
+        if (test.spec.channels == 1) {
+            const auto* frames = reinterpret_cast<const int16_t*>(pcm.data());
+            int loudest = 0;
+            for (unsigned long long i = 0; i < samples; ++i) {
+                EXPECT_EQ(frames[2 * i], frames[2 * i + 1]);
+                loudest = std::max(loudest, std::abs(static_cast<int>(frames[2 * i])));
+            }
+            // The WAV's own samples, after its "data" chunk's header: its peak stays (resampled).
+            const std::string wave = ReadWholeFile(song);
+            const size_t data = wave.find("data") + 8;
+            int sourcePeak = 0;
+            for (size_t i = data; i + 1 < wave.size(); i += 2) {
+                int16_t value = 0;
+                std::memcpy(&value, wave.data() + i, 2);
+                sourcePeak = std::max(sourcePeak, std::abs(static_cast<int>(value)));
+            }
+            EXPECT_NEAR(loudest, sourcePeak, sourcePeak / 20);
+        }
+    }
+    std::string reason;
+    unsigned long long samples = 0;
+    EXPECT_EQ(media::Mp3Converter().DecodeForCd(
+                  temp / "missing.flac", [](const char*, size_t) { return 0; }, {}, samples, reason),
+        platform::kConversionFailed);
 }
 
 } // namespace
