@@ -278,10 +278,6 @@ int CopyRange(int in, int out, unsigned long long offset, unsigned long long len
     return 0;
 }
 
-} // namespace
-
-namespace {
-
 // length bytes of in from offset, changed on their way, at out's position.
 int CopyRangeChanged(int in, int out, unsigned long long offset, unsigned long long length, const ChangeBytes& change)
 {
