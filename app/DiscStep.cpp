@@ -1,11 +1,12 @@
 #include "DiscStep.h"
 
+#include "AudioCdStep.h"
+#include "ImageStep.h"
 #include "JobQuestions.h"
 #include "JobSettings.h"
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
 #include "disc/DiscSize.h"
-#include "output/PlanExecutor.h"
 
 using MessageCatalogue::Format;
 
@@ -13,6 +14,9 @@ std::unique_ptr<CDiscStep> CDiscStep::Open(const CJobSettings& settings, const s
     const std::string& playlistName, CJobWindow& window, CJobQuestions& questions, bool& failed)
 {
     failed = false;
+    if (settings.m_bAudioCd) {
+        return CAudioCdStep::Open(settings, target, playlistName, window, questions, failed);
+    }
     DiscJobSettings disc;
     if (!settings.m_strDisc.empty() && !(disc.capacity = DiscSize::Parse(settings.m_strDisc))) {
         window.FailWithText(Format(MessageCatalogue::kDiscSizeUnknown, window.Shown(settings.m_strDisc)));
@@ -28,23 +32,22 @@ std::unique_ptr<CDiscStep> CDiscStep::Open(const CJobSettings& settings, const s
     disc.verify = settings.m_bVerifyCopies;
     disc.burn = settings.m_bBurn;
     disc.drive = settings.m_strBurnDrive;
-    return std::make_unique<CDiscStep>(std::move(disc), window, questions);
+    return std::make_unique<CImageStep>(std::move(disc), window, questions);
 }
 
-CDiscStep::CDiscStep(DiscJobSettings settings, CJobWindow& window, CJobQuestions& questions)
+CDiscStep::CDiscStep(CJobWindow& window, CJobQuestions& questions)
     : m_window(window)
     , m_questions(questions)
-    , m_disc(std::move(settings), *this)
 { }
 
 bool CDiscStep::Prepare()
 {
     // Burning on this machine without a drive is refused before anything is written.
-    if (m_disc.NoDriveToBurn()) {
+    if (NoDriveToBurn()) {
         m_window.FailWithMessage(MessageCatalogue::kNoDriveToBurn);
         return false;
     }
-    if (const platform::ClearReport report = m_disc.TakeScratch(); !report.Complete()) {
+    if (const platform::ClearReport report = TakeScratch(); !report.Complete()) {
         m_window.FailWithText(Format(MessageCatalogue::kTargetNotErased, m_window.Shown(report.firstLeft),
             report.firstReason, static_cast<int>(report.leftCount), m_window.Shown(Scratch())));
         return false;
@@ -52,57 +55,15 @@ bool CDiscStep::Prepare()
     return true;
 }
 
-bool CDiscStep::Check(JobPlan& job)
+int CDiscStep::WorkMessage() const
 {
-    m_destination = CImageDestination(job.copies->songs.size());
-    const std::vector<DiscFile> files = CImageDestination::PlannedFiles(job);
-    if (const std::optional<size_t> tooLarge = m_disc.TooLarge(files)) {
-        const PlannedSong& planned = job.copies->songs[*tooLarge];
-        m_window.FailWithText(
-            Format(MessageCatalogue::kSongLargerThanDisc, m_window.Shown(job.songs.present[planned.song]),
-                DiscSize::Text(job.copies->MostBytes(planned, job.songs)), DiscSize::Text(*m_disc.Capacity())));
-        return false;
-    }
-    // The playlist for players goes only into an image of the whole playlist.
-    if (m_disc.Capacity()) {
-        job.playlist.clear();
-    }
-    // The images, and what is made in the scratch folder until they stand.
-    job.room.needed = CDiscJob::Bytes(m_disc.Plan(files));
-    for (const PlannedSong& planned : job.copies->songs) {
-        if (planned.action == PlannedSong::Action::kConvert) {
-            job.room.needed += job.copies->MostBytes(planned, job.songs);
-        }
-    }
-    return true;
-}
-
-DiscPreview CDiscStep::Preview(const JobPlan& job) const
-{
-    DiscPreview preview {CImageDestination::PlannedFiles(job), {}};
-    CDiscJob::Failure failure;
-    preview.discs = m_disc.Split(preview.files, failure);
-    if (preview.discs.empty()) {
-        preview.discs = m_disc.Plan(preview.files);
-    }
-    return preview;
-}
-
-bool CDiscStep::Make(const JobPlan& job, const CPlanExecutor& executor)
-{
-    m_window.ShowProgressMessage(MessageCatalogue::kDone);
-    const CDiscJob::Failure failure = m_disc.Make(m_destination.Files(job, executor, !m_disc.Capacity()));
-    if (failure.kind != CDiscJob::Failure::Kind::kNone) {
-        Fail(failure);
-        return false;
-    }
-    return true;
+    return MessageCatalogue::kCopying;
 }
 
 std::string CDiscStep::Place() const
 {
     std::string place;
-    for (const std::string& image : m_disc.Images()) {
+    for (const std::string& image : Written()) {
         place += (place.empty() ? "" : ", ") + m_window.Shown(image);
     }
     return place;
@@ -170,9 +131,9 @@ void CDiscStep::BurnProgress(double share)
     ShowShare(share);
 }
 
-void CDiscStep::Burned(const std::string&)
+void CDiscStep::Burned(const std::string&, bool compared)
 {
-    m_window.ShowProgressMessage(MessageCatalogue::kBurnedAndCompared);
+    m_window.ShowProgressMessage(compared ? MessageCatalogue::kBurnedAndCompared : MessageCatalogue::kDone);
 }
 
 // The job's last word where the disc step ended it.

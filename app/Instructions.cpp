@@ -26,13 +26,14 @@ std::vector<std::string> SettingSentences(const CJobSettings& settings)
     using MessageCatalogue::Format;
     using MessageCatalogue::Load;
     std::vector<std::string> sentences;
-    if (settings.m_bConvertToMp3) {
+    // An Audio CD holds its songs' samples: no MP3, no tags, no level of a copy.
+    if (settings.m_bConvertToMp3 && !settings.m_bAudioCd) {
         const std::string bitrate = settings.m_nMp3Bitrate > 0
             ? Format(MessageCatalogue::kConstantBitrate, settings.m_nMp3Bitrate)
             : Load(MessageCatalogue::kVbrBitrate);
         sentences.push_back(Format(MessageCatalogue::kConvertInstructions, bitrate));
     }
-    if (settings.m_nLoudness == 1 || settings.m_nLoudness == 2) {
+    if ((settings.m_nLoudness == 1 || settings.m_nLoudness == 2) && !settings.m_bAudioCd) {
         sentences.push_back(Load(settings.m_nLoudness == 1 ? MessageCatalogue::kLoudnessTagsInstructions
                                                            : MessageCatalogue::kLoudnessEvenInstructions));
     }
@@ -49,10 +50,14 @@ std::vector<std::string> SettingSentences(const CJobSettings& settings)
     if (const std::optional<PlayerProfile> player = settings.Player(); player && !player->IsAny()) {
         sentences.push_back(Format(MessageCatalogue::kPlayerInstructions, player->name));
     }
-    if (settings.m_bWriteImage) {
+    if (settings.m_bAudioCd) {
+        sentences.push_back(Load(MessageCatalogue::kAudioCdInstructions));
+    } else if (settings.m_bWriteImage) {
         sentences.push_back(settings.m_strDisc.empty()
                 ? Load(MessageCatalogue::kImageInstructions)
                 : Format(MessageCatalogue::kSplitImageInstructions, DiscName(settings.m_strDisc)));
+    }
+    if (settings.m_bWriteImage || settings.m_bAudioCd) {
         if (settings.m_bBurn) {
             sentences.push_back(Load(MessageCatalogue::kBurnInstructions));
         }

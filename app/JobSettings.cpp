@@ -37,6 +37,8 @@ const StoredValue kStoredValues[] = {
     {"burn drive", &CJobSettings::m_strBurnDrive, 0},
     {"player profiles", &CJobSettings::m_strPlayerProfiles, 0},
     {"loudness", &CJobSettings::m_nLoudness, 0},
+    {"audio cd", &CJobSettings::m_bAudioCd, 0},
+    {"gap", &CJobSettings::m_nGap, 2},
 };
 
 template <typename... Ts>
@@ -130,7 +132,8 @@ std::vector<CJobSettings::Value> CJobSettings::Values() const
 
 std::optional<PlayerProfile> CJobSettings::Player(std::string* why) const
 {
-    return PlayerProfile::Named(m_strPlayer.empty() ? "any" : m_strPlayer, m_strPlayerProfiles, why);
+    // An Audio CD is for CD players: the profile of a player of files has nothing to say about it.
+    return PlayerProfile::Named(m_strPlayer.empty() || m_bAudioCd ? "any" : m_strPlayer, m_strPlayerProfiles, why);
 }
 
 bool CJobSettings::Mp3Only() const

@@ -39,6 +39,9 @@ public:
     // True when only songs whose names end in mp3 are taken: the filter is on, or the player takes
     // MP3 alone.
     bool Mp3Only() const;
+    // Whether songs of any audio are taken by their content (converted to MP3, or decoded for an
+    // Audio CD) rather than left out by their names.
+    bool TakesAnyAudio() const { return m_bConvertToMp3 || m_bAudioCd; }
 
     int m_nSubdirCount = 12;
     int m_nRenumberMethod = 3; // 0 none, 1 add prefix, 2 replace, 3 smart add/replace
@@ -56,6 +59,8 @@ public:
     std::string m_strBurnDrive;      // the drive to burn on ("/dev/sr0", "stdio:FILE"); empty: the first found
     int m_nMp3Bitrate = 0;           // kbps of a constant bitrate; 0: VBR quality 2
     int m_nLoudness = 0;             // 0 left as it is, 1 ReplayGain tags, 2 evened out in the copies
+    bool m_bAudioCd = false;         // Audio CD images (.cue, .bin) instead of the output folder
+    int m_nGap = 2;                  // seconds of silence between an Audio CD's tracks: 2 or 0
     std::string m_strTargetDir;      // empty: the folder named after the playlist, beside it
     std::string m_strPathMap;        // Windows drives and shares mapped to folders, "D:\Music=/srv/music" a line
     std::string m_strPlayer;         // the player profile the copies are made for; empty: "any"

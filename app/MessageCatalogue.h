@@ -101,6 +101,10 @@ enum Entry : int {
     kLoweredGain = 89,
     kLoudnessTagsInstructions = 90,
     kLoudnessEvenInstructions = 91,
+    kDecodingForCd = 92,
+    kSongLongerThanCd = 93,
+    kCdMinutesUnknown = 94,
+    kAudioCdInstructions = 95,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -66,10 +66,11 @@ bool HasMp3Ending(const std::string& path)
         && (path[path.size() - 2] | 0x20) == 'p' && path[path.size() - 1] == '3';
 }
 
-// A stored value that names no mode leaves the loudness as it is.
+// A stored value that names no mode leaves the loudness as it is, as does an Audio CD (a CD has no
+// tags, and its songs keep the level they were mastered at).
 LoudnessMode LoudnessOf(const CJobSettings& settings)
 {
-    switch (settings.m_nLoudness) {
+    switch (settings.m_bAudioCd ? 0 : settings.m_nLoudness) {
     case 1:
         return LoudnessMode::kTags;
     case 2:
@@ -89,9 +90,13 @@ OutputSettings OutputSettingsOf(const CJobSettings& settings)
     output.update = settings.m_bUpdateTarget;
     output.clean = settings.m_bCleanTargetDir;
     output.writePlaylist = settings.m_bWritePlaylist;
-    output.player = PlayerProfile::Named(
-        settings.m_strPlayer.empty() ? "any" : settings.m_strPlayer, settings.m_strPlayerProfiles)
-                        .value_or(PlayerProfile {});
+    output.player = settings.Player().value_or(PlayerProfile {});
+    // An Audio CD's tracks are its songs in playlist order: no folders, no playlist, nothing kept.
+    if (settings.m_bAudioCd) {
+        output.split = false;
+        output.update = false;
+        output.writePlaylist = false;
+    }
     return output;
 }
 
@@ -190,7 +195,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
     // Carry out.
     m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
-    m_pMainWnd->AppendMessage(MessageCatalogue::kCopying);
+    m_pMainWnd->AppendMessage(disc ? disc->WorkMessage() : MessageCatalogue::kCopying);
     m_pMainWnd->MarkProgressBase();
     // Watching before the first copy, so that the flush reports every write error of the job.
     platform::FileSystemFlush flush(job.target);
@@ -764,7 +769,7 @@ std::unique_ptr<CPlaylistReader> CZobrelApp::ReadSongs(const std::string& playli
     }
     try {
         // Songs to convert are told apart by their content once they are found.
-        reader->ReadPlaylist(playlistPath, settings.Mp3Only() && !settings.m_bConvertToMp3);
+        reader->ReadPlaylist(playlistPath, settings.Mp3Only() && !settings.TakesAnyAudio());
     } catch (const platform::FileError& error) {
         reader.reset();
         m_pMainWnd->FailWithText(Format(MessageCatalogue::kPlaylistUnreadable, Shown(playlistPath), error.Reason()));
@@ -831,7 +836,8 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
     const bool retags = player && player->tags != PlayerProfile::Tags::kAsTheyCome;
     // Where the job tags or evens out loudness, MP3 songs are copied with new tags or a new level.
     const bool levels = LoudnessOf(settings) != LoudnessMode::kOff;
-    if ((!settings.m_bConvertToMp3 && !retags && !levels) || songs.present.empty()) {
+    const bool converts = settings.m_bConvertToMp3 && !settings.m_bAudioCd;
+    if ((!settings.TakesAnyAudio() && !retags && !levels) || songs.present.empty()) {
         return true;
     }
     std::string why;
@@ -857,7 +863,7 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
             continue;
         }
         std::optional<double> conversion;
-        if ((content.content == media::Content::kOtherAudio && settings.m_bConvertToMp3)
+        if ((content.content == media::Content::kOtherAudio && converts)
             || (content.content == media::Content::kMp3 && (retags || levels))) {
             conversion = content.seconds;
         }
@@ -867,6 +873,9 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
         sorted.present.push_back(std::move(song));
         sorted.files.push_back(songs.files[index]);
         sorted.conversions.push_back(conversion);
+        if (settings.m_bAudioCd) {
+            sorted.facts.push_back({content.seconds, content.title, content.artist});
+        }
     }
     songs = std::move(sorted);
     return true;
@@ -878,7 +887,7 @@ void CZobrelApp::ShowLeftOut(const CJobSettings& settings, const std::vector<std
     if (leftOut.empty()) {
         return;
     }
-    const int message = settings.m_bConvertToMp3 ? MessageCatalogue::kLeftOutNoAudio : MessageCatalogue::kLeftOut;
+    const int message = settings.TakesAnyAudio() ? MessageCatalogue::kLeftOutNoAudio : MessageCatalogue::kLeftOut;
     m_pMainWnd->AppendText(MessageCatalogue::Format(message, static_cast<int>(leftOut.size())) + '\n');
     m_pMainWnd->NoteLeftOut(leftOut);
 }

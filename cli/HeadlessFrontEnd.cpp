@@ -11,6 +11,8 @@
 #include "app/JobSettings.h"
 #include "app/TextFormat.h"
 #include "app/ZobrelApp.h"
+#include "disc/AudioCdLayout.h"
+#include "disc/DiscJob.h"
 #include "disc/DiscSize.h"
 #include "media/ConverterModule.h"
 #include "platform/FileSystem.h"
@@ -58,6 +60,10 @@ public:
         PinFlag("write playlist", options.writePlaylist);
         PinFlag("convert to mp3", options.convertToMp3);
         PinFlag("write image", options.writeImage);
+        PinFlag("audio cd", options.audioCd);
+        if (options.gap) {
+            ProfileStore::Pin("gap", *options.gap);
+        }
         if (options.disc) {
             ProfileStore::Pin("disc", *options.disc);
         }
@@ -117,6 +123,8 @@ bool SaveSettings(const HeadlessOptions& options)
     settings.m_nLoudness = options.loudness.value_or(settings.m_nLoudness);
     settings.m_strPlayer = options.player.value_or(settings.m_strPlayer);
     settings.m_bWriteImage = options.writeImage.value_or(settings.m_bWriteImage);
+    settings.m_bAudioCd = options.audioCd.value_or(settings.m_bAudioCd);
+    settings.m_nGap = options.gap.value_or(settings.m_nGap);
     settings.m_strDisc = options.disc.value_or(settings.m_strDisc);
     settings.m_bBurn = options.burn.value_or(settings.m_bBurn);
     settings.m_strBurnDrive = options.burnDrive.value_or(settings.m_strBurnDrive);
@@ -167,6 +175,33 @@ void PrintDiscs(const DiscPreview& preview, const Streams& streams)
     }
 }
 
+// A length on an Audio CD as players show it: "3:02".
+std::string TrackLength(unsigned long long samples)
+{
+    const unsigned long long seconds = (samples + 22050) / 44100;
+    return std::to_string(seconds / 60) + (seconds % 60 < 10 ? ":0" : ":") + std::to_string(seconds % 60);
+}
+
+// With an Audio CD: each disc's tracks and their length in all, as the songs' files tell their
+// lengths; each planned song's line then names its disc's sheet, its track and its length.
+void PrintAudioCds(
+    const JobPlan& job, const std::vector<AudioCdLayout::Disc>& discs, const std::string& sheet, const Streams& streams)
+{
+    size_t song = 0;
+    for (size_t d = 0; d < discs.size(); ++d) {
+        const AudioCdLayout::Disc& disc = discs[d];
+        streams.err << "disc " << d + 1 << " of " << discs.size() << ": " << disc.tracks.size()
+                    << (disc.tracks.size() == 1 ? " track, " : " tracks, ")
+                    << TrackLength(disc.sectors * AudioCdLayout::kSamplesPerSector) << '\n';
+        for (size_t t = 0; t < disc.tracks.size(); ++t, ++song) {
+            const PlannedSong& planned = job.copies->songs[song];
+            streams.out << "decode\t" << PrintableText::Escaped(job.songs.present[planned.song]) << '\t'
+                        << PrintableText::Escaped(CDiscJob::NameOf(sheet, d, discs.size())) << "\ttrack "
+                        << (t < 9 ? "0" : "") << t + 1 << ", " << TrackLength(disc.tracks[t].samples) << '\n';
+        }
+    }
+}
+
 // The plan, one line a song: what becomes of it, its file and its copy; then the earlier copies
 // that an update removes. Facts about the whole job go to the error stream.
 int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist, const Streams& streams)
@@ -194,6 +229,10 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
     if (job.room.known) {
         streams.err << "size: " << TextFormat::Size(job.room.needed) << " to copy, " << TextFormat::Size(job.room.free)
                     << " free" << (job.room.Enough() ? "" : " (not enough)") << '\n';
+    }
+    if (discs && !discs->audio.empty()) {
+        PrintAudioCds(job, discs->audio, job.target.substr(0, job.target.size() - 1), streams);
+        return kAllCopied;
     }
     for (const PlannedSong& planned : job.copies->songs) {
         streams.out << ActionName(planned.action, job.songs.IsMp3(planned.song)) << '\t'
@@ -325,8 +364,17 @@ std::string Usage()
            "  --disc SIZE         with images, split the playlist over as many discs as it needs,\n"
            "                      in playlist order: cd (80 min), dvd, bd or a size such as 700M;\n"
            "                      the images are named 'Road (1 of 3).iso' and so on\n"
+           "  --audio-cd          write an Audio CD instead of the output folder: for the folder Road,\n"
+           "                      Road.cue with Road.bin (CD-DA, every song decoded to 44.1 kHz\n"
+           "                      16-bit stereo, one track a song in playlist order) and Road.cdt\n"
+           "                      (its CD-TEXT: titles and performers); with --disc MINUTES (80 as it\n"
+           "                      comes, or 74) split over discs as 'Road (1 of 2).cue'\n"
+           "  --no-audio-cd       write no Audio CD\n"
+           "  --gap SECONDS       silence between an Audio CD's tracks: 2 (as it comes) or 0 (live\n"
+           "                      albums and mixes: the songs follow each other sample for sample)\n"
            "  --burn              burn the images (with --image) onto a blank disc,\n"
-           "                      read each back and compare it, and open the tray for the next\n"
+           "                      read each back and compare it, and open the tray for the next;\n"
+           "                      with --audio-cd, each Audio CD in one go with its CD-TEXT\n"
            "  --drive DRIVE       the drive to burn on: /dev/sr0, or stdio:FILE for a file; without\n"
            "                      it, the first drive found\n"
            "  --player NAME       make the copies for a player: any (no limits), stick (a car unit's\n"
@@ -362,7 +410,7 @@ std::string Usage()
            "Settings: ~/.config/Ostrowane/zobrel.conf (target directory, ignore missing files,\n"
            "clean target dir, split into subdirs, number of subdirs, ignore non mp3, renumber method,\n"
            "path map, verify copies, update target, write playlist, convert to mp3, mp3 bitrate,\n"
-           "player, player profiles, write image, disc, burn, burn drive, loudness).\n"
+           "player, player profiles, write image, disc, burn, burn drive, loudness, audio cd, gap).\n"
            "See zobrel(1).\n";
 }
 

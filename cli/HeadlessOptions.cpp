@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "disc/AudioCdLayout.h"
 #include "disc/DiscSize.h"
 #include "media/Mp3Settings.h"
 #include "playlist/PathMap.h"
@@ -77,6 +78,8 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
                 options.writeImage = true;
             }},
         {"--no-image", [&] { options.writeImage = false; }},
+        {"--audio-cd", [&] { options.audioCd = true; }},
+        {"--no-audio-cd", [&] { options.audioCd = false; }},
         {"--help", [&] { options.help = true; }},
         {"-h", [&] { options.help = true; }},
         {"--version", [&] { options.version = true; }},
@@ -127,7 +130,12 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
             [&](const std::string& value) {
                 options.disc = value;
                 options.writeImage = true;
-                return DiscSize::Parse(value).has_value();
+                return DiscSize::Parse(value).has_value() || AudioCdLayout::DiscMinutes(value).has_value();
+            }},
+        {"--gap",
+            [&](const std::string& value) {
+                options.gap = value == "0" ? 0 : value == "2" ? 2 : -1;
+                return *options.gap >= 0;
             }},
         {"--check",
             [&](const std::string& value) {
@@ -152,7 +160,8 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--split", "a number of subfolders from 1 to 1000"},
         {"--player", "a player profile: any, stick, cd, old, or one of your own"},
         {"--check", "a stick or folder"},
-        {"--disc", "cd, dvd, bd or a size such as 700M"},
+        {"--disc", "cd, dvd, bd or a size such as 700M; for an Audio CD, its minutes such as 74"},
+        {"--gap", "0 or 2 (seconds of silence between an Audio CD's tracks)"},
         {"--loudness", "off, tags or even"},
         {"--drive", "a drive to burn on, such as /dev/sr0 (or stdio:FILE for a file)"},
         {"--bitrate", "vbr or an MP3 bitrate in kbps: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 or 320"},

@@ -23,6 +23,8 @@ struct HeadlessOptions
     std::optional<int> loudness;                     // 0 off, 1 tags, 2 even
     std::optional<std::string> player;               // the player profile's name
     std::optional<bool> writeImage;                  // a disc image instead of the output folder
+    std::optional<bool> audioCd;                     // Audio CD images instead of the output folder
+    std::optional<int> gap;                          // seconds between an Audio CD's tracks: 0 or 2
     std::optional<std::string> disc;                 // the images split to discs of this size
     std::optional<bool> burn;                        // the images burned
     std::optional<std::string> burnDrive;            // on this drive

@@ -47,45 +47,100 @@ std::optional<std::u32string> CodePoints(std::string_view utf8)
 
 } // namespace
 
+std::optional<int> DiscMinutes(std::string_view text)
+{
+    if (text.empty() || text == "cd" || text == "CD") {
+        return 80;
+    }
+    if (text.ends_with("min")) {
+        text.remove_suffix(3);
+    }
+    if (text.empty() || text.size() > 2
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const int minutes = std::stoi(std::string(text));
+    return minutes >= 1 ? std::optional<int>(minutes) : std::nullopt;
+}
+
+Placer::Placer(bool gaps, unsigned long long discSectors)
+    : m_gaps(gaps)
+    , m_discSectors(discSectors)
+{ }
+
+// The song's track after used samples of a disc, and where the disc's samples then end.
+std::pair<Track, unsigned long long> Placer::After(
+    unsigned long long used, bool first, unsigned long long samples) const
+{
+    Track track;
+    track.samples = samples;
+    track.gap = used / kSamplesPerSector;
+    track.start = track.gap + (m_gaps && !first ? kGapSectors : 0);
+    // With gaps every song begins on a sector of its own; without, where the one before ended.
+    track.at = m_gaps ? track.start * kSamplesPerSector : used;
+    return {track, m_gaps ? track.at + SectorsFor(samples) * kSamplesPerSector : used + samples};
+}
+
+bool Placer::Place(unsigned long long samples)
+{
+    const bool fresh = m_discs.empty();
+    auto [track, end] = After(m_used, fresh || m_discs.back().tracks.empty(), samples);
+    const bool next = fresh || m_discs.back().tracks.size() >= kMostTracks || SectorsFor(end) > m_discSectors;
+    if (next) {
+        std::tie(track, end) = After(0, true, samples);
+        if (SectorsFor(end) > m_discSectors) {
+            return false;
+        }
+        Disc disc;
+        disc.first = m_songs;
+        m_discs.push_back(std::move(disc));
+    }
+    Disc& disc = m_discs.back();
+    disc.tracks.push_back(track);
+    disc.sectors = SectorsFor(end);
+    m_used = end;
+    ++m_songs;
+    return true;
+}
+
 std::optional<std::vector<Disc>> Split(
     const std::vector<unsigned long long>& samples, bool gaps, unsigned long long discSectors, size_t& tooLong)
 {
-    std::vector<Disc> discs;
-    Disc disc;
-    unsigned long long used = 0; // samples of the disc so far (sector padded where there are gaps)
+    Placer placer(gaps, discSectors);
     for (size_t song = 0; song < samples.size(); ++song) {
-        const auto place = [&](const Disc& on, unsigned long long at) {
-            Track track;
-            track.samples = samples[song];
-            const bool gap = gaps && !on.tracks.empty();
-            track.gap = at / kSamplesPerSector;
-            track.start = track.gap + (gap ? kGapSectors : 0);
-            const unsigned long long end = track.start * kSamplesPerSector
-                + (gaps ? SectorsFor(track.samples) * kSamplesPerSector
-                        : (at - track.gap * kSamplesPerSector) + track.samples);
-            return std::pair {track, end};
-        };
-        auto [track, end] = place(disc, used);
-        if (!disc.tracks.empty() && (disc.tracks.size() >= kMostTracks || SectorsFor(end) > discSectors)) {
-            disc.sectors = SectorsFor(used);
-            discs.push_back(std::move(disc));
-            disc = Disc();
-            disc.first = song;
-            used = 0;
-            std::tie(track, end) = place(disc, used);
-        }
-        if (SectorsFor(end) > discSectors) {
+        if (!placer.Place(samples[song])) {
             tooLong = song;
             return std::nullopt;
         }
-        disc.tracks.push_back(track);
-        used = end;
     }
-    if (!disc.tracks.empty()) {
-        disc.sectors = SectorsFor(used);
-        discs.push_back(std::move(disc));
+    return placer.Discs();
+}
+
+std::string TitleFromFileName(std::string_view path)
+{
+    std::string_view name = path.substr(path.rfind('/') + 1);
+    if (const size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) {
+        name = name.substr(0, dot);
     }
-    return discs;
+    const auto digits = [](std::string_view text) {
+        return std::find_if(text.begin(), text.end(), [](char c) { return c < '0' || c > '9'; }) - text.begin();
+    };
+    std::string_view title = name;
+    if (const auto number = digits(title); number > 0) {
+        title.remove_prefix(static_cast<size_t>(number));
+        // A disc and track pair: "1-02".
+        if (title.size() > 1 && title[0] == '-' && digits(title.substr(1)) > 0) {
+            title.remove_prefix(1 + static_cast<size_t>(digits(title.substr(1))));
+        }
+        const size_t text = title.find_first_not_of(" -_.");
+        title = text == std::string_view::npos ? std::string_view() : title.substr(text);
+    }
+    return std::string(title.empty() ? name : title);
+}
+
+unsigned long long SamplesOf(double seconds)
+{
+    return seconds > 0 ? static_cast<unsigned long long>(seconds * 44100 + 0.5) : 0;
 }
 
 std::string Msf(unsigned long long sectors)

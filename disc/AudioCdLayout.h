@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Where songs go on Audio CDs (CD-DA): each song a track of 44.1 kHz 16-bit stereo samples in one
@@ -18,6 +19,10 @@ constexpr unsigned long long kSectorsPerSecond = 75;
 constexpr unsigned long long kGapSectors = 2 * kSectorsPerSecond;
 constexpr size_t kMostTracks = 99;
 
+// The minutes of a disc as the user names them: "74" (or "74min"), "cd" or nothing for 80; none
+// when the text names no disc of 1 to 99 minutes.
+std::optional<int> DiscMinutes(std::string_view text);
+
 // The sectors a disc of so many minutes holds for the songs (80: 359,775, 79 minutes 57 seconds).
 constexpr unsigned long long SectorsOf(int minutes)
 {
@@ -31,6 +36,7 @@ struct Track
     unsigned long long gap = 0;
     unsigned long long start = 0;
     unsigned long long samples = 0; // the song's, at 44.1 kHz
+    unsigned long long at = 0;      // the sample of the image where the song's first lies
 };
 
 struct Disc
@@ -41,11 +47,41 @@ struct Disc
     unsigned long long Bytes() const { return sectors * kSectorBytes; }
 };
 
+// Songs placed on discs one after another, in playlist order, each disc as full as it can be.
+class Placer
+{
+public:
+    Placer(bool gaps, unsigned long long discSectors);
+
+    // Places a song of so many samples (at 44.1 kHz) at the end of the disc, or on the next disc
+    // where it does not fit. False, and nothing placed, when it does not fit on a disc of its own.
+    bool Place(unsigned long long samples);
+
+    // The discs so far; the last, of the song placed last, is the one still filled.
+    const std::vector<Disc>& Discs() const { return m_discs; }
+
+private:
+    std::pair<Track, unsigned long long> After(unsigned long long used, bool first, unsigned long long samples) const;
+
+    bool m_gaps;
+    unsigned long long m_discSectors;
+    std::vector<Disc> m_discs;
+    size_t m_songs = 0;
+    unsigned long long m_used = 0; // samples of the last disc so far (sector padded where there are gaps)
+};
+
 // The songs' lengths (samples at 44.1 kHz) over discs of discSectors, in playlist order, each disc
 // as full as it can be. Nothing, with the index of the first song longer than a disc in tooLong,
 // when a song does not fit on a disc of its own.
 std::optional<std::vector<Disc>> Split(
     const std::vector<unsigned long long>& samples, bool gaps, unsigned long long discSectors, size_t& tooLong);
+
+// A song's title from its file's name, where its tags give none: the name without its folder, its
+// ending and a leading running number ("03 - Solar Wind.flac", "1-02_Solar Wind.mp3": "Solar Wind").
+std::string TitleFromFileName(std::string_view path);
+
+// The samples at 44.1 kHz of a song of so many seconds.
+unsigned long long SamplesOf(double seconds);
 
 // A time on the disc as CUE sheets write it: minutes, seconds and sectors ("03:14:40").
 std::string Msf(unsigned long long sectors);

@@ -13,22 +13,9 @@ using namespace burn;
 #include <thread>
 #include <vector>
 
-namespace {
+#include "BurnLibrary.h"
 
-// libburn is set up once; its messages come back to us as reasons, never printed by it.
-bool Initialised()
-{
-    static const bool ready = [] {
-        if (burn_initialize() != 1) {
-            return false;
-        }
-        char never[] = "NEVER";
-        char prefix[] = "zobrel: ";
-        burn_msgs_set_severities(never, never, prefix);
-        return true;
-    }();
-    return ready;
-}
+namespace {
 
 void Wait()
 {
@@ -135,12 +122,61 @@ bool HoldsData(burn_drive* drive, const std::string& address)
         && std::string_view(sector.data() + 1, 5) == "CD001";
 }
 
+// The disc written as options say, its progress told and stop asked now and then; false with the
+// reason where it was stopped or the drive failed.
+bool Write(burn_drive* drive, burn_write_opts* options, burn_disc* disc, const std::function<void(double)>& progress,
+    const std::function<bool()>& stop, std::string& reason)
+{
+    burn_disc_write(options, disc);
+    burn_progress state {};
+    while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING) {
+        Wait();
+    }
+    bool cancelled = false;
+    while (burn_drive_get_status(drive, &state) != BURN_DRIVE_IDLE) {
+        if (!cancelled && stop && stop()) {
+            burn_drive_cancel(drive);
+            cancelled = true;
+        }
+        if (progress && state.sectors > 0) {
+            progress(static_cast<double>(state.sector) / state.sectors);
+        }
+        Wait();
+    }
+    if (cancelled) {
+        reason = "the burn was stopped";
+        return false;
+    }
+    if (burn_drive_wrote_well(drive) != 1) {
+        reason = "the drive reported an error while it wrote";
+        return false;
+    }
+    if (progress) {
+        progress(1); // written
+    }
+    return true;
+}
+
+// Why the disc in the drive cannot take a first session, or empty where it is blank.
+std::string NotBlank(burn_drive* drive, const std::string& address)
+{
+    // An image is a disc's first session: written onto a disc that holds data already (an
+    // appendable disc, or a file of the pseudo-drive) it would overwrite that data's start or stand
+    // where no player looks for it.
+    const burn_disc_status status = burn_disc_get_status(drive);
+    if (status != BURN_DISC_BLANK || HoldsData(drive, address)) {
+        return status == BURN_DISC_EMPTY ? "there is no disc in the drive"
+                                         : "the disc in the drive is not blank: it holds data already";
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<std::string> CDiscBurner::Drives()
 {
     std::vector<std::string> drives;
-    if (!Initialised()) {
+    if (!BurnLibrary::Ready()) {
         return drives;
     }
     burn_drive_info* list = nullptr;
@@ -166,7 +202,7 @@ std::vector<std::string> CDiscBurner::Drives()
 int CDiscBurner::Burn(const std::string& address, const std::string& image, const std::function<void(double)>& progress,
     const std::function<bool()>& stop, std::string& reason)
 {
-    if (!Initialised()) {
+    if (!BurnLibrary::Ready()) {
         reason = "libburn could not be started";
         return -1;
     }
@@ -175,13 +211,7 @@ int CDiscBurner::Burn(const std::string& address, const std::string& image, cons
         reason = "there is no drive " + address;
         return -1;
     }
-    // An image is a disc's first session: written onto a disc that holds data already (an
-    // appendable disc, or a file of the pseudo-drive) it would overwrite that data's start or stand
-    // where no player looks for it.
-    const burn_disc_status status = burn_disc_get_status(drive.Get());
-    if (status != BURN_DISC_BLANK || HoldsData(drive.Get(), address)) {
-        reason = status == BURN_DISC_EMPTY ? "there is no disc in the drive"
-                                           : "the disc in the drive is not blank: it holds data already";
+    if (reason = NotBlank(drive.Get(), address); !reason.empty()) {
         return -1;
     }
     const std::unique_ptr<burn_source, SourceDeleter> file(burn_file_source_new(image.c_str(), nullptr));
@@ -210,34 +240,86 @@ int CDiscBurner::Burn(const std::string& address, const std::string& image, cons
         reason = std::string("the disc cannot be written: ") + reasons;
         return -1;
     }
-    burn_disc_write(options.get(), disc.get());
-    burn_progress state {};
-    while (burn_drive_get_status(drive.Get(), nullptr) == BURN_DRIVE_SPAWNING) {
-        Wait();
-    }
-    bool cancelled = false;
-    while (burn_drive_get_status(drive.Get(), &state) != BURN_DRIVE_IDLE) {
-        if (!cancelled && stop && stop()) {
-            burn_drive_cancel(drive.Get());
-            cancelled = true;
-        }
-        if (progress && state.sectors > 0) {
-            progress(static_cast<double>(state.sector) / state.sectors);
-        }
-        Wait();
-    }
-    if (cancelled) {
-        reason = "the burn was stopped";
+    if (!Write(drive.Get(), options.get(), disc.get(), progress, stop, reason)
+        || !ReadsBackAsWritten(drive.Get(), image, reason)) {
         return -1;
     }
-    if (burn_drive_wrote_well(drive.Get()) != 1) {
-        reason = "the drive reported an error while it wrote";
+    drive.EjectWhenReleased();
+    return 0;
+}
+
+int CDiscBurner::BurnAudio(const std::string& address, const std::string& image, const std::vector<AudioTrack>& tracks,
+    const std::string& cdText, const std::function<void(double)>& progress, const std::function<bool()>& stop,
+    std::string& reason)
+{
+    if (!BurnLibrary::Ready()) {
+        reason = "libburn could not be started";
         return -1;
     }
-    if (progress) {
-        progress(1); // written; now read back
+    GrabbedDrive drive(address);
+    if (drive.Get() == nullptr) {
+        reason = "there is no drive " + address;
+        return -1;
     }
-    if (!ReadsBackAsWritten(drive.Get(), image, reason)) {
+    if (reason = NotBlank(drive.Get(), address); !reason.empty()) {
+        return -1;
+    }
+    // Audio goes only onto a CD-R or CD-RW.
+    int profile = 0;
+    char name[80] = {};
+    if (burn_disc_get_profile(drive.Get(), &profile, name) != 1 || (profile != 0x09 && profile != 0x0a)) {
+        reason = std::string("an Audio CD needs a blank CD-R or CD-RW; the drive holds ")
+            + (name[0] != '\0' ? name : "another medium");
+        return -1;
+    }
+    const std::unique_ptr<burn_source, SourceDeleter> file(burn_file_source_new(image.c_str(), nullptr));
+    if (!file) {
+        reason = "the image cannot be read";
+        return -1;
+    }
+    const std::unique_ptr<burn_source, SourceDeleter> fifo(burn_fifo_source_new(file.get(), 2352, 1024, 0));
+    const std::unique_ptr<burn_disc, DiscDeleter> disc(burn_disc_create());
+    const std::unique_ptr<burn_session, SessionDeleter> session(burn_session_create());
+    burn_disc_add_session(disc.get(), session.get(), BURN_POS_END);
+    // Each track reads its part of the image; a gap before it is written as the track's pre-gap of
+    // silence, which skips the gap's bytes in the image.
+    std::vector<std::unique_ptr<burn_source, SourceDeleter>> parts;
+    off_t bytes = 0;
+    for (const AudioTrack& audio : tracks) {
+        parts.emplace_back(burn_offst_source_new(fifo.get(), parts.empty() ? nullptr : parts.back().get(),
+            static_cast<off_t>(audio.offset), static_cast<off_t>(audio.bytes), 0));
+        const std::unique_ptr<burn_track, TrackDeleter> track(burn_track_create());
+        burn_track_define_data(track.get(), 0, 0, 1, BURN_AUDIO);
+        if (!parts.back() || burn_track_set_source(track.get(), parts.back().get()) != BURN_SOURCE_OK
+            || (audio.pregapSectors > 0 && burn_track_set_pregap_size(track.get(), audio.pregapSectors, 0) <= 0)
+            || burn_session_add_track(session.get(), track.get(), BURN_POS_END) <= 0) {
+            reason = "libburn could not lay out the tracks";
+            return -1;
+        }
+        bytes += static_cast<off_t>(audio.bytes + static_cast<unsigned long long>(audio.pregapSectors) * 2352);
+    }
+    const std::unique_ptr<burn_write_opts, OptionsDeleter> options(burn_write_opts_new(drive.Get()));
+    burn_write_opts_set_perform_opc(options.get(), 0);
+    burn_write_opts_set_underrun_proof(options.get(), 1);
+    burn_write_opts_set_write_type(options.get(), BURN_WRITE_SAO, BURN_BLOCK_SAO);
+    std::string packs = cdText;
+    if (!packs.empty()
+        && burn_write_opts_set_leadin_text(
+               options.get(), reinterpret_cast<unsigned char*>(packs.data()), static_cast<int>(packs.size() / 18), 0)
+            <= 0) {
+        reason = "libburn did not take the disc's CD-TEXT";
+        return -1;
+    }
+    if (const off_t room = burn_disc_available_space(drive.Get(), options.get()); room < bytes) {
+        reason = "the disc has room for " + std::to_string(room) + " bytes, the tracks take " + std::to_string(bytes);
+        return -1;
+    }
+    char reasons[BURN_REASONS_LEN] = {};
+    if (burn_precheck_write(options.get(), disc.get(), reasons, 0) <= 0) {
+        reason = std::string("the disc cannot be written: ") + reasons;
+        return -1;
+    }
+    if (!Write(drive.Get(), options.get(), disc.get(), progress, stop, reason)) {
         return -1;
     }
     drive.EjectWhenReleased();

@@ -36,29 +36,19 @@ CDiscJob::CDiscJob(DiscJobSettings settings, Listener& listener)
     : m_settings(std::move(settings))
     , m_listener(listener)
     , m_split(m_settings.capacity, m_settings.isoLevel)
-{
-    const size_t name = m_settings.image.rfind('/') + 1;
-    m_scratch = m_settings.image.substr(0, name) + ".zobrel-image-" + m_settings.image.substr(name) + '/';
-}
+    , m_scratch(m_settings.image)
+{ }
 
-// The scratch folder goes however the job ends: the images stand alone.
-CDiscJob::~CDiscJob()
-{
-    if (m_ownsScratch) {
-        TakeScratch();
-        platform::RemoveDirectory(m_scratch);
-    }
-}
+CDiscJob::~CDiscJob() = default;
 
 platform::ClearReport CDiscJob::TakeScratch()
 {
-    m_ownsScratch = true;
-    return platform::Exists(m_scratch) ? platform::DirectoryClearer::Clear(m_scratch) : platform::ClearReport {};
+    return m_scratch.Take();
 }
 
 bool CDiscJob::NoDriveToBurn() const
 {
-    return m_settings.burn && m_settings.drive.empty() && CDiscBurner::Drives().empty();
+    return m_settings.burn && CDiscBurner::NoDrive(m_settings.drive);
 }
 
 std::vector<DiscPart> CDiscJob::Plan(const std::vector<DiscFile>& files) const
@@ -90,11 +80,17 @@ std::optional<size_t> CDiscJob::TooLarge(const std::vector<DiscFile>& files) con
 
 std::string CDiscJob::ImageName(size_t disc, size_t count) const
 {
+    return NameOf(m_settings.image, disc, count);
+}
+
+std::string CDiscJob::NameOf(const std::string& path, size_t disc, size_t count)
+{
     if (count == 1) {
-        return m_settings.image;
+        return path;
     }
-    const std::string stem = m_settings.image.substr(0, m_settings.image.size() - 4);
-    return stem + " (" + std::to_string(disc + 1) + " of " + std::to_string(count) + ").iso";
+    const size_t dot = path.rfind('.');
+    return path.substr(0, dot) + " (" + std::to_string(disc + 1) + " of " + std::to_string(count) + ")"
+        + path.substr(dot);
 }
 
 std::string CDiscJob::VolumeName(size_t disc, size_t count) const
@@ -192,7 +188,7 @@ CDiscJob::Failure CDiscJob::Write(const std::vector<DiscFile>& files, const std:
         m_listener.WritingImage(path, discs[d].bytes);
         const unsigned long long bytes = discs[d].bytes;
         const int error = image->Write(
-            path, m_scratch + "image.part",
+            path, m_scratch.Path() + "image.part",
             [this, bytes](unsigned long long written) { m_listener.ImageProgress(written, bytes); }, Stopped, reason);
         if (error == ECANCELED) {
             return {Failure::Kind::kStopped, path, {}};
@@ -253,7 +249,7 @@ CDiscJob::Failure CDiscJob::Burn()
             != 0) {
             return {Failure::Kind::kNotBurned, m_images[i], reason};
         }
-        m_listener.Burned(m_images[i]);
+        m_listener.Burned(m_images[i], true);
     }
     return {};
 }

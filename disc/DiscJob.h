@@ -8,6 +8,7 @@
 
 #include "DiscImage.h"
 #include "DiscSplit.h"
+#include "ScratchFolder.h"
 #include "platform/DirectoryClearer.h"
 
 // What a disc job makes: the image beside where the folder would be ("Road.iso" for "Road/"), or
@@ -46,8 +47,8 @@ public:
         virtual bool NextDisc(const std::string& image, const std::string& drive) = 0;
         virtual void Burning(const std::string& image, const std::string& drive) = 0;
         virtual void BurnProgress(double share) = 0;
-        // The disc was burned, read back and found to hold the image.
-        virtual void Burned(const std::string& image) = 0;
+        // The disc was burned; compared: read back and found to hold the image.
+        virtual void Burned(const std::string& image, bool compared) = 0;
     };
 
     // Why the disc job ended before every image stood (and was burned, when asked).
@@ -78,7 +79,7 @@ public:
 
     // The hidden folder beside the image where what must be made is made, with a separator at its
     // end; the job's folder.
-    const std::string& Scratch() const { return m_scratch; }
+    const std::string& Scratch() const { return m_scratch.Path(); }
     // The image's path, as for one disc, and what a disc holds where the playlist is split.
     const std::string& Image() const { return m_settings.image; }
     const std::optional<unsigned long long>& Capacity() const { return m_settings.capacity; }
@@ -108,6 +109,9 @@ public:
     const std::vector<std::string>& Images() const { return m_images; }
     // The name of the nth of count images, and its volume name.
     std::string ImageName(size_t disc, size_t count) const;
+    // The name of the nth of count files of a split, from the name path of the one file there
+    // would be: "Road (2 of 3).iso" for "Road.iso".
+    static std::string NameOf(const std::string& path, size_t disc, size_t count);
     std::string VolumeName(size_t disc, size_t count) const;
 
 private:
@@ -121,8 +125,7 @@ private:
     DiscJobSettings m_settings;
     Listener& m_listener;
     CDiscSplit m_split;
-    std::string m_scratch;
-    bool m_ownsScratch = false;
+    CScratchFolder m_scratch;
     // The image last composed for the disc that begins at each file, with where it ends: the one
     // confirmed is the one written.
     mutable std::map<size_t, std::pair<size_t, std::unique_ptr<CDiscImage>>> m_composed;

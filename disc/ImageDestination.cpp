@@ -24,7 +24,8 @@ CImageDestination::CImageDestination(size_t songs)
 
 // The song must still be there and readable in its turn, as for a copy: one that is gone fails
 // alone, where the image library would fail the whole image on it.
-int CImageDestination::TakeAsItIs(size_t index, const std::string& song, const std::string&, platform::FileCopier&)
+int CImageDestination::TakeAsItIs(
+    size_t index, const std::string& song, const std::string&, platform::FileCopier&, std::string&)
 {
     const int error = platform::OpensForReading(song);
     if (error == 0) {

@@ -17,8 +17,8 @@ class CImageDestination : public CSongDestination
 public:
     explicit CImageDestination(size_t songs);
 
-    int TakeAsItIs(
-        size_t index, const std::string& song, const std::string& destination, platform::FileCopier& copier) override;
+    int TakeAsItIs(size_t index, const std::string& song, const std::string& destination, platform::FileCopier& copier,
+        std::string& reason) override;
     bool MakesCopies() const override { return false; }
 
     // The files of the image as the plan expects them, before anything is made: each planned song

@@ -117,6 +117,22 @@ const AVInputFormat* LikelyMp3(const std::string& path)
 // Opens a song as the one local file it is: through the file protocol alone, and by no demuxer
 // that would read other files or addresses that its content names. The list of demuxers keeps out
 // every one that does so today; the protocol list stays for one that a later FFmpeg adds.
+// The tags of the opened song, of its container and of its audio stream.
+SongTags TagsOf(const AVFormatContext& input, int stream)
+{
+    const AVDictionary* streamTags = stream >= 0 ? input.streams[stream]->metadata : nullptr;
+    return std::string_view(input.iformat->name) == "wav" ? SongTags::OfWave(input.url, input.metadata, streamTags)
+                                                          : SongTags::Of(input.metadata, streamTags);
+}
+
+// The song's title and artist, for a disc's text.
+void NameSong(const AVFormatContext& input, int stream, SongContent& content)
+{
+    const SongTags tags = TagsOf(input, stream);
+    content.title = tags.First("TITLE");
+    content.artist = tags.First("ARTIST");
+}
+
 int OpenSong(const std::string& path, AVFormatContext*& opened)
 {
     AVDictionary* options = nullptr;
@@ -417,10 +433,7 @@ private:
     const SongTags& Tags()
     {
         if (!m_tags) {
-            const AVDictionary* stream = m_input->streams[m_stream]->metadata;
-            m_tags = std::string_view(m_input->iformat->name) == "wav"
-                ? SongTags::OfWave(m_input->url, m_input->metadata, stream)
-                : SongTags::Of(m_input->metadata, stream);
+            m_tags = TagsOf(*m_input, m_stream);
             m_tags->SetLevel(m_settings.level);
         }
         return *m_tags;
@@ -961,6 +974,7 @@ SongContent Mp3Converter::Probe(const std::string& path) const
         && opened->streams[0]->codecpar->codec_id == AV_CODEC_ID_MP3 && !sizeError) {
         content.content = Content::kMp3;
         content.seconds = static_cast<double>(bytes) * 8 / 128000;
+        NameSong(*opened, 0, content);
         return content;
     }
     if (stream >= 0) {
@@ -981,6 +995,7 @@ SongContent Mp3Converter::Probe(const std::string& path) const
     const bool mp3 = opened->streams[stream]->codecpar->codec_id == AV_CODEC_ID_MP3
         && std::string_view(opened->iformat->name) == "mp3";
     content.content = mp3 ? Content::kMp3 : Content::kOtherAudio;
+    NameSong(*opened, stream, content);
     // A header may claim hours that the file cannot hold (the first 80 KB of an audiobook): no
     // audio is smaller than its lowest bitrate allows, so the duration that sizes the room is
     // bounded by the file's size.

@@ -21,6 +21,8 @@ struct SongContent
     Content content = Content::kNotAudio;
     double seconds = 0; // the duration, where the file tells it
     int error = 0;      // unreadable: the error of the file system that reading met (EIO), if any
+    std::string title;  // the song's title and artist in its tags (UTF-8), where it has them
+    std::string artist;
 };
 
 // A file whose name or container claims audio that the decoders cannot read (a damaged FLAC, an

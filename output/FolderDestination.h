@@ -6,7 +6,7 @@
 class CFolderDestination : public CSongDestination
 {
 public:
-    int TakeAsItIs(
-        size_t index, const std::string& song, const std::string& destination, platform::FileCopier& copier) override;
+    int TakeAsItIs(size_t index, const std::string& song, const std::string& destination, platform::FileCopier& copier,
+        std::string& reason) override;
     bool MakesCopies() const override { return true; }
 };

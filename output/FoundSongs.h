@@ -36,6 +36,16 @@ struct FoundSongs
     // Empty when it does not.
     std::vector<SongLoudness> loudness;
 
+    // Per present song when the job makes an Audio CD: its length, title and artist as its file
+    // tells them, for the discs' layout before the songs are decoded, and for their text.
+    struct Facts
+    {
+        double seconds = 0;
+        std::string title;
+        std::string artist;
+    };
+    std::vector<Facts> facts;
+
     bool Converts(size_t song) const { return !conversions.empty() && conversions[song].has_value(); }
     bool IsMp3(size_t song) const { return !mp3.empty() && mp3[song]; }
     int ReadError(size_t song) const { return readErrors.empty() ? 0 : readErrors[song]; }

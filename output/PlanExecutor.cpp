@@ -94,7 +94,7 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
         const int error = folderError != 0                    ? folderError
             : readError != 0                                  ? readError
             : planned.action == PlannedSong::Action::kConvert ? PutConverted(index, progress, *conversions, reason)
-                                                              : PutInPlace(index, copier, stagingErrors);
+                                                              : PutInPlace(index, copier, stagingErrors, reason);
         if (IsDiskFull(error, m_job.copies->LikelyBytes(planned, m_job.songs))) {
             return Stop::kDiskFull;
         }
@@ -198,13 +198,14 @@ int CPlanExecutor::UnderAcceptedName(size_t index, bool moves, Put put)
 
 // The copy of one planned song under its name: copied, or a kept copy moved there from its staged
 // or earlier place. 0, or the error number.
-int CPlanExecutor::PutInPlace(size_t index, platform::FileCopier& copier, const std::vector<int>& stagingErrors)
+int CPlanExecutor::PutInPlace(
+    size_t index, platform::FileCopier& copier, const std::vector<int>& stagingErrors, std::string& reason)
 {
     const CCopyPlan& plan = *m_job.copies;
     const PlannedSong& planned = plan.songs[index];
     if (planned.action == PlannedSong::Action::kCopy) {
         return UnderAcceptedName(index, false, [&](const std::string& destination) {
-            return m_destination.TakeAsItIs(index, m_job.songs.present[planned.song], destination, copier);
+            return m_destination.TakeAsItIs(index, m_job.songs.present[planned.song], destination, copier, reason);
         });
     }
     // Where the entries' order matters (FAT, exFAT, NTFS), the copier holds no copy back, since

@@ -96,7 +96,8 @@ private:
     std::vector<int> StageKeptCopies();
     int MakeStagingFolderFor(const std::string& staged);
     void StageRemovals();
-    int PutInPlace(size_t index, platform::FileCopier& copier, const std::vector<int>& stagingErrors);
+    int PutInPlace(
+        size_t index, platform::FileCopier& copier, const std::vector<int>& stagingErrors, std::string& reason);
     int PutConverted(size_t index, CopyProgress& progress, CConversionQueue& conversions, std::string& reason);
     template <typename Put>
     int UnderAcceptedName(size_t index, bool moves, Put put);

@@ -16,9 +16,10 @@ public:
     virtual ~CSongDestination() = default;
 
     // The song (a full path) as it is, under the copy's full path destination in the job's folder;
-    // index: the song's place in the plan. 0, or the error number.
-    virtual int TakeAsItIs(
-        size_t index, const std::string& song, const std::string& destination, platform::FileCopier& copier)
+    // index: the song's place in the plan. 0, or the error number and, where the system's text for
+    // it does not say all, the reason.
+    virtual int TakeAsItIs(size_t index, const std::string& song, const std::string& destination,
+        platform::FileCopier& copier, std::string& reason)
         = 0;
 
     // Whether what is taken stands in the folder as copies of its own: written, flushed, recorded

@@ -30,6 +30,12 @@ std::string ErrorText(int errorNumber)
     if (errorNumber == kConversionFailed) {
         return "It could not be converted to MP3";
     }
+    if (errorNumber == kNotDecoded) {
+        return "It could not be decoded";
+    }
+    if (errorNumber == kLongerThanDisc) {
+        return "It lasts longer than a disc holds";
+    }
     return std::generic_category().message(errorNumber);
 }
 

@@ -30,6 +30,10 @@ inline constexpr int kChangedWhileCopied = -2;
 inline constexpr int kCopyDiffers = -3;
 // A song that could not be decoded, or its MP3 not encoded; the converter tells the reason.
 inline constexpr int kConversionFailed = -4;
+// A song that could not be decoded for an Audio CD; the decoder tells the reason.
+inline constexpr int kNotDecoded = -6;
+// A song that lasts longer than a disc holds.
+inline constexpr int kLongerThanDisc = -7;
 
 // The system's text for an error number, e.g. "No space left on device", and for those above.
 std::string ErrorText(int errorNumber);

@@ -19,6 +19,7 @@
 
 #include "FdGuard.h"
 #include "FileError.h"
+#include "FileRange.h"
 #include "MountTable.h"
 #include "NamePolicy.h"
 #include "ReadOnlyFile.h"
@@ -218,10 +219,6 @@ int SetModified(const std::string& path, const timespec& modified)
     return ResultOf(::utimensat(AT_FDCWD, path.c_str(), times, 0));
 }
 
-// The kernel marks the root of a mount; where it does not, a folder on another device than its
-// parent is one.
-namespace {
-
 int WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -237,7 +234,6 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
-// length bytes of in from offset, at out's position: by the kernel, else read and written.
 int CopyRange(int in, int out, unsigned long long offset, unsigned long long length)
 {
     auto from = static_cast<off_t>(offset);
@@ -277,6 +273,8 @@ int CopyRange(int in, int out, unsigned long long offset, unsigned long long len
     }
     return 0;
 }
+
+namespace {
 
 // length bytes of in from offset, changed on their way, at out's position.
 int CopyRangeChanged(int in, int out, unsigned long long offset, unsigned long long length, const ChangeBytes& change)
@@ -367,6 +365,8 @@ int LevelsBelowMount(const std::string& folder)
     return levels;
 }
 
+// The kernel marks the root of a mount; where it does not, a folder on another device than its
+// parent is one.
 bool IsMountPoint(const std::string& folder)
 {
     const std::string path = WithoutTrailingSeparators(folder);

@@ -578,7 +578,7 @@ TEST(DiscSplitTest, TwoGigabytesOverCds)
         bool NextDisc(const std::string&, const std::string&) override { return false; }
         void Burning(const std::string&, const std::string&) override { }
         void BurnProgress(double) override { }
-        void Burned(const std::string&) override { }
+        void Burned(const std::string&, bool) override { }
     } listener;
     const CDiscJob job({temp / "Road.iso", "Road", 2, kCd, false, false, {}}, listener);
     CDiscJob::Failure failure;

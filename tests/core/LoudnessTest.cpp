@@ -12,6 +12,7 @@
 #include "output/ConversionQueue.h"
 #include "platform/Interruption.h"
 #include "support/AudioMaker.h"
+#include "support/OtherPrograms.h"
 #include "support/RecordingWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestProfile.h"
@@ -20,29 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a program that is not ours prints on its standard output (and, with errors, its standard
-// error); empty when it is missing.
-std::string Output(const std::string& command)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string text;
-    char buffer[4096];
-    size_t read = 0;
-    while (pipe && (read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
-        text.append(buffer, read);
-    }
-    return text;
-}
-
-bool Have(const std::string& program)
-{
-    return !Output("command -v " + program + " 2>/dev/null").empty();
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
+using OtherPrograms::Have;
+using OtherPrograms::Output;
+using OtherPrograms::Quoted;
 
 // A song made by the ffmpeg program from one of its sources: noise or tones at a set level.
 void MakeWithFfmpeg(const std::string& path, const std::string& source, const std::string& encoding)

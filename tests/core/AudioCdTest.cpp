@@ -1,0 +1,248 @@
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <libburn/libburn.h>
+#include <memory>
+#include <sstream>
+
+#include "app/ZobrelApp.h"
+#include "support/OtherPrograms.h"
+#include "support/ProgramRun.h"
+#include "support/RecordingWindow.h"
+#include "support/TempFolder.h"
+#include "support/TestProfile.h"
+
+namespace fs = std::filesystem;
+using OtherPrograms::Have;
+using OtherPrograms::Output;
+using OtherPrograms::Quoted;
+
+namespace {
+
+constexpr size_t kSectorBytes = 2352;
+
+// Where two byte strings first differ, or npos where they are equal.
+size_t FirstDifference(const std::string& a, const std::string& b)
+{
+    if (a == b) {
+        return std::string::npos;
+    }
+    return static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
+// The song as the ffmpeg program decodes it for a CD: 44.1 kHz 16-bit little-endian stereo.
+std::string DecodedByFfmpeg(const std::string& song)
+{
+    return Output("ffmpeg -nostdin -loglevel error -i " + Quoted(song) + " -ar 44100 -ac 2 -f s16le -");
+}
+
+// What libburn reads of a CD-TEXT file, as the text of a sheet (Sony's input sheet 0.7T).
+std::string CdTextSheet(const std::string& file)
+{
+    std::string path = file;
+    unsigned char* packs = nullptr;
+    int count = 0;
+    if (burn::burn_cdtext_from_packfile(path.data(), &packs, &count, 0) <= 0) {
+        return {};
+    }
+    char* sheet = nullptr;
+    int codes[8] = {};
+    const int length = burn::burn_make_input_sheet_v07t(packs, count, 0, 0, &sheet, codes, 0);
+    std::string text = length > 0 && sheet != nullptr ? std::string(sheet, static_cast<size_t>(length)) : "";
+    std::free(packs);
+    std::free(sheet);
+    return text;
+}
+
+// Songs of every kind the job decodes, made by the ffmpeg program; each job puts them on Audio
+// CDs in place of the folder "Road".
+class AudioCdTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Have("ffmpeg") || !Have("bchunk") || !Have("cueprint")) {
+            GTEST_SKIP() << "needs ffmpeg to make the songs, bchunk and cueprint to read the discs";
+        }
+        TestProfile::ResetToPlainCopies();
+        TestProfile::StoreRawInt("audio cd", 1);
+        TestProfile::StoreRawInt("ignore non mp3", 0);
+        TestProfile::StoreRaw("target directory", m_temp / "Road");
+    }
+    void TearDown() override { TestProfile::Reset(); }
+
+    std::string Make(const std::string& name, const std::string& source, const std::string& encoding = {})
+    {
+        const std::string path = m_temp / ("music/" + name);
+        fs::create_directories(m_temp / "music");
+        Output(
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i " + Quoted(source) + " " + encoding + " " + Quoted(path));
+        EXPECT_TRUE(fs::exists(path)) << source;
+        return path;
+    }
+
+    JobOutcome Job(const std::vector<std::string>& songs)
+    {
+        std::string playlist;
+        for (const std::string& song : songs) {
+            playlist += song + '\n';
+        }
+        return m_app.ProcessPlaylist(m_temp.Write("Road.m3u", playlist));
+    }
+
+    // The names that stand beside the playlist, hidden ones too.
+    std::vector<std::string> Beside() const
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_temp.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder m_temp;
+    CRecordingWindow m_window;
+    CScriptedQuestions m_questions;
+    CZobrelApp m_app {m_window, m_questions};
+};
+
+// FLAC, MP3, Ogg and a 48 kHz mono WAV become the tracks of one disc in playlist order: a program
+// that is not ours splits the image by its sheet into tracks as long as each song decodes to (the
+// last sector filled with silence), the FLAC's samples as they are; the sheet's and the CD-TEXT's
+// titles and performers are the tags' (Latin-1), else the file's name without its number.
+TEST_F(AudioCdTest, TracksAreTheSongsDecodedInPlaylistOrder)
+{
+    const std::vector<std::string> songs = {
+        Make("01 Solar.flac", "sine=f=440:d=7.3", "-metadata title=Sólar\\ Wind -metadata artist=Zoë -ac 2 -c:a flac"),
+        Make("02.mp3", "sine=f=550:d=5.1", "-metadata title=Second -metadata artist=Zoë -c:a libmp3lame -q:a 2"),
+        Make("03 - Third Song.ogg", "sine=f=660:d=4.2", "-c:a libvorbis"),
+        Make("04.wav", "sine=f=770:d=3.3:sample_rate=48000", "-ac 1"),
+    };
+    const JobOutcome outcome = Job(songs);
+    ASSERT_EQ(outcome.copied, 4) << m_window.Logged();
+    EXPECT_EQ(Beside(), (std::vector<std::string> {"Road.bin", "Road.cdt", "Road.cue", "Road.m3u", "music"}));
+
+    const std::string tracks = m_temp.MakeFolder("tracks");
+    Output("cd " + Quoted(tracks) + " && bchunk -w ../Road.bin ../Road.cue track >/dev/null 2>&1");
+    for (size_t i = 0; i < songs.size(); ++i) {
+        const std::string wave = ReadWholeFile(tracks + "/track0" + std::to_string(i + 1) + ".wav");
+        ASSERT_GT(wave.size(), 44U) << songs[i];
+        const std::string samples = wave.substr(44);
+        const std::string decoded = DecodedByFfmpeg(songs[i]);
+        const size_t padded = (decoded.size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+        // Resampled, the length may differ by a sample of the resampler's, so by a sector here.
+        EXPECT_NEAR(static_cast<double>(samples.size()), static_cast<double>(padded), i == 3 ? kSectorBytes : 0)
+            << songs[i];
+        if (i == 0) {
+            EXPECT_EQ(
+                FirstDifference(samples, decoded + std::string(padded - decoded.size(), '\0')), std::string::npos);
+        }
+    }
+    const std::string text = Output("cueprint " + Quoted(m_temp / "Road.cue") + " | iconv -f latin1 -t utf-8");
+    for (const char* expected : {"title:\t\tRoad\n", "performer:\tVarious Artists\n", "title:\t\tSólar Wind\n",
+             "perfomer:\tZoë\n", "title:\t\tSecond\n", "title:\t\tThird Song\n", "title:\t\t04\n"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+    }
+    // The sheet's fields, each "Name = value" with one blank around the "=".
+    std::string cdText = CdTextSheet(m_temp / "Road.cdt");
+    for (size_t blanks = cdText.find("  "); blanks != std::string::npos; blanks = cdText.find("  ")) {
+        cdText.erase(blanks, 1);
+    }
+    for (const char* expected : {"Album Title = Road\n", "Artist Name = Various Artists\n",
+             "Track 01 Title = S\xf3lar Wind\n", "Track 01 Artist = Zo\xeb\n", "Track 03 Title = Third Song\n"}) {
+        EXPECT_NE(cdText.find(expected), std::string::npos) << expected << " in\n" << cdText;
+    }
+}
+
+// With no gaps the image is the songs' samples end to end, the last sector filled with silence, and
+// each track begins on the sector where its first sample lies; one performer is the disc's.
+TEST_F(AudioCdTest, WithoutGapsTheImageIsTheSamplesEndToEnd)
+{
+    TestProfile::StoreRawInt("gap", 0);
+    const std::vector<std::string> songs = {
+        Make("a.flac", "sine=f=440:d=1.31", "-metadata artist=Band -ac 2 -c:a flac"),
+        Make("b.flac", "sine=f=330:d=2.78", "-metadata artist=Band -ac 2 -c:a flac"),
+    };
+    ASSERT_EQ(Job(songs).copied, 2) << m_window.Logged();
+    const std::string first = DecodedByFfmpeg(songs[0]);
+    const std::string both = first + DecodedByFfmpeg(songs[1]);
+    const size_t padded = (both.size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+    EXPECT_EQ(FirstDifference(ReadWholeFile(m_temp / "Road.bin"), both + std::string(padded - both.size(), '\0')),
+        std::string::npos)
+        << "of " << padded;
+    const std::string sheet = ReadWholeFile(m_temp / "Road.cue");
+    EXPECT_EQ(sheet.find("INDEX 00"), std::string::npos) << sheet;
+    const size_t sector = first.size() / kSectorBytes;
+    char second[64];
+    std::snprintf(second, sizeof second, "INDEX 01 00:%02zu:%02zu", sector / 75, sector % 75);
+    EXPECT_NE(sheet.find(second), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("PERFORMER \"Band\"\nFILE"), std::string::npos) << sheet;
+}
+
+// A playlist longer than a disc is split in playlist order, each disc within its minutes less three
+// seconds, named as the images of a split are; a song longer than a disc is refused before anything
+// is written.
+TEST_F(AudioCdTest, DiscsHoldTheirMinutesAndTooLongSongsAreRefusedFirst)
+{
+    TestProfile::StoreRaw("disc", "1"); // 57 seconds of songs
+    const std::string silence = "anullsrc=r=44100:cl=stereo:d=25";
+    const std::vector<std::string> songs = {Make("a.flac", silence, "-c:a flac"), Make("b.flac", silence, "-c:a flac"),
+        Make("c.flac", silence, "-c:a flac")};
+    ASSERT_EQ(Job(songs).copied, 3) << m_window.Logged();
+    EXPECT_EQ(Beside(),
+        (std::vector<std::string> {"Road (1 of 2).bin", "Road (1 of 2).cdt", "Road (1 of 2).cue", "Road (2 of 2).bin",
+            "Road (2 of 2).cdt", "Road (2 of 2).cue", "Road.m3u", "music"}));
+    EXPECT_EQ(fs::file_size(m_temp / "Road (1 of 2).bin"), (25 * 75 * 2 + 150) * kSectorBytes);
+    EXPECT_EQ(fs::file_size(m_temp / "Road (2 of 2).bin"), 25 * 75 * kSectorBytes);
+    EXPECT_NE(ReadWholeFile(m_temp / "Road (2 of 2).cue").find("FILE \"Road (2 of 2).bin\" BINARY"), std::string::npos);
+
+    for (const std::string& name : Beside()) {
+        if (name.starts_with("Road (")) {
+            fs::remove(m_temp / name);
+        }
+    }
+    const std::string tooLong = Make("long.flac", "anullsrc=r=44100:cl=stereo:d=70", "-c:a flac");
+    m_window.log.clear();
+    EXPECT_EQ(Job({songs[0], tooLong}).copied, 0);
+    EXPECT_NE(m_window.StatusText().find(
+                  "The song " + tooLong + " lasts 1:10, longer than an Audio CD holds (0:57). Nothing was written."),
+        std::string::npos)
+        << m_window.StatusText();
+    EXPECT_EQ(Beside(), (std::vector<std::string> {"Road.m3u", "music"}));
+}
+
+// The real program killed as it decodes the songs or fills the image leaves nothing under a final
+// name; the next run clears what it left and makes the disc.
+TEST_F(AudioCdTest, KilledWhileDecodingLeavesNoDisc)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the fault library does not go with the address sanitizer";
+#endif
+    std::string playlist;
+    for (const char* name : {"a.flac", "b.mp3", "c.flac"}) {
+        playlist += Make(name, "sine=f=440:d=6", std::string(name).ends_with("mp3") ? "-c:a libmp3lame" : "-c:a flac")
+            + '\n';
+    }
+    m_temp.Write("Road.m3u", playlist);
+    const std::vector<std::string> arguments
+        = {"--headless", "--audio-cd", "--all-files", "--target", m_temp / "Road", m_temp / "Road.m3u"};
+    for (const char* fault : {"write:3:kill", "write:40:kill", "copy_file_range:2:kill"}) {
+        SCOPED_TRACE(fault);
+        EXPECT_EQ(ProgramRun::Of(arguments, m_temp / "config", {std::string("ZOBREL_FAULT=") + fault}).exitStatus, -1)
+            << "not killed";
+        for (const std::string& name : Beside()) {
+            EXPECT_TRUE(!name.starts_with("Road.") || name == "Road.m3u") << name;
+        }
+        const ProgramRun next = ProgramRun::Of(arguments, m_temp / "config");
+        EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+        EXPECT_EQ(
+            Beside(), (std::vector<std::string> {"Road.bin", "Road.cdt", "Road.cue", "Road.m3u", "config", "music"}));
+        for (const char* made : {"Road.bin", "Road.cdt", "Road.cue"}) {
+            fs::remove(m_temp / made);
+        }
+    }
+}
+
+} // namespace
