@@ -426,6 +426,39 @@ def bench_convert(work, runs, table, quick, env):
     remove(source)
 
 
+def bench_audiocd(work, runs, table, quick, env):
+    """An Audio CD image of FLAC songs of 3 minutes: the job with --audio-cd against the ffmpeg program
+    decoding each song to raw CD audio on every core, the pieces joined by cat."""
+    if shutil.which("ffmpeg") is None:
+        print("  audiocd: skipped, the ffmpeg program is missing (apt-get install ffmpeg)", flush=True)
+        return
+    count, seconds = (6, 60) if quick else (20, 180)
+    source = os.path.join(work, "audiocd")
+    songs = make_flac_songs(os.path.join(source, "music"), count, seconds)
+    playlist = os.path.join(source, "Road.m3u")
+    write_playlist(playlist, songs)
+    out = os.path.join(work, "out")
+    reference = ("ls %s/*.flac | xargs -P %d -I{} sh -c "
+                 "'ffmpeg -loglevel error -y -i \"$1\" -ar 44100 -ac 2 -f s16le \"%s/$(basename \"$1\" .flac).raw\"' _ {}"
+                 " && cat %s/*.raw > %s/Road.bin") % (shlex.quote(os.path.join(source, "music")), os.cpu_count(), out,
+                                                      out, out)
+    variants = {
+        "ffmpeg": ([["mkdir", "-p", out], ["sh", "-c", reference], ["sync"]], None),
+        "zobrel": ([[ZOBREL, "--headless", "--yes", "--audio-cd", "--all-files", "--target",
+                     os.path.join(out, "Road"), playlist], ["sync"]], env),
+    }
+
+    def prepare():
+        remove(out)
+        os.makedirs(out)
+
+    times = run_times(variants, runs, prepare)
+    table.add("Audio CD of %d FLAC songs of %d s (--audio-cd), then sync" % (count, seconds), times["zobrel"],
+              times["ffmpeg"], "ffmpeg -f s16le per song, xargs -P %d, + cat + sync" % os.cpu_count(), "1.0")
+    remove(out)
+    remove(source)
+
+
 def make_real_mp3s(folder, count, seconds, distinct=20):
     """count MP3s of pink noise at levels 20 dB apart (distinct ones made by ffmpeg, the rest copies of them)."""
     os.makedirs(folder, exist_ok=True)
@@ -729,7 +762,7 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
     parser.add_argument("--only",
-                        default="copy,verify,clear,m3u,lookup,window,update,convert,loudness,hostile,player,image",
+                        default="copy,verify,clear,m3u,lookup,window,update,convert,loudness,hostile,player,image,audiocd",
                         help="update-fat too, where the benchmark may mount (root)")
     parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
     args = parser.parse_args()
@@ -770,6 +803,8 @@ def main():
             bench_player(work, args.runs, table, args.quick, env)
         if "image" in only:
             bench_image(work, args.runs, table, args.quick, env)
+        if "audiocd" in only:
+            bench_audiocd(work, args.runs, table, args.quick, env)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     table.print()

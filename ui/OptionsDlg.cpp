@@ -44,6 +44,7 @@ constexpr int kDisc = 1039;
 constexpr int kDrive = 1040;
 constexpr int kLoudness = 1041;
 constexpr int kLoudnessLabel = 1042;
+constexpr int kAudioCd = 1043;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -56,7 +57,8 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     connect(ItemAs<QCheckBox>(kSplit), &QCheckBox::clicked, this, [this] { OnSplitIntoSubdirs(); });
     connect(ItemAs<QPushButton>(kSongFolders), &QPushButton::clicked, this, [this] { OnSongFolders(); });
     connect(ItemAs<QPushButton>(kCheckFolder), &QPushButton::clicked, this, [this] { OnCheckFolder(); });
-    connect(ItemAs<QCheckBox>(kWriteImage), &QCheckBox::clicked, this, [this] { OnWriteImage(); });
+    connect(ItemAs<QCheckBox>(kWriteImage), &QCheckBox::clicked, this, [this] { OnDiscKind(kWriteImage); });
+    connect(ItemAs<QCheckBox>(kAudioCd), &QCheckBox::clicked, this, [this] { OnDiscKind(kAudioCd); });
     connect(ItemAs<QCheckBox>(kConvertToMp3), &QCheckBox::clicked, this, [this] { OnConvertToMp3(); });
     // The labels name the lists for screen readers (on Linux a list's own name is its choice).
     ItemAs<QLabel>(kPlayerLabel)->setBuddy(ItemAs<QComboBox>(kPlayer));
@@ -97,20 +99,12 @@ void COptionsDlg::OnInitDialog()
     m_nMp3Bitrate = settings.m_nMp3Bitrate;
     m_nLoudness = settings.m_nLoudness;
     m_bWriteImage = settings.m_bWriteImage;
+    m_bAudioCd = settings.m_bAudioCd;
     m_bBurn = settings.m_bBurn;
     m_strDrives.reset();
     m_strBurnDrive = settings.m_strBurnDrive;
     m_strDisc = settings.m_strDisc;
-    // The sizes of blank discs; a size of the user's own ("700M") stays listed as it is.
-    auto* discs = ItemAs<QComboBox>(kDisc);
-    discs->clear();
-    discs->addItem(QStringLiteral("none: one image"), QString());
-    discs->addItem(QStringLiteral("CD (703 MiB)"), QStringLiteral("cd"));
-    discs->addItem(QStringLiteral("DVD (4482 MiB)"), QStringLiteral("dvd"));
-    discs->addItem(QStringLiteral("BD (23866 MiB)"), QStringLiteral("bd"));
-    if (discs->findData(QString::fromStdString(m_strDisc)) < 0) {
-        discs->addItem(QString::fromStdString(m_strDisc), QString::fromStdString(m_strDisc));
-    }
+    ListDiscSizes();
     m_strPathMap = settings.m_strPathMap;
     m_nRenumber = settings.m_nRenumberMethod;
     // The built-in profiles, then the user's own; a stored name that is neither stays listed.
@@ -198,14 +192,57 @@ void COptionsDlg::OnCheckFolder()
     }
 }
 
-// The disc size and burning are of images: they follow the image box, and burning needs a drive.
+// The sizes of blank discs: of data discs, or an Audio CD's minutes; a size of the user's own
+// ("700M") stays listed as it is.
+void COptionsDlg::ListDiscSizes()
+{
+    auto* discs = ItemAs<QComboBox>(kDisc);
+    discs->clear();
+    if (m_bAudioCd) {
+        discs->addItem(QStringLiteral("80 minutes"), QString());
+        discs->addItem(QStringLiteral("74 minutes"), QStringLiteral("74"));
+    } else {
+        discs->addItem(QStringLiteral("none: one image"), QString());
+        discs->addItem(QStringLiteral("CD (703 MiB)"), QStringLiteral("cd"));
+        discs->addItem(QStringLiteral("DVD (4482 MiB)"), QStringLiteral("dvd"));
+        discs->addItem(QStringLiteral("BD (23866 MiB)"), QStringLiteral("bd"));
+    }
+    if (discs->findData(QString::fromStdString(m_strDisc)) < 0) {
+        discs->addItem(QString::fromStdString(m_strDisc), QString::fromStdString(m_strDisc));
+    }
+    discs->setCurrentIndex(discs->findData(QString::fromStdString(m_strDisc)));
+}
+
+// An image and an Audio CD exclude each other: checking one clears the other, and the disc sizes
+// become those of its kind (a size of the other kind does not carry over).
+void COptionsDlg::OnDiscKind(int box)
+{
+    const bool wasAudio = m_bAudioCd;
+    UpdateData(true);
+    if (box == kAudioCd && m_bAudioCd) {
+        m_bWriteImage = false;
+    }
+    if (box == kWriteImage && m_bWriteImage) {
+        m_bAudioCd = false;
+    }
+    if (m_bAudioCd != wasAudio) {
+        m_strDisc.clear();
+    }
+    UpdateData(false);
+    ListDiscSizes();
+    OnWriteImage();
+}
+
+// The disc size and burning are of discs: they follow the image and Audio CD boxes, and burning
+// needs a drive.
 // The drives are looked for once images are asked for (a scan of real drives takes its time) and
 // listed to choose from, the stored one among them.
 void COptionsDlg::OnWriteImage()
 {
     UpdateData(true);
     auto* drives = ItemAs<QComboBox>(kDrive);
-    if (m_bWriteImage && !m_strDrives) {
+    const bool discs = m_bWriteImage || m_bAudioCd;
+    if (discs && !m_strDrives) {
         m_strDrives = CDiscBurner::Drives();
         if (!m_strBurnDrive.empty()
             && std::find(m_strDrives->begin(), m_strDrives->end(), m_strBurnDrive) == m_strDrives->end()) {
@@ -221,10 +258,10 @@ void COptionsDlg::OnWriteImage()
         drives->setCurrentIndex(std::max(0, drives->findData(QString::fromStdString(m_strBurnDrive))));
     }
     const bool anyDrive = m_strDrives && !m_strDrives->empty();
-    ItemAs<QComboBox>(kDisc)->setEnabled(m_bWriteImage);
-    ItemAs<QLabel>(kDiscLabel)->setEnabled(m_bWriteImage);
-    ItemAs<QCheckBox>(kBurn)->setEnabled(m_bWriteImage && (anyDrive || m_bBurn));
-    drives->setEnabled(m_bWriteImage && m_bBurn && anyDrive);
+    ItemAs<QComboBox>(kDisc)->setEnabled(discs);
+    ItemAs<QLabel>(kDiscLabel)->setEnabled(discs);
+    ItemAs<QCheckBox>(kBurn)->setEnabled(discs && (anyDrive || m_bBurn));
+    drives->setEnabled(discs && m_bBurn && anyDrive);
 }
 
 void COptionsDlg::OnSplitIntoSubdirs()
@@ -285,7 +322,8 @@ void COptionsDlg::accept()
             settings.m_nLoudness = m_nLoudness;
         }
         settings.m_bWriteImage = m_bWriteImage;
-        settings.m_bBurn = m_bBurn && m_bWriteImage;
+        settings.m_bAudioCd = m_bAudioCd;
+        settings.m_bBurn = m_bBurn && (m_bWriteImage || m_bAudioCd);
         settings.m_strDisc = m_strDisc;
         // The drive chosen is stored only where there was a choice; else the first found is taken.
         if (m_strDrives && !m_strDrives->empty()) {
@@ -308,7 +346,7 @@ void COptionsDlg::UpdateData(bool fromControls)
     const std::pair<int, bool*> checks[] = {{kClean, &m_bClean}, {kIgnoreMissing, &m_bIgnoreMissingFiles},
         {kSplit, &m_bSplit}, {kIgnoreNonMp3, &m_bIgnoreNonMp3Files}, {kVerifyCopies, &m_bVerifyCopies},
         {kUpdateTarget, &m_bUpdateTarget}, {kWritePlaylist, &m_bWritePlaylist}, {kConvertToMp3, &m_bConvertToMp3},
-        {kWriteImage, &m_bWriteImage}, {kBurn, &m_bBurn}};
+        {kWriteImage, &m_bWriteImage}, {kBurn, &m_bBurn}, {kAudioCd, &m_bAudioCd}};
     for (const auto& [id, member] : checks) {
         auto* box = ItemAs<QCheckBox>(id);
         if (fromControls) {

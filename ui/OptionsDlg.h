@@ -34,6 +34,8 @@ private:
     void OnSongFolders();
     void OnCheckFolder();
     void OnWriteImage();
+    void OnDiscKind(int box);
+    void ListDiscSizes();
     void OnConvertToMp3();
     // The members into the controls, or the controls into the members.
     void UpdateData(bool fromControls);
@@ -51,6 +53,7 @@ private:
     int m_nLoudness = 0;   // 0 left as it is, 1 ReplayGain tags, 2 evened out; -1 when none is shown
     int m_nMp3Bitrate = 0; // kbps of a constant bitrate; 0: VBR
     bool m_bWriteImage = false;
+    bool m_bAudioCd = false;
     bool m_bBurn = false;
     std::optional<std::vector<std::string>> m_strDrives; // where images can be burned, once looked for
     std::string m_strBurnDrive;                          // the drive chosen, or the stored one, if any

@@ -482,6 +482,26 @@ TEST_F(HeadlessRun, DryRunListsTheDiscs)
         << m_out.str();
 }
 
+// With an Audio CD, the dry run names each song's disc, track and length, and each disc's tracks
+// and length in all, gaps included; it writes nothing.
+TEST_F(HeadlessRun, DryRunListsTheAudioCdsTracks)
+{
+    ASSERT_EQ(MakeSong(m_temp / "music/a.flac", {"flac", AV_CODEC_ID_FLAC, 44100, 2, 3.0, {}}), "");
+    ASSERT_EQ(MakeSong(m_temp / "music/b.mp3", {"mp3", AV_CODEC_ID_MP3, 44100, 2, 3.0, {}}), "");
+    const std::string playlist = Playlist({"-a.flac", "-b.mp3"});
+    for (const auto& [gap, total] : {std::pair {"2", "0:08"}, std::pair {"0", "0:06"}}) {
+        ASSERT_EQ(Run({"--dry-run", "--audio-cd", "--all-files", "--gap", gap, playlist}), HeadlessFrontEnd::kAllCopied)
+            << m_err.str();
+        EXPECT_EQ(m_out.str(),
+            "decode\t" + m_temp / "music/a.flac\t" + m_temp / "Road.cue\ttrack 01, 0:03\n" + "decode\t"
+                + m_temp / "music/b.mp3\t" + m_temp / "Road.cue\ttrack 02, 0:03\n");
+        EXPECT_NE(m_err.str().find(std::string("disc 1 of 1: 2 tracks, ") + total + "\n"), std::string::npos)
+            << m_err.str();
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_temp / "Road.cue"));
+    EXPECT_EQ(Run({"--dry-run", "--audio-cd", "--gap", "1", playlist}), HeadlessFrontEnd::kUsageError);
+}
+
 // A burn onto the pseudo-drive of a file is told as it goes, with the read-back's result; a second
 // burn onto the same disc, which holds data now, is refused and leaves it as it was.
 TEST_F(HeadlessRun, BurnIsToldAndADiscThatHoldsDataRefused)

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/ZobrelApp.h"
+#include "disc/DiscBurner.h"
 #include "support/OtherPrograms.h"
 #include "support/ProgramRun.h"
 #include "support/RecordingWindow.h"
@@ -211,6 +212,28 @@ TEST_F(AudioCdTest, DiscsHoldTheirMinutesAndTooLongSongsAreRefusedFirst)
         std::string::npos)
         << m_window.StatusText();
     EXPECT_EQ(Beside(), (std::vector<std::string> {"Road.m3u", "music"}));
+}
+
+// Burning on a machine without a drive is refused before anything is decoded; a drive that holds
+// no blank CD (the pseudo-drive of a file) is refused with the disc's files standing.
+TEST_F(AudioCdTest, BurningNeedsADriveAndABlankCd)
+{
+    const std::string song = Make("a.flac", "sine=f=440:d=2", "-c:a flac");
+    TestProfile::StoreRawInt("burn", 1);
+    if (CDiscBurner::Drives().empty()) {
+        EXPECT_EQ(Job({song}).copied, 0);
+        EXPECT_NE(m_window.Logged().find("FailWithMessage(70)"), std::string::npos) << m_window.Logged();
+        EXPECT_EQ(Beside(), (std::vector<std::string> {"Road.m3u", "music"}));
+    }
+    TestProfile::StoreRaw("burn drive", "stdio:" + m_temp / "disc.bin");
+    m_window.log.clear();
+    Job({song});
+    EXPECT_NE(m_window.StatusText().find(
+                  "Can't burn " + m_temp / "Road.cue" + ": an Audio CD needs a blank CD-R or CD-RW; the drive holds "),
+        std::string::npos)
+        << m_window.StatusText();
+    EXPECT_TRUE(fs::exists(m_temp / "Road.cue"));
+    EXPECT_TRUE(fs::exists(m_temp / "Road.bin"));
 }
 
 // The real program killed as it decodes the songs or fills the image leaves nothing under a final

@@ -161,12 +161,49 @@ TEST_F(MainWindowSettingsTest, DiscSizeAndDriveChosenBesideTheImage)
     EXPECT_NE(Status().find("disc images (.iso) of DVD each"), std::string::npos) << Status();
 }
 
+// The Audio CD box and the image box exclude each other; with the Audio CD the disc sizes are its
+// minutes and burning is offered. OK stores "audio cd" and the minutes, and the instructions say
+// where the songs go.
+TEST_F(MainWindowSettingsTest, AudioCdIsChosenInOptions)
+{
+    TestProfile::StoreRawInt("write image", 1);
+    TestProfile::StoreRaw("disc", "dvd");
+    WithOptions([](COptionsDlg& dialog) {
+        auto* audio = dialog.ItemAs<QCheckBox>(1043);
+        auto* image = dialog.ItemAs<QCheckBox>(1029);
+        auto* discs = dialog.ItemAs<QComboBox>(1039);
+        EXPECT_EQ(audio->text(), QStringLiteral("Make an Audio CD instead of files"));
+        EXPECT_EQ(discs->currentText(), QStringLiteral("DVD (4482 MiB)"));
+        audio->click();
+        EXPECT_FALSE(image->isChecked());
+        EXPECT_TRUE(discs->isEnabled());
+        EXPECT_EQ(discs->currentText(), QStringLiteral("80 minutes"));
+        discs->setCurrentIndex(discs->findText(QStringLiteral("74 minutes")));
+        Ok(dialog);
+    });
+    EXPECT_EQ(TestProfile::Raw("audio cd"), "1");
+    EXPECT_EQ(TestProfile::Raw("write image"), "0");
+    EXPECT_EQ(TestProfile::Raw("disc"), "74");
+    EXPECT_NE(Status().find("They go onto an Audio CD (.cue and .bin) in place of the folder"), std::string::npos)
+        << Status();
+    // Checking the image again clears the Audio CD and offers the data discs' sizes.
+    WithOptions([](COptionsDlg& dialog) {
+        EXPECT_EQ(dialog.ItemAs<QComboBox>(1039)->currentText(), QStringLiteral("74 minutes"));
+        dialog.ItemAs<QCheckBox>(1029)->click();
+        EXPECT_FALSE(dialog.ItemAs<QCheckBox>(1043)->isChecked());
+        EXPECT_EQ(dialog.ItemAs<QComboBox>(1039)->currentText(), QStringLiteral("none: one image"));
+        Ok(dialog);
+    });
+    EXPECT_EQ(TestProfile::Raw("audio cd"), "0");
+    EXPECT_EQ(TestProfile::Raw("disc"), "");
+}
+
 // The loudness list shows the stored mode (left as it is when none is stored); OK stores the chosen
 // one as "loudness", and the instructions say what it does to a drop.
 TEST_F(MainWindowSettingsTest, LoudnessIsChosenInOptions)
 {
-    for (const auto& [choice, stored, sentence] : {std::tuple {2, "2", "Loudness is evened out"},
-             std::tuple {1, "1", "Copies get ReplayGain tags"}}) {
+    for (const auto& [choice, stored, sentence] :
+        {std::tuple {2, "2", "Loudness is evened out"}, std::tuple {1, "1", "Copies get ReplayGain tags"}}) {
         WithOptions([choice](COptionsDlg& dialog) {
             auto* loudness = dialog.ItemAs<QComboBox>(1041);
             EXPECT_EQ(loudness->currentText(),
