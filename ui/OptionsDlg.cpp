@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include "FolderPicker.h"
 #include "RepairQuestion.h"
@@ -54,19 +55,21 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     : CPatternDlg(130, parent)
     , m_spinSubdirs(ItemAs<CSpinButtonCtrl>(kSubdirArrows))
 {
-    connect(ItemAs<QCheckBox>(kSplit), &QCheckBox::clicked, this, [this] { OnSplitIntoSubdirs(); });
+    // The boxes that other controls follow are followed as they toggle, by a click, a key or a
+    // screen reader's toggle action alike; what the dialog itself sets is followed where it sets it.
+    connect(ItemAs<QCheckBox>(kSplit), &QCheckBox::toggled, this, [this] { OnSplitIntoSubdirs(); });
     connect(ItemAs<QPushButton>(kSongFolders), &QPushButton::clicked, this, [this] { OnSongFolders(); });
     connect(ItemAs<QPushButton>(kCheckFolder), &QPushButton::clicked, this, [this] { OnCheckFolder(); });
-    connect(ItemAs<QCheckBox>(kWriteImage), &QCheckBox::clicked, this, [this] { OnDiscKind(kWriteImage); });
-    connect(ItemAs<QCheckBox>(kAudioCd), &QCheckBox::clicked, this, [this] { OnDiscKind(kAudioCd); });
-    connect(ItemAs<QCheckBox>(kConvertToMp3), &QCheckBox::clicked, this, [this] { OnConvertToMp3(); });
+    connect(ItemAs<QCheckBox>(kWriteImage), &QCheckBox::toggled, this, [this] { OnDiscKind(kWriteImage); });
+    connect(ItemAs<QCheckBox>(kAudioCd), &QCheckBox::toggled, this, [this] { OnDiscKind(kAudioCd); });
+    connect(ItemAs<QCheckBox>(kConvertToMp3), &QCheckBox::toggled, this, [this] { OnConvertToMp3(); });
     // The labels name the lists for screen readers (on Linux a list's own name is its choice).
     ItemAs<QLabel>(kPlayerLabel)->setBuddy(ItemAs<QComboBox>(kPlayer));
     ItemAs<QLabel>(kBitrateLabel)->setBuddy(ItemAs<QComboBox>(kBitrate));
     ItemAs<QLabel>(kDiscLabel)->setBuddy(ItemAs<QComboBox>(kDisc));
     ItemAs<QLabel>(kLoudnessLabel)->setBuddy(ItemAs<QComboBox>(kLoudness));
     ItemAs<QComboBox>(kDrive)->setAccessibleName(QStringLiteral("Drive to burn in"));
-    connect(ItemAs<QCheckBox>(kBurn), &QCheckBox::clicked, this, [this] { OnWriteImage(); });
+    connect(ItemAs<QCheckBox>(kBurn), &QCheckBox::toggled, this, [this] { OnWriteImage(); });
     auto* bitrates = ItemAs<QComboBox>(kBitrate);
     bitrates->addItem(QStringLiteral("VBR, about %1 kbps").arg(media::Mp3Settings::kTypicalVbrKbps), 0);
     for (const int kbps : media::Mp3Settings::kBitrates) {
@@ -352,6 +355,7 @@ void COptionsDlg::UpdateData(bool fromControls)
         if (fromControls) {
             *member = box->isChecked();
         } else {
+            const QSignalBlocker quiet(box);
             box->setChecked(*member);
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -162,8 +163,8 @@ TEST_F(MainWindowSettingsTest, DiscSizeAndDriveChosenBesideTheImage)
 }
 
 // The Audio CD box and the image box exclude each other; with the Audio CD the disc sizes are its
-// minutes and burning is offered. OK stores "audio cd" and the minutes, and the instructions say
-// where the songs go.
+// minutes. The box is toggled as a screen reader toggles it. OK stores "audio cd" and the minutes,
+// and the instructions say where the songs go.
 TEST_F(MainWindowSettingsTest, AudioCdIsChosenInOptions)
 {
     TestProfile::StoreRawInt("write image", 1);
@@ -174,7 +175,9 @@ TEST_F(MainWindowSettingsTest, AudioCdIsChosenInOptions)
         auto* discs = dialog.ItemAs<QComboBox>(1039);
         EXPECT_EQ(audio->text(), QStringLiteral("Make an Audio CD instead of files"));
         EXPECT_EQ(discs->currentText(), QStringLiteral("DVD (4482 MiB)"));
-        audio->click();
+        QAccessible::queryAccessibleInterface(audio)->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+        EXPECT_TRUE(audio->isChecked());
         EXPECT_FALSE(image->isChecked());
         EXPECT_TRUE(discs->isEnabled());
         EXPECT_EQ(discs->currentText(), QStringLiteral("80 minutes"));
