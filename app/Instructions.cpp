@@ -26,6 +26,11 @@ std::vector<std::string> SettingSentences(const CJobSettings& settings)
     using MessageCatalogue::Format;
     using MessageCatalogue::Load;
     std::vector<std::string> sentences;
+    // The filter first, where it leaves songs out by their names: it decides which songs a drop
+    // takes at all. (Converting, it leaves out only files without audio, which are no songs.)
+    if (settings.Mp3Only() && !settings.TakesAnyAudio()) {
+        sentences.push_back(Load(MessageCatalogue::kMp3OnlyInstructions));
+    }
     // An Audio CD holds its songs' samples: no MP3, no tags, no level of a copy.
     if (settings.m_bConvertToMp3 && !settings.m_bAudioCd) {
         const std::string bitrate = settings.m_nMp3Bitrate > 0

@@ -105,6 +105,7 @@ enum Entry : int {
     kSongLongerThanCd = 93,
     kCdMinutesUnknown = 94,
     kAudioCdInstructions = 95,
+    kMp3OnlyInstructions = 96,
 };
 
 // The text of entry n; the empty string when there is no such entry.

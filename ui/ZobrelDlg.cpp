@@ -140,12 +140,20 @@ void CZobrelDlg::reject()
     if (m_job.Running()) {
         return; // the job goes on, and its report stays in view
     }
+    // A report stays until it is acknowledged: the note leaves the window as it was.
+    const bool reported = !m_btnAcknowledge->isHidden();
+    const std::string shown = m_strStatus;
     ShowMessage(MessageCatalogue::kAbout);
     // The note reaches the screen before the pause: painted now, and the window system waited for.
     m_status->viewport()->repaint();
     QGuiApplication::sync();
     QThread::msleep(kAboutMilliseconds); // the window does not react meanwhile
-    ComposeInstructions();
+    if (reported) {
+        m_strStatus = shown;
+        UpdateStatus();
+    } else {
+        ComposeInstructions();
+    }
 }
 
 int CZobrelDlg::AskMissingFiles(const std::vector<std::string>& missing)

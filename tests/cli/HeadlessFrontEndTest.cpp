@@ -398,7 +398,8 @@ TEST_F(HeadlessRun, NoPlaylistPrintsTheInstructions)
     EXPECT_EQ(Run({"--target", "/burn", "--split", "3", "--renumber", "prefix"}), HeadlessFrontEnd::kAllCopied);
     EXPECT_EQ(m_out.str(),
         "Drop your playlist file here. All its songs will be copied to 3 subdirs in /burn and be "
-        "supplied with a number prefix. Further options please review and change there.\n");
+        "supplied with a number prefix. Only songs named .mp3 are taken. Further options please review and change "
+        "there.\n");
 }
 
 // Usage errors exit with 2 and say what was wrong on standard error.

@@ -31,6 +31,7 @@ protected:
 TEST_P(InstructionsText, FollowsTheStoredSettings)
 {
     const InstructionsCase& row = GetParam();
+    TestProfile::StoreRawInt("ignore non mp3", 0);
     TestProfile::StoreRaw("target directory", row.targetDir);
     TestProfile::StoreRawInt("split into subdirs", row.split);
     TestProfile::StoreRawInt("number of subdirs", row.subdirs);
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstructionsText,
     CaseName());
 
 // Every setting that changes what a drop does has its sentence, between the renumbering's and the
-// last one; with the settings as they come, the text is only the frame.
+// last one; the filter for MP3s, on as it comes, is named first.
 TEST(Instructions, NameEverySettingThatChangesADrop)
 {
     struct Row
@@ -63,12 +64,15 @@ TEST(Instructions, NameEverySettingThatChangesADrop)
         std::string sentences;
     };
     const Row rows[] = {
+        {{}, ""},
+        {{{"ignore non mp3", "1"}}, "Only songs named .mp3 are taken."},
+        {{{"ignore non mp3", "1"}, {"convert to mp3", "1"}}, "Other audio is converted to MP3 (VBR, about 190 kbps)."},
+        {{{"player", "stick"}}, "Only songs named .mp3 are taken. The copies are made for the player profile stick."},
         {{{"convert to mp3", "1"}}, "Other audio is converted to MP3 (VBR, about 190 kbps)."},
         {{{"convert to mp3", "1"}, {"mp3 bitrate", "192"}}, "Other audio is converted to MP3 (192 kbps)."},
         {{{"update target", "1"}}, "Copies of unchanged songs are kept from before."},
         {{{"write playlist", "1"}}, "A playlist of the copies is written with them."},
         {{{"verify copies", "1"}}, "Every copy is read back and compared."},
-        {{{"player", "stick"}}, "The copies are made for the player profile stick."},
         {{{"write image", "1"}, {"burn", "1"}},
             "They go into a disc image (.iso) in place of the folder. The images are burned onto discs."},
         {{{"write image", "1"}, {"disc", "cd"}}, "They go into disc images (.iso) of CD each in place of the folder."},
@@ -82,6 +86,7 @@ TEST(Instructions, NameEverySettingThatChangesADrop)
     const std::string frame = "be supplied with a new number prefix.";
     for (const Row& row : rows) {
         TestProfile::Reset();
+        TestProfile::StoreRawInt("ignore non mp3", 0);
         for (const auto& [name, value] : row.stored) {
             TestProfile::StoreRaw(name, value);
         }

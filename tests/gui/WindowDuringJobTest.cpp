@@ -397,4 +397,48 @@ TEST_F(WindowDuringJob, LongReportScrollsAndKeepsEveryWord)
     EXPECT_TRUE(Status()->AllInView());
 }
 
+// A report that grows a line at a time, as a job writes it, and ends with failures (Details beside
+// the acknowledge button) stays at its end: its last line, the outcome, is in view above the
+// buttons without scrolling. A reader who scrolled up stays where they are; back at the end, the
+// box follows again.
+TEST_F(WindowDuringJob, GrowingReportFollowsItsEnd)
+{
+    m_window->show();
+    ASSERT_TRUE(GuiDriver::WaitFor([&] { return Status()->isVisible(); }));
+    const auto lastLineInView = [this] {
+        const QRect viewport = Status()->viewport()->geometry();
+        return Status()->cursorForPosition(QPoint(viewport.width() / 2, viewport.height() - 4)).block().text();
+    };
+    m_window->ShowMessage(MessageCatalogue::kParsing);
+    // Lines as a job on a real library writes them: long paths that wrap, a progress count that
+    // changes in place.
+    for (int line = 1; line <= 60; ++line) {
+        m_window->AppendText("/media/library/Various Artists/The Long Compilation Of Songs Disc " + std::to_string(line)
+            + "/" + std::to_string(line) + " - A Song With A Long Title.flac could not be read\n");
+        m_window->ShowProgress(std::to_string(line));
+        if (line % 7 == 0) {
+            QCoreApplication::processEvents();
+        }
+    }
+    QScrollBar* bar = Status()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    m_window->NoteCopyFailure("/music/c.flac", "Permission denied");
+    m_window->FailWithText("32 songs were copied to /media/stick/Road.");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m_window->ItemAs<QPushButton>(1034)->isVisible());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(lastLineInView().toStdString(), "32 songs were copied to /media/stick/Road.");
+
+    // Scrolled up by the reader, the box stays; scrolled back down, it follows the text again.
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    m_window->AppendText("more\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    m_window->AppendText("the end");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(lastLineInView().toStdString(), "the end");
+}
+
 } // namespace

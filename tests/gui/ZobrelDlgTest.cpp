@@ -212,12 +212,15 @@ TEST_F(ZobrelDlgTest, CloseBoxAndEscLeaveTheWindowOpen)
     EXPECT_EQ(Status(), Instructions::Compose());
 }
 
-// In Reported, the close box does not give the input back: only the acknowledge button does.
-TEST_F(ZobrelDlgTest, CloseBoxInReportedKeepsTheAcknowledgeButton)
+// In Reported, the close box leaves the window as it was: the report in view and the input still
+// off until the acknowledge button gives it back.
+TEST_F(ZobrelDlgTest, CloseBoxInReportedKeepsTheReport)
 {
     GuiDriver::DropFiles(m_window.get(), {"/a.m3u", "/b.m3u"});
+    const std::string report = Status();
+    ASSERT_NE(report, Instructions::Compose());
     m_window->close();
-    EXPECT_EQ(Status(), Instructions::Compose());
+    EXPECT_EQ(Status(), report);
     ExpectReported();
 }
 
