@@ -22,7 +22,7 @@ int main(int argc, char** argv)
             arguments.erase(arguments.begin());
         }
         const HeadlessFrontEnd::Streams streams {std::cin, std::cout, std::cerr, platform::StandardInputIsTerminal(),
-            platform::StandardErrorTerminalWidth()};
+            platform::StandardErrorTerminalWidth(), platform::StandardOutputIsStandardError()};
         return HeadlessFrontEnd::Run(arguments, streams);
     }
     if (arguments.size() > 1 || (arguments.size() == 1 && arguments.front().starts_with("-"))) {

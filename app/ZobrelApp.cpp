@@ -806,12 +806,13 @@ FoundSongs CZobrelApp::FindSongs(const CSongList& songs, const std::string& play
     platform::SourceFile file;
     for (const std::string_view entry : songs) {
         song.assign(entry);
+        // Songs are named as the file system resolves their paths: "Playlists/../Music" is "Music".
         if (!locator.Locate(song, path, file)) {
-            found.missing.push_back(song);
-            found.missingPaths.push_back(song);
+            found.missing.push_back(platform::ResolvedPath(song));
+            found.missingPaths.push_back(found.missing.back());
             continue;
         }
-        found.present.push_back(path);
+        found.present.push_back(platform::ResolvedPath(path));
         found.files.push_back(file);
     }
     // Shown as the search read the playlist's names, once it has seen them all.

@@ -274,7 +274,7 @@ int RunOne(const std::string& playlist, const HeadlessOptions& options, const St
     const JobOutcome outcome = app.ProcessPlaylist(playlist);
     platform::Interruption::ReleaseSignals();
     window.EndProgress();
-    streams.out << window.StatusText() << '\n';
+    streams.out << (streams.outShowsErr ? window.UnshownStatus() : window.StatusText()) << '\n';
     if (outcome.end != JobOutcome::End::kFinished) {
         return kStoppedEarly;
     }

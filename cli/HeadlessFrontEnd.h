@@ -23,6 +23,9 @@ struct Streams
     std::ostream& err;
     bool inIsTerminal;
     int errTerminalWidth; // the columns of the terminal on standard error, 0 when it is none
+    // Standard output is standard error, which showed the report's lines as they came: of the final
+    // report, only what it did not show is written.
+    bool outShowsErr;
 };
 
 // arguments: everything after "--headless".

@@ -146,6 +146,12 @@ void CHeadlessWindow::EndProgress()
     m_progress.flush();
 }
 
+std::string CHeadlessWindow::UnshownStatus() const
+{
+    const std::string status = StatusText();
+    return status.starts_with(m_printed) ? status.substr(m_printed.size()) : status;
+}
+
 void CHeadlessWindow::QueueCompletedLines()
 {
     if (m_strStatus.compare(0, m_printed.size(), m_printed) != 0) {

@@ -29,6 +29,10 @@ public:
     // Writes what is pending and clears the live line, before a question or at the end.
     void EndProgress();
 
+    // The status text, less the lines that were written as progress already (to a stream that is no
+    // terminal, which keeps them): what a reader of both streams has not read yet.
+    std::string UnshownStatus() const;
+
 protected:
     void UpdateStatus() override;
 

@@ -75,6 +75,19 @@ const std::string& CCopyNamer::NumberText()
     return m_numberText;
 }
 
+// The length of the leading number of a title whose first digits run so far: a disc and track
+// pair ("1-02 Solar Wind") reads as one number, which is replaced whole.
+size_t CCopyNamer::LeadingNumberLength(std::string_view title, size_t digits)
+{
+    if (digits + 1 < title.size() && title[digits] == '-') {
+        int length = 0;
+        if (FindNumber(title.substr(digits + 1), length) == 0) {
+            return digits + 1 + static_cast<size_t>(length);
+        }
+    }
+    return digits;
+}
+
 std::string_view CCopyNamer::NewTitle(std::string_view title, const std::string& numberText)
 {
     int length = 0;
@@ -96,9 +109,10 @@ std::string_view CCopyNamer::NewTitle(std::string_view title, const std::string&
         return m_title;
     case 3: // smart: replace a leading number, else add a prefix
         m_numberStart = 0;
-        if (start == 0) {
-            m_title.assign(numberText).append(title.substr(static_cast<size_t>(length)));
+        if (start == 0 && static_cast<size_t>(length) < title.size()) {
+            m_title.assign(numberText).append(title.substr(LeadingNumberLength(title, static_cast<size_t>(length))));
         } else {
+            // No leading number, or a title of digits alone ("1999"), which is the song's title.
             m_title.assign(numberText).append(1, '_').append(title);
         }
         return m_title;

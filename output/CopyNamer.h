@@ -49,6 +49,8 @@ public:
     static int FindNumber(std::string_view title, int& length);
 
 private:
+    static size_t LeadingNumberLength(std::string_view title, size_t digits);
+
     std::string m_targetDir;
     platform::NamePolicy m_policy;
     std::unordered_set<std::string>

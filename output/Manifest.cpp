@@ -96,7 +96,9 @@ std::optional<CManifest::Copy> ParseCopy(const std::vector<std::string>& fields)
     copy.name = fields[1];
     copy.action = fields[2];
     copy.method = fields[3];
-    copy.song = fields[6];
+    // Songs are named as the file system resolves their paths; a record from before that named one
+    // through "..", as its playlist did, names the same song.
+    copy.song = platform::ResolvedPath(fields[6]);
     if (copy.name.empty() || !ParseNumber(fields[4], copy.copySize) || !ParseTime(fields[5], copy.copyModified)
         || !ParseNumber(fields[7], copy.songSize) || !ParseTime(fields[8], copy.songModified)) {
         return std::nullopt;

@@ -479,6 +479,36 @@ std::string CanonicalPath(const std::string& path)
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
+std::string ResolvedPath(const std::string& path)
+{
+    const bool dotted = path.find("/./") != std::string::npos || path.find("/../") != std::string::npos
+        || path.ends_with("/.") || path.ends_with("/..");
+    if (!dotted || !path.starts_with('/')) {
+        return path;
+    }
+    std::string resolved;
+    size_t from = 1;
+    while (from <= path.size()) {
+        const size_t end = std::min(path.find('/', from), path.size());
+        const std::string_view part = std::string_view(path).substr(from, end - from);
+        from = end + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!resolved.empty() && IsSymbolicLink(resolved)) {
+                if (std::string target = CanonicalPath(resolved); !target.empty()) {
+                    resolved = target == "/" ? std::string() : std::move(target);
+                }
+            }
+            resolved.resize(resolved.empty() ? 0 : resolved.rfind('/'));
+            continue;
+        }
+        resolved.append(1, '/').append(part);
+    }
+    return resolved.empty() ? std::string("/") : resolved;
+}
+
 std::string AbsolutePath(const std::string& path)
 {
     std::error_code error;

@@ -128,6 +128,10 @@ int ReplaceFileDurably(const std::string& path, std::string_view content);
 
 // The path with every symbolic link, "." and ".." resolved; empty when it does not exist.
 std::string CanonicalPath(const std::string& path);
+// An absolute path without "." and ".." parts, as the file system resolves them: ".." leaves a
+// folder lexically, except one that is a symbolic link, whose ".." is that of where it leads. Other
+// links stay as they are written; a path without such parts is returned as it is.
+std::string ResolvedPath(const std::string& path);
 
 // The absolute form of a path, without resolving links.
 std::string AbsolutePath(const std::string& path);

@@ -88,12 +88,13 @@ protected:
     void SetUp() override { TestProfile::ResetToPlainCopies(); }
     void TearDown() override { TestProfile::Reset(); }
 
-    int Run(std::vector<std::string> arguments, const std::string& input = {}, bool terminal = false)
+    int Run(std::vector<std::string> arguments, const std::string& input = {}, bool terminal = false,
+        bool outShowsErr = false)
     {
         m_in.str(input);
         m_out.str({});
         m_err.str({});
-        return HeadlessFrontEnd::Run(arguments, {m_in, m_out, m_err, terminal, terminal ? 60 : 0});
+        return HeadlessFrontEnd::Run(arguments, {m_in, m_out, m_err, terminal, terminal ? 60 : 0, outShowsErr});
     }
 
     // A playlist of songs under music/; names starting with "-" are listed but not made.
@@ -129,6 +130,17 @@ TEST_F(HeadlessRun, CopiesAndPrintsTheFinalStatus)
             + m_temp / "Road/.\n");
     EXPECT_NE(m_err.str().find("Copying files... 1\nCopying files... 2\n"), std::string::npos) << m_err.str();
     EXPECT_TRUE(fs::exists(m_temp / "Road/b.mp3"));
+}
+
+// Where standard output is standard error ("2>&1"), the report is read once: the final status adds
+// only the lines that the progress did not write.
+TEST_F(HeadlessRun, OneStreamForBothReadsTheReportOnce)
+{
+    ASSERT_EQ(Run({Playlist({"a.mp3", "b.mp3"})}, {}, false, true), HeadlessFrontEnd::kAllCopied);
+    const std::string both = m_err.str() + m_out.str();
+    EXPECT_EQ(m_out.str(), "2 songs were copied to " + m_temp / "Road/.\n");
+    const std::string once = "Parsing playlist... done. Found 2 songs.\n";
+    EXPECT_EQ(both.find(once), both.rfind(once)) << both;
 }
 
 // On a terminal the progress is one live line, cut to the terminal's width and cleared at the end.
@@ -481,6 +493,36 @@ TEST_F(HeadlessRun, DryRunListsTheDiscs)
     EXPECT_EQ(Run({"--dry-run", "--disc", "1M", Playlist({"-1.mp3", "-big.mp3"})}), HeadlessFrontEnd::kStoppedEarly);
     EXPECT_NE(m_out.str().find("big.mp3 takes 2.0 MiB, more than a disc holds (1.0 MiB)"), std::string::npos)
         << m_out.str();
+}
+
+// Songs that a playlist names through ".." are shown as the file system resolves their paths, in
+// the dry run and the report; an update whose record named them so (as earlier versions wrote it)
+// keeps their copies.
+TEST_F(HeadlessRun, PathsAreShownResolved)
+{
+    m_temp.Write("music/a.mp3", "a");
+    const std::string playlist = m_temp.Write("lists/Road.m3u", "../music/a.mp3\n../music/gone.mp3\n");
+    const std::vector<std::string> options
+        = {"--no-split", "--renumber", "none", "--ignore-missing", "--target", m_temp / "Road", playlist};
+    std::vector<std::string> dryRun = options;
+    dryRun.insert(dryRun.begin(), "--dry-run");
+    ASSERT_EQ(Run(dryRun), HeadlessFrontEnd::kAllCopied) << m_err.str();
+    EXPECT_EQ(m_out.str(), "copy\t" + m_temp / "music/a.mp3\t" + m_temp / "Road/a.mp3\n");
+    EXPECT_NE(m_err.str().find("missing: " + m_temp / "music/gone.mp3\n"), std::string::npos) << m_err.str();
+    ASSERT_EQ(Run(options), HeadlessFrontEnd::kAllCopied) << m_err.str();
+    EXPECT_EQ(m_out.str().find("/../"), std::string::npos) << m_out.str();
+    EXPECT_EQ(m_err.str().find("/../"), std::string::npos) << m_err.str();
+
+    // The record as an earlier version wrote it, the song named through "..": the copy is kept.
+    std::string record = ReadWholeFile(m_temp / "Road/.zobrel-manifest");
+    const std::string resolved = m_temp / "music/a.mp3";
+    ASSERT_NE(record.find(resolved), std::string::npos) << record;
+    record.replace(record.find(resolved), resolved.size(), m_temp / "lists/../music/a.mp3");
+    m_temp.Write("Road/.zobrel-manifest", record);
+    std::vector<std::string> update = dryRun;
+    update.insert(update.begin(), "--update");
+    ASSERT_EQ(Run(update), HeadlessFrontEnd::kAllCopied) << m_err.str();
+    EXPECT_TRUE(m_out.str().starts_with("keep\t" + m_temp / "music/a.mp3\t")) << m_out.str();
 }
 
 // With an Audio CD, the dry run names each song's disc, track and length, and each disc's tracks

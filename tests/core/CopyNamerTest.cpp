@@ -107,7 +107,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, NewTitle,
         TitleCase {"two_numbers", "Track 1 of 12",
             {"Track 1 of 12", "03_Track 1 of 12", "Track 03 of 12", "03_Track 1 of 12"}},
         TitleCase {"no_number", "Song", {"Song", "03_Song", "Song", "03_Song"}},
-        TitleCase {"number_only", "7", {"7", "03_7", "03", "03"}},
+        // Smart: a title of digits alone is the song's title ("1999"), kept after the number.
+        TitleCase {"number_only", "7", {"7", "03_7", "03", "03_7"}},
+        TitleCase {"year_title", "1999", {"1999", "03_1999", "03", "03_1999"}},
+        // Smart: a leading disc and track pair is one number, replaced whole.
+        TitleCase {"disc_and_track", "1-02 Solar Wind",
+            {"1-02 Solar Wind", "03_1-02 Solar Wind", "03-02 Solar Wind", "03 Solar Wind"}},
+        TitleCase {"leading_number_and_dash", "05-Song", {"05-Song", "03_05-Song", "03-Song", "03-Song"}},
         TitleCase {"leading_digits_of_a_word", "1st Song", {"1st Song", "03_1st Song", "03st Song", "03st Song"}},
         TitleCase {"empty_title", "", {"", "03_", "", "03_"}}),
     CaseName());

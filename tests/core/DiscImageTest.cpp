@@ -204,7 +204,10 @@ TEST_F(DiscImageTest, SplitOverDiscsInPlaylistOrder)
     }
     EXPECT_FALSE(fs::exists(m_temp / "Road (4 of 3).iso"));
     EXPECT_FALSE(fs::exists(m_temp / "Road.iso"));
-    EXPECT_EQ(order, (std::vector<std::string> {"/1.mp3", "/2.mp3", "/3.mp3", "/4.mp3", "/5.mp3", "/6.mp3", "/7.mp3"}));
+    // Smart renumbering keeps a title of digits alone after the number: "1_1.mp3".
+    EXPECT_EQ(order,
+        (std::vector<std::string> {
+            "/1_1.mp3", "/2_2.mp3", "/3_3.mp3", "/4_4.mp3", "/5_5.mp3", "/6_6.mp3", "/7_7.mp3"}));
 }
 
 // A song larger than a disc goes on none: the job ends before anything is written, naming it.

@@ -1,8 +1,11 @@
 #include "platform/PathParts.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
+#include "platform/FileSystem.h"
 #include "support/CaseName.h"
+#include "support/TempFolder.h"
 
 using platform::PathParts;
 
@@ -79,6 +82,33 @@ TEST(PathParts, LongPathIsNeverCut)
     EXPECT_EQ(parts.dir, folder);
     EXPECT_EQ(parts.fname.size(), 400U);
     EXPECT_EQ(parts.Join(), path);
+}
+
+} // namespace
+
+namespace {
+
+// Paths are shown as the file system resolves them: "." and ".." parts go, lexically, except a
+// ".." after a symbolic link, which leaves the folder the link leads to; other links stay written.
+TEST(ResolvedPath, DropsDotPartsAsTheFileSystemDoes)
+{
+    const TempFolder temp;
+    temp.MakeFolder("real/sub");
+    std::filesystem::create_directory_symlink(temp / "real/sub", temp / "link");
+    const std::pair<std::string, std::string> cases[] = {
+        {"/music/Playlists/../Songs/a.mp3", "/music/Songs/a.mp3"},
+        {"/music/./Songs/./a.mp3", "/music/Songs/a.mp3"},
+        {"/music/a/b/../../c.mp3", "/music/c.mp3"},
+        {"/../a.mp3", "/a.mp3"},
+        {"/music/..", "/"},
+        {"/music//Songs/a.mp3", "/music//Songs/a.mp3"}, // nothing to resolve: as written
+        {"relative/../a.mp3", "relative/../a.mp3"},
+        {temp / "link/../f.mp3", temp / "real/f.mp3"},
+        {temp / "link/x/../f.mp3", temp / "link/f.mp3"},
+    };
+    for (const auto& [path, resolved] : cases) {
+        EXPECT_EQ(platform::ResolvedPath(path), resolved) << path;
+    }
 }
 
 } // namespace
