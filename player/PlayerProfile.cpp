@@ -22,6 +22,19 @@ const PlayerProfile kBuiltIn[] = {
     {"old", 255, 0, 0, 8, 12, true, Letters::kOld, Tags::kId3v1, 0, true, 48000, 320},
 };
 
+// What each built-in profile is for, in a line.
+struct Purpose
+{
+    std::string_view name;
+    std::string_view purpose;
+};
+constexpr Purpose kPurposes[] = {
+    {"any", "No limits: the copies as the songs come"},
+    {"stick", "A car unit's FAT stick: MP3 only, 255 files a folder"},
+    {"cd", "An MP3 disc: names of 31 plain Latin letters"},
+    {"old", "An old player: 8.3 names, ID3v1 tags alone"},
+};
+
 // The words of a user's line, each with the field it sets and the least value (other than 0, no
 // limit) that copies can keep.
 struct Limit
@@ -221,6 +234,16 @@ std::string PlayerProfile::Describe() const
         add("mp3 only");
     }
     return text;
+}
+
+std::string PlayerProfile::Purpose() const
+{
+    for (const struct Purpose& row : kPurposes) {
+        if (row.name == name) {
+            return std::string(row.purpose);
+        }
+    }
+    return "Your own profile, from the settings' player profiles";
 }
 
 bool PlayerProfile::IsAny() const

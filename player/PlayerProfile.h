@@ -53,6 +53,9 @@ struct PlayerProfile
     // The limits in words, one "limit=value" after the other, as a user's line writes them.
     std::string Describe() const;
 
+    // What the profile is for, in a line: a built-in one's player, or that it is the user's own.
+    std::string Purpose() const;
+
     bool IsAny() const;
 
     // The names that the player takes on the file system of fileSystem's policy.

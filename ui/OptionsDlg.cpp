@@ -46,6 +46,7 @@ constexpr int kDrive = 1040;
 constexpr int kLoudness = 1041;
 constexpr int kLoudnessLabel = 1042;
 constexpr int kAudioCd = 1043;
+constexpr int kPlayerPurpose = 1044;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
 
@@ -70,6 +71,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     ItemAs<QLabel>(kLoudnessLabel)->setBuddy(ItemAs<QComboBox>(kLoudness));
     ItemAs<QComboBox>(kDrive)->setAccessibleName(QStringLiteral("Drive to burn in"));
     connect(ItemAs<QCheckBox>(kBurn), &QCheckBox::toggled, this, [this] { OnWriteImage(); });
+    connect(ItemAs<QComboBox>(kPlayer), &QComboBox::currentTextChanged, this, [this] { ShowPlayerPurpose(); });
     auto* bitrates = ItemAs<QComboBox>(kBitrate);
     bitrates->addItem(QStringLiteral("VBR, about %1 kbps").arg(media::Mp3Settings::kTypicalVbrKbps), 0);
     for (const int kbps : media::Mp3Settings::kBitrates) {
@@ -127,6 +129,16 @@ void COptionsDlg::OnInitDialog()
     UpdateData(false);
     OnWriteImage();
     OnConvertToMp3();
+    ShowPlayerPurpose();
+}
+
+// What the chosen player profile is for, in a line under the list.
+void COptionsDlg::ShowPlayerPurpose()
+{
+    const CJobSettings settings;
+    const std::string name = ItemAs<QComboBox>(kPlayer)->currentText().toStdString();
+    const std::optional<PlayerProfile> player = PlayerProfile::Named(name, settings.m_strPlayerProfiles);
+    ItemAs<QLabel>(kPlayerPurpose)->setText(player ? QString::fromStdString(player->Purpose()) : QString());
 }
 
 // With conversion on, the mp3 filter no longer leaves out other audio, only what holds none: its

@@ -36,6 +36,7 @@ private:
     void OnWriteImage();
     void OnDiscKind(int box);
     void ListDiscSizes();
+    void ShowPlayerPurpose();
     void OnConvertToMp3();
     // The members into the controls, or the controls into the members.
     void UpdateData(bool fromControls);

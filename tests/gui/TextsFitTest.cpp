@@ -161,6 +161,29 @@ TEST_P(TextsFit, InEveryDialogAndState)
     EXPECT_EQ(cut, std::vector<std::string> {});
 }
 
+// Options fits a laptop's screen of 1366 x 768 at the usual font size, and one of 2732 x 1536 at
+// twice that, below its title bar and a desktop's panel (70 pixels at 1x in all); each player
+// profile says in a line what it is for.
+TEST_P(TextsFit, OptionsFitsALaptopsScreen)
+{
+    const int scale = GetParam();
+    COptionsDlg options;
+    GuiDriver::AnswerNextModal(nullptr, [&](QWidget* shown) {
+        EXPECT_LE(shown->width(), 1366 * scale);
+        EXPECT_LE(shown->height(), (768 - 70) * scale);
+        auto* players = shown->findChild<QComboBox*>(QStringLiteral("1027"));
+        auto* purpose = shown->findChild<QLabel*>(QStringLiteral("1044"));
+        for (const char* player : {"any", "stick", "cd", "old"}) {
+            players->setCurrentText(QString::fromLatin1(player));
+            EXPECT_FALSE(purpose->text().isEmpty()) << player;
+        }
+        players->setCurrentText(QStringLiteral("stick"));
+        EXPECT_EQ(purpose->text(), QStringLiteral("A car unit's FAT stick: MP3 only, 255 files a folder"));
+        static_cast<QDialog*>(shown)->reject();
+    });
+    options.DoModal();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, TextsFit, ::testing::Values(1, 2),
     [](const ::testing::TestParamInfo<int>& scale) { return std::to_string(scale.param) + "x"; });
 
