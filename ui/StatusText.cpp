@@ -22,13 +22,25 @@ CStatusText::CStatusText(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The box's own scroll bar keeps the range and position; this one shows them where it fits.
+    // The text is laid out as it is shown, a part at a time, so the range grows after a text is set:
+    // while the reader follows the end, each growth brings it into view.
     QScrollBar* own = verticalScrollBar();
-    connect(own, &QScrollBar::rangeChanged, this, [this](int low, int high) {
+    connect(own, &QScrollBar::rangeChanged, this, [this, own](int low, int high) {
         m_scrollBar->setRange(low, high);
+        m_scrollBar->setPageStep(own->pageStep());
+        if (m_followEnd) {
+            own->setValue(high);
+        }
+        m_scrollBar->setValue(own->value());
         LayOutScrollBar();
     });
     connect(own, &QScrollBar::valueChanged, m_scrollBar, &QScrollBar::setValue);
     connect(m_scrollBar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+    // Where the reader moves to (a bar, the wheel) decides whether the box follows the end.
+    for (QScrollBar* bar : {own, m_scrollBar}) {
+        connect(bar, &QAbstractSlider::actionTriggered, this,
+            [this, bar] { m_followEnd = bar->sliderPosition() >= bar->maximum(); });
+    }
     m_scrollBar->hide();
     document()->setDocumentMargin(Margin());
     // The bar's column is kept free of text from the start: a later change of the margins' width
@@ -36,26 +48,35 @@ CStatusText::CStatusText(QWidget* parent)
     setViewportMargins(0, 0, m_scrollBar->sizeHint().width(), 0);
 }
 
-// A new text keeps the reader where they were, or at its end when they were there: the newest
-// lines of a job's report are the ones to see.
+// A text that grows keeps the reader where they were, or at its end while they follow it: the
+// newest lines of a job's report are the ones to see. Another text is shown from its end.
 void CStatusText::SetStatus(const QString& text)
 {
-    if (text == toPlainText()) {
+    const QString shown = toPlainText();
+    if (text == shown) {
         return;
     }
+    m_followEnd = m_followEnd || !text.startsWith(shown);
     QScrollBar* own = verticalScrollBar();
-    const bool atEnd = own->value() >= own->maximum();
     const int value = own->value();
     setPlainText(text);
-    own->setValue(atEnd ? own->maximum() : std::min(value, own->maximum()));
+    own->setValue(m_followEnd ? own->maximum() : std::min(value, own->maximum()));
+}
+
+// Keys that scroll (once the box has the focus) move the reader as the bars do.
+void CStatusText::keyPressEvent(QKeyEvent* event)
+{
+    QPlainTextEdit::keyPressEvent(event);
+    m_followEnd = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
 }
 
 void CStatusText::SetCovered(const QRect& area)
 {
     m_covered = area;
     LayOutScrollBar();
-    QScrollBar* own = verticalScrollBar();
-    own->setValue(own->maximum());
+    if (m_followEnd) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
 }
 
 // A small margin, as a label's text has inside its frame, in proportion to the font: the box shows
@@ -108,5 +129,6 @@ void CStatusText::LayOutScrollBar()
     const int coveredHeight = m_covered.isEmpty() ? 0 : std::max(0, inside.bottom() + 1 - m_covered.top());
     setViewportMargins(0, 0, width, coveredHeight);
     m_scrollBar->setGeometry(inside.right() - width + 1, inside.top(), width, inside.height() - coveredHeight);
+    m_scrollBar->setPageStep(verticalScrollBar()->pageStep());
     m_scrollBar->setVisible(verticalScrollBar()->maximum() > 0);
 }

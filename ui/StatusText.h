@@ -33,11 +33,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void LayOutScrollBar();
     qreal Margin() const;
 
     QRect m_covered;
+    bool m_followEnd = true; // the reader has not scrolled up from the end
     QScrollBar* m_scrollBar; // in place of the area's own, which would run down behind the covered part
 };

@@ -409,25 +409,60 @@ TEST_F(WindowDuringJob, GrowingReportFollowsItsEnd)
         const QRect viewport = Status()->viewport()->geometry();
         return Status()->cursorForPosition(QPoint(viewport.width() / 2, viewport.height() - 4)).block().text();
     };
+    // The bar the reader sees (beside the text, above the buttons) tells where the text stands.
+    const auto shownBar = [this] {
+        for (QScrollBar* bar : Status()->findChildren<QScrollBar*>()) {
+            if (bar != Status()->verticalScrollBar() && bar->orientation() == Qt::Vertical
+                && bar->parentWidget() == Status()) {
+                return bar;
+            }
+        }
+        return static_cast<QScrollBar*>(nullptr);
+    };
     m_window->ShowMessage(MessageCatalogue::kParsing);
-    // Lines as a job on a real library writes them: long paths that wrap, a progress count that
+    // Lines as a job on a real library writes them: long paths that wrap, then a count that
     // changes in place.
     for (int line = 1; line <= 60; ++line) {
         m_window->AppendText("/media/library/Various Artists/The Long Compilation Of Songs Disc " + std::to_string(line)
             + "/" + std::to_string(line) + " - A Song With A Long Title.flac could not be read\n");
-        m_window->ShowProgress(std::to_string(line));
         if (line % 7 == 0) {
             QCoreApplication::processEvents();
         }
     }
+    m_window->AppendMessage(MessageCatalogue::kCopying);
+    m_window->MarkProgressBase();
+    for (int song = 1; song <= 30; ++song) {
+        m_window->ShowProgress(std::to_string(song));
+        if (song % 7 == 0) {
+            QCoreApplication::processEvents();
+        }
+    }
+    m_window->ShowProgressMessage(MessageCatalogue::kDone);
     QScrollBar* bar = Status()->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
     m_window->NoteCopyFailure("/music/c.flac", "Permission denied");
-    m_window->FailWithText("32 songs were copied to /media/stick/Road.");
+    m_window->AppendText("\n32 songs were copied to /media/stick/Road.");
+    m_window->FinishJob();
     QCoreApplication::processEvents();
     ASSERT_TRUE(m_window->ItemAs<QPushButton>(1034)->isVisible());
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(lastLineInView().toStdString(), "32 songs were copied to /media/stick/Road.");
+    ASSERT_NE(shownBar(), nullptr);
+    EXPECT_EQ(shownBar()->maximum(), bar->maximum());
+    EXPECT_EQ(shownBar()->value(), bar->value()) << "the bar shows the end";
+    EXPECT_EQ(shownBar()->pageStep(), bar->pageStep());
+
+    // A window put away while the report grows (minimized through a long job) shows its end when
+    // it comes back.
+    m_window->hide();
+    for (int line = 1; line <= 40; ++line) {
+        m_window->AppendText("While away " + std::to_string(line) + "\n");
+    }
+    m_window->AppendText("The end of the report.");
+    m_window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(lastLineInView().toStdString(), "The end of the report.");
 
     // Scrolled up by the reader, the box stays; scrolled back down, it follows the text again.
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
