@@ -362,7 +362,7 @@ std::string Usage()
            "                      the songs in playlist order on the disc)\n"
            "  --no-image          write the output folder\n"
            "  --disc SIZE         with images, split the playlist over as many discs as it needs,\n"
-           "                      in playlist order: cd (80 min), dvd, bd or a size such as 700M;\n"
+           "                      in playlist order: cd (80 min), dvd, bd or a size such as 700M (MiB);\n"
            "                      the images are named 'Road (1 of 3).iso' and so on\n"
            "  --audio-cd          write an Audio CD instead of the output folder: for the folder Road,\n"
            "                      Road.cue with Road.bin (CD-DA, every song decoded to 44.1 kHz\n"
