@@ -27,9 +27,10 @@ class GrabbedDrive
 {
 public:
     explicit GrabbedDrive(const std::string& address)
+        : m_address(address)
     {
         std::string grabbed = address;
-        if (burn_drive_scan_and_grab(&m_list, grabbed.data(), 1) == 1 && m_list != nullptr) {
+        if (BurnLibrary::Ready() && burn_drive_scan_and_grab(&m_list, grabbed.data(), 1) == 1 && m_list != nullptr) {
             m_drive = m_list[0].drive;
         }
     }
@@ -47,8 +48,11 @@ public:
 
     burn_drive* Get() const { return m_drive; }
     void EjectWhenReleased() { m_eject = true; }
+    // Whether the drive was grabbed and holds a blank disc; else why not.
+    bool HoldsBlankDisc(std::string& reason) const;
 
 private:
+    std::string m_address;
     burn_drive_info* m_list = nullptr;
     burn_drive* m_drive = nullptr;
     bool m_eject = false;
@@ -171,6 +175,16 @@ std::string NotBlank(burn_drive* drive, const std::string& address)
     return {};
 }
 
+bool GrabbedDrive::HoldsBlankDisc(std::string& reason) const
+{
+    if (m_drive == nullptr) {
+        reason = BurnLibrary::Ready() ? "there is no drive " + m_address : "libburn could not be started";
+        return false;
+    }
+    reason = NotBlank(m_drive, m_address);
+    return reason.empty();
+}
+
 } // namespace
 
 std::vector<std::string> CDiscBurner::Drives()
@@ -202,16 +216,8 @@ std::vector<std::string> CDiscBurner::Drives()
 int CDiscBurner::Burn(const std::string& address, const std::string& image, const std::function<void(double)>& progress,
     const std::function<bool()>& stop, std::string& reason)
 {
-    if (!BurnLibrary::Ready()) {
-        reason = "libburn could not be started";
-        return -1;
-    }
     GrabbedDrive drive(address);
-    if (drive.Get() == nullptr) {
-        reason = "there is no drive " + address;
-        return -1;
-    }
-    if (reason = NotBlank(drive.Get(), address); !reason.empty()) {
+    if (!drive.HoldsBlankDisc(reason)) {
         return -1;
     }
     const std::unique_ptr<burn_source, SourceDeleter> file(burn_file_source_new(image.c_str(), nullptr));
@@ -252,16 +258,8 @@ int CDiscBurner::BurnAudio(const std::string& address, const std::string& image,
     const std::string& cdText, const std::function<void(double)>& progress, const std::function<bool()>& stop,
     std::string& reason)
 {
-    if (!BurnLibrary::Ready()) {
-        reason = "libburn could not be started";
-        return -1;
-    }
     GrabbedDrive drive(address);
-    if (drive.Get() == nullptr) {
-        reason = "there is no drive " + address;
-        return -1;
-    }
-    if (reason = NotBlank(drive.Get(), address); !reason.empty()) {
+    if (!drive.HoldsBlankDisc(reason)) {
         return -1;
     }
     // Audio goes only onto a CD-R or CD-RW.

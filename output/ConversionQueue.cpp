@@ -16,37 +16,33 @@ CConversionQueue::CConversionQueue(const media::SongConverter& converter, media:
     : m_converter(converter)
     , m_settings(settings)
     , m_folder(targetDir + std::string(kFolderName) + '/')
-    , m_ahead(2 * std::max(1U, workers))
+    , m_songs(std::move(songs))
 {
-    m_tasks.reserve(songs.size());
-    for (Song& song : songs) {
-        m_tasks.push_back({std::move(song), State::kWaiting, {}});
-    }
     // What a job that was killed or lost its device left here is no conversion of this one: it
     // would stand in the way of the new ones.
     if (platform::Exists(m_folder)) {
         platform::DirectoryClearer::Clear(m_folder);
     }
     m_folderError = platform::MakeFolderIfMissing(m_folder);
-    const size_t threads = std::min<size_t>(std::max(1U, workers), m_tasks.size());
-    for (size_t i = 0; i < threads && m_folderError == 0; ++i) {
-        m_workers.emplace_back([this] { Work(); });
+    if (m_folderError != 0) {
+        return;
     }
+    // Workers stay at most two songs each ahead of the job.
+    m_work = std::make_unique<COrderedWork<Result>>(
+        m_songs.size(), 2 * std::max(1U, workers), workers,
+        [this](size_t index, const std::function<bool()>& stop) {
+            return Convert(m_songs[index], index, [&stop] { return stop() || platform::Interruption::Requested(); });
+        },
+        [](Result& result) {
+            if (!result.converted.empty()) {
+                platform::RemoveFile(result.converted);
+            }
+        });
 }
 
 CConversionQueue::~CConversionQueue()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_changed.notify_all();
-    m_workers.clear(); // joins
-    for (size_t index = m_nextToTake; index < m_tasks.size(); ++index) {
-        if (!m_tasks[index].result.converted.empty()) {
-            platform::RemoveFile(m_tasks[index].result.converted);
-        }
-    }
+    m_work.reset(); // stops and joins the workers, and removes what was not taken
     platform::RemoveDirectory(m_folder);
 }
 
@@ -55,51 +51,21 @@ CConversionQueue::Result CConversionQueue::TakeNext()
     if (m_folderError != 0) {
         return {m_folderError, {}, {}, 0};
     }
-    std::unique_lock lock(m_mutex);
-    const size_t index = m_nextToTake;
-    m_changed.wait(lock, [&] { return m_tasks[index].state == State::kDone; });
-    ++m_nextToTake;
-    Result result = std::move(m_tasks[index].result);
-    m_tasks[index].result = {};
-    lock.unlock();
-    m_changed.notify_all(); // a worker may start one more
-    return result;
+    return m_work->Take(m_nextToTake++);
 }
 
-// Each worker takes the next song not yet started, as long as it is not too far ahead of the job.
-void CConversionQueue::Work()
-{
-    std::unique_lock lock(m_mutex);
-    while (true) {
-        m_changed.wait(lock,
-            [&] { return m_stopping || m_nextToStart >= m_tasks.size() || m_nextToStart < m_nextToTake + m_ahead; });
-        if (m_stopping || m_nextToStart >= m_tasks.size()) {
-            return;
-        }
-        const size_t index = m_nextToStart++;
-        Task& task = m_tasks[index];
-        task.state = State::kConverting;
-        lock.unlock();
-        Result result = Convert(task, index);
-        lock.lock();
-        task.result = std::move(result);
-        task.state = State::kDone;
-        m_changed.notify_all();
-    }
-}
-
-CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t index) const
+CConversionQueue::Result CConversionQueue::Convert(
+    const Song& song, size_t index, const std::function<bool()>& stop) const
 {
     Result result;
     const std::string temporary = TemporaryFor(index);
-    const auto stop = [this] { return m_stopping.load() || platform::Interruption::Requested(); };
     media::Mp3Settings settings = m_settings;
-    settings.level = task.song.level;
+    settings.level = song.level;
     // A song evened out in its turn that is converted is measured as it is converted, where it is
     // not too long to be held whole.
-    const bool decidesInConversion = task.song.evenInTurn && !task.song.mp3 && task.song.seconds <= kMostHeldSeconds;
-    if (task.song.evenInTurn && !decidesInConversion) {
-        if (const int error = EvenOut(task.song, stop, settings, result); error != 0) {
+    const bool decidesInConversion = song.evenInTurn && !song.mp3 && song.seconds <= kMostHeldSeconds;
+    if (song.evenInTurn && !decidesInConversion) {
+        if (const int error = EvenOut(song, stop, settings, result); error != 0) {
             result.error = error;
             return result;
         }
@@ -107,11 +73,11 @@ CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t inde
     result.error = media::SongConverter::kNotAnMp3;
     // An MP3 whose tags the player wants rewritten, or that gets a new level: new tags around its
     // audio frames, which the kernel copies as it copies other songs (changed only in their gain).
-    if (task.song.mp3) {
+    if (song.mp3) {
         media::Retagging retagging;
-        result.error = m_converter.Retag(task.song.path, settings, retagging, result.reason);
+        result.error = m_converter.Retag(song.path, settings, retagging, result.reason);
         if (result.error == 0) {
-            result.error = WriteRetagged(task.song.path, retagging, temporary);
+            result.error = WriteRetagged(song.path, retagging, temporary);
         }
     }
     if (result.error == media::SongConverter::kNotAnMp3) {
@@ -128,7 +94,7 @@ CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t inde
                 return LoudnessPlan::NearTheCeiling(even, measured);
             };
         }
-        result.error = m_converter.Convert(task.song.path, temporary, settings, stop, result.reason);
+        result.error = m_converter.Convert(song.path, temporary, settings, stop, result.reason);
         if (result.error == 0 && decided.gainDb != 0) {
             result.error = KeepUnderCeiling(temporary, decided.peakDb, stop, result);
         }
@@ -137,7 +103,7 @@ CConversionQueue::Result CConversionQueue::Convert(const Task& task, size_t inde
         return result;
     }
     const std::optional<platform::SourceFile> made = platform::RegularFile(temporary);
-    result.error = made ? platform::SetModified(temporary, task.song.modified) : ENOENT;
+    result.error = made ? platform::SetModified(temporary, song.modified) : ENOENT;
     if (result.error != 0) {
         platform::RemoveFile(temporary);
         return result;

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <ctime>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "OrderedWork.h"
 #include "media/Mp3Settings.h"
 
 namespace media {
@@ -60,16 +58,7 @@ public:
     Result TakeNext();
 
 private:
-    enum class State { kWaiting, kConverting, kDone };
-    struct Task
-    {
-        Song song;
-        State state = State::kWaiting;
-        Result result;
-    };
-
-    void Work();
-    Result Convert(const Task& task, size_t index) const;
+    Result Convert(const Song& song, size_t index, const std::function<bool()>& stop) const;
     // How close below the ceiling a converted copy's expected peak must come to be measured.
     static constexpr double kPeakCheckBelowCeilingDb = 3.0;
     // The longest song that is held whole while it is converted, to be measured and encoded from
@@ -86,13 +75,8 @@ private:
     const media::SongConverter& m_converter;
     const media::Mp3Settings m_settings;
     const std::string m_folder;
+    const std::vector<Song> m_songs;
     int m_folderError = 0;
-    size_t m_ahead; // how far beyond the next song to take workers may start
-    std::vector<Task> m_tasks;
-    size_t m_nextToStart = 0;
     size_t m_nextToTake = 0;
-    std::atomic<bool> m_stopping = false;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::jthread> m_workers; // last: they end before the members they use go
+    std::unique_ptr<COrderedWork<Result>> m_work; // last: its workers end before the members they use go
 };
