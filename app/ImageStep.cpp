@@ -39,7 +39,7 @@ bool CImageStep::Check(JobPlan& job)
 
 DiscPreview CImageStep::Preview(const JobPlan& job) const
 {
-    DiscPreview preview {CImageDestination::PlannedFiles(job), {}};
+    DiscPreview preview {CImageDestination::PlannedFiles(job), {}, {}};
     CDiscJob::Failure failure;
     preview.discs = m_disc.Split(preview.files, failure);
     if (preview.discs.empty()) {
