@@ -30,11 +30,6 @@ std::string CAudioCdDestination::ImageOf(size_t disc) const
 int CAudioCdDestination::TakeAsItIs(
     size_t index, const std::string&, const std::string&, platform::FileCopier&, std::string& reason)
 {
-    // A song is taken once: asked again (under another name), it answers as it did.
-    if (index == m_lastIndex) {
-        reason = m_lastReason;
-        return m_lastError;
-    }
     if (!m_decoding) {
         // Each worker holds at most two songs' samples waiting for their turns.
         m_decoding = std::make_unique<COrderedWork<Decoded>>(
@@ -57,9 +52,7 @@ int CAudioCdDestination::TakeAsItIs(
     if (!decoded.samplesFile.empty()) {
         platform::RemoveFile(decoded.samplesFile);
     }
-    m_lastIndex = index;
-    m_lastError = error;
-    m_lastReason = reason = decoded.error != 0 ? decoded.reason : std::string();
+    reason = decoded.error != 0 ? decoded.reason : std::string();
     return error;
 }
 

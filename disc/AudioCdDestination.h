@@ -70,9 +70,6 @@ private:
     AudioCdLayout::Placer m_placer;
     platform::GrowingFile m_image; // of the last disc
     std::vector<size_t> m_tracks;
-    int m_imageError = 0; // what writing an image met: the discs' layout no longer holds
-    size_t m_lastIndex = SIZE_MAX;
-    int m_lastError = 0;
-    std::string m_lastReason;
+    int m_imageError = 0;                              // what writing an image met: the discs' layout no longer holds
     std::unique_ptr<COrderedWork<Decoded>> m_decoding; // last: it ends before what its workers use
 };

@@ -68,8 +68,8 @@ CDiscJob::Failure CAudioCdJob::Name(
     m_listener.WritingImage(named.sheet, disc.Bytes());
 
     // The tracks' names, and the disc's: the playlist's name, and the performer all its songs share.
-    std::vector<std::string> titles(disc.first);
-    std::vector<std::string> performers(disc.first);
+    std::vector<std::string> titles;
+    std::vector<std::string> performers;
     CdText text;
     for (size_t t = 0; t < disc.tracks.size(); ++t) {
         const CdText::Names& song = songs[destination.Tracks()[disc.first + t]];
@@ -77,10 +77,10 @@ CDiscJob::Failure CAudioCdJob::Name(
         performers.push_back(song.performer);
         text.tracks.push_back({AudioCdLayout::CdText(song.title), AudioCdLayout::CdText(song.performer)});
     }
-    const bool shared = !performers.back().empty()
-        && std::all_of(performers.begin() + static_cast<std::ptrdiff_t>(disc.first), performers.end(),
-            [&](const std::string& performer) { return performer == performers.back(); });
-    const std::string performer = shared ? performers.back() : std::string("Various Artists");
+    const bool shared = !performers.front().empty()
+        && std::all_of(performers.begin(), performers.end(),
+            [&](const std::string& performer) { return performer == performers.front(); });
+    const std::string performer = shared ? performers.front() : std::string("Various Artists");
     const std::string title = discs.size() == 1
         ? m_settings.title
         : m_settings.title + " (" + std::to_string(d + 1) + " of " + std::to_string(discs.size()) + ")";

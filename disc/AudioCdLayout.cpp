@@ -183,8 +183,8 @@ std::string CueSheet(const Disc& disc, const std::string& image, const std::stri
         char number[24];
         std::snprintf(number, sizeof number, "%02zu", i + 1);
         sheet += std::string("  TRACK ") + number + " AUDIO\n";
-        sheet += "    TITLE \"" + CdText(titles[disc.first + i]) + "\"\n";
-        sheet += "    PERFORMER \"" + CdText(performers[disc.first + i]) + "\"\n";
+        sheet += "    TITLE \"" + CdText(titles[i]) + "\"\n";
+        sheet += "    PERFORMER \"" + CdText(performers[i]) + "\"\n";
         if (track.gap != track.start) {
             sheet += "    INDEX 00 " + Msf(track.gap) + "\n";
         }

@@ -90,8 +90,9 @@ std::string Msf(unsigned long long sectors);
 // sheets cannot hold them), at most 80 characters.
 std::string CdText(std::string_view utf8);
 
-// The CUE sheet of a disc whose image is named image (a name without double quotes): the disc's title and performer,
-// and each track's, from titles and performers (UTF-8, one a song of the playlist).
+// The CUE sheet of a disc whose image is named image (a name without double quotes): the disc's
+// title and performer, and each track's, from titles and performers (UTF-8, one a track of the
+// disc, in order).
 std::string CueSheet(const Disc& disc, const std::string& image, const std::string& title, const std::string& performer,
     const std::vector<std::string>& titles, const std::vector<std::string>& performers);
 

@@ -117,22 +117,6 @@ const AVInputFormat* LikelyMp3(const std::string& path)
 // Opens a song as the one local file it is: through the file protocol alone, and by no demuxer
 // that would read other files or addresses that its content names. The list of demuxers keeps out
 // every one that does so today; the protocol list stays for one that a later FFmpeg adds.
-// The tags of the opened song, of its container and of its audio stream.
-SongTags TagsOf(const AVFormatContext& input, int stream)
-{
-    const AVDictionary* streamTags = stream >= 0 ? input.streams[stream]->metadata : nullptr;
-    return std::string_view(input.iformat->name) == "wav" ? SongTags::OfWave(input.url, input.metadata, streamTags)
-                                                          : SongTags::Of(input.metadata, streamTags);
-}
-
-// The song's title and artist, for a disc's text.
-void NameSong(const AVFormatContext& input, int stream, SongContent& content)
-{
-    const SongTags tags = TagsOf(input, stream);
-    content.title = tags.First("TITLE");
-    content.artist = tags.First("ARTIST");
-}
-
 int OpenSong(const std::string& path, AVFormatContext*& opened)
 {
     AVDictionary* options = nullptr;
@@ -181,6 +165,24 @@ std::vector<int> ChannelsOf(const AVChannelLayout& given)
     }
     av_channel_layout_uninit(&layout);
     return channels;
+}
+
+// The song's title and artist for a disc's text, as the demuxer read them from its tags (of its
+// container, or of its audio stream, where Ogg keeps them): read as the probe opened the song, with
+// no second reading of its file.
+void NameSong(const AVFormatContext& input, int stream, SongContent& content)
+{
+    const auto field = [&](const char* key) {
+        for (const AVDictionary* tags : {input.metadata, stream >= 0 ? input.streams[stream]->metadata : nullptr}) {
+            if (const AVDictionaryEntry* entry = av_dict_get(tags, key, nullptr, 0);
+                entry != nullptr && entry->value[0] != '\0') {
+                return std::string(entry->value);
+            }
+        }
+        return std::string();
+    };
+    content.title = field("title");
+    content.artist = field("artist");
 }
 
 // Opens the song and the decoder of its audio stream: 0, or FFmpeg's error and the step that met it.
@@ -433,7 +435,10 @@ private:
     const SongTags& Tags()
     {
         if (!m_tags) {
-            m_tags = TagsOf(*m_input, m_stream);
+            const AVDictionary* stream = m_input->streams[m_stream]->metadata;
+            m_tags = std::string_view(m_input->iformat->name) == "wav"
+                ? SongTags::OfWave(m_input->url, m_input->metadata, stream)
+                : SongTags::Of(m_input->metadata, stream);
             m_tags->SetLevel(m_settings.level);
         }
         return *m_tags;

@@ -207,12 +207,6 @@ SongTags SongTags::Of(const AVDictionary* container, const AVDictionary* stream)
     return tags;
 }
 
-std::string SongTags::First(const std::string& field) const
-{
-    const auto found = m_fields.find(field);
-    return found == m_fields.end() || found->second.empty() ? std::string() : found->second.front();
-}
-
 SongTags SongTags::OfFields(const std::vector<std::pair<std::string, std::string>>& fields)
 {
     SongTags tags;

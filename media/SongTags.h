@@ -30,8 +30,6 @@ public:
 
     // The shared field names and their values, as mapped: what Id3v2 writes.
     const std::map<std::string, std::vector<std::string>>& Fields() const { return m_fields; }
-    // The first value of a shared field ("TITLE"), or empty.
-    std::string First(const std::string& field) const;
     // A picture given as text (Ogg's old base64 "COVERART" comment), else empty.
     const std::string& CoverText() const { return m_coverText; }
 

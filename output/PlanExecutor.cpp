@@ -204,8 +204,16 @@ int CPlanExecutor::PutInPlace(
     const CCopyPlan& plan = *m_job.copies;
     const PlannedSong& planned = plan.songs[index];
     if (planned.action == PlannedSong::Action::kCopy) {
+        const std::string& song = m_job.songs.present[planned.song];
+        // A destination that makes no copies (a disc) puts no name on the device for it to refuse.
+        if (!m_destination.MakesCopies()) {
+            const std::string destination = m_job.target + planned.name;
+            const int error = m_destination.TakeAsItIs(index, song, destination, copier, reason);
+            m_destinations[index] = error == 0 ? destination : std::string();
+            return error;
+        }
         return UnderAcceptedName(index, false, [&](const std::string& destination) {
-            return m_destination.TakeAsItIs(index, m_job.songs.present[planned.song], destination, copier, reason);
+            return m_destination.TakeAsItIs(index, song, destination, copier, reason);
         });
     }
     // Where the entries' order matters (FAT, exFAT, NTFS), the copier holds no copy back, since

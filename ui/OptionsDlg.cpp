@@ -116,7 +116,8 @@ void COptionsDlg::OnInitDialog()
     auto* players = ItemAs<QComboBox>(kPlayer);
     players->clear();
     std::vector<std::string> names = PlayerProfile::BuiltInNames();
-    for (const std::string& name : PlayerProfile::UserNames(settings.m_strPlayerProfiles)) {
+    m_strPlayerProfiles = settings.m_strPlayerProfiles;
+    for (const std::string& name : PlayerProfile::UserNames(m_strPlayerProfiles)) {
         names.push_back(name);
     }
     m_strPlayer = settings.m_strPlayer.empty() ? "any" : settings.m_strPlayer;
@@ -135,9 +136,8 @@ void COptionsDlg::OnInitDialog()
 // What the chosen player profile is for, in a line under the list.
 void COptionsDlg::ShowPlayerPurpose()
 {
-    const CJobSettings settings;
     const std::string name = ItemAs<QComboBox>(kPlayer)->currentText().toStdString();
-    const std::optional<PlayerProfile> player = PlayerProfile::Named(name, settings.m_strPlayerProfiles);
+    const std::optional<PlayerProfile> player = PlayerProfile::Named(name, m_strPlayerProfiles);
     ItemAs<QLabel>(kPlayerPurpose)->setText(player ? QString::fromStdString(player->Purpose()) : QString());
 }
 

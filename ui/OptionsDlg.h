@@ -61,4 +61,5 @@ private:
     std::string m_strDisc;                               // the disc size chosen: cd, dvd, bd, a size; empty: none
     std::string m_strPathMap;
     std::string m_strPlayer;
+    std::string m_strPlayerProfiles; // the user's own, as the dialog opened
 };

@@ -251,6 +251,21 @@ TEST_F(AudioCdTest, KilledWhileDecodingLeavesNoDisc)
     m_temp.Write("Road.m3u", playlist);
     const std::vector<std::string> arguments
         = {"--headless", "--audio-cd", "--all-files", "--target", m_temp / "Road", m_temp / "Road.m3u"};
+    // A write of the image that the device refuses (as FAT drivers refuse some with EPERM) fails the
+    // disc at once, named, also for a song whose name is beyond ASCII (a disc puts no name on the
+    // device, so none is tried in plain letters); nothing stands under a final name.
+    const std::string accented = Make("Caf\xC3\xA9.flac", "sine=f=440:d=2", "-c:a flac");
+    std::vector<std::string> refusedRun = arguments;
+    refusedRun.back() = m_temp.Write("Accented.m3u", accented + "\n");
+    const ProgramRun refused = ProgramRun::Of(refusedRun, m_temp / "config", {"ZOBREL_FAULT=copy_file_range:1:1"});
+    EXPECT_EQ(refused.exitStatus, 1) << refused.out << refused.err;
+    EXPECT_NE(refused.out.find("Can't write the disc image " + m_temp / "Road.cue" + ": Operation not permitted"),
+        std::string::npos)
+        << refused.out;
+    for (const std::string& name : Beside()) {
+        EXPECT_TRUE(!name.starts_with("Road.") || name == "Road.m3u") << name;
+    }
+    fs::remove(m_temp / "Accented.m3u");
     for (const char* fault : {"write:3:kill", "write:40:kill", "copy_file_range:2:kill"}) {
         SCOPED_TRACE(fault);
         EXPECT_EQ(ProgramRun::Of(arguments, m_temp / "config", {std::string("ZOBREL_FAULT=") + fault}).exitStatus, -1)
