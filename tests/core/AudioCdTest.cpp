@@ -13,6 +13,7 @@
 #include "support/RecordingWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestProfile.h"
+#include "support/TmpfsMount.h"
 
 namespace fs = std::filesystem;
 using OtherPrograms::Have;
@@ -112,9 +113,13 @@ protected:
 // FLAC, MP3, Ogg and a 48 kHz mono WAV become the tracks of one disc in playlist order: a program
 // that is not ours splits the image by its sheet into tracks as long as each song decodes to (the
 // last sector filled with silence), the FLAC's samples as they are; the sheet's and the CD-TEXT's
-// titles and performers are the tags' (Latin-1), else the file's name without its number.
+// titles and performers are the tags' (Latin-1), else the file's name without its number. What is
+// set for copies as files (conversion, loudness, a player) does not apply to a CD.
 TEST_F(AudioCdTest, TracksAreTheSongsDecodedInPlaylistOrder)
 {
+    TestProfile::StoreRawInt("convert to mp3", 1);
+    TestProfile::StoreRawInt("loudness", 2);
+    TestProfile::StoreRaw("player", "stick");
     const std::vector<std::string> songs = {
         Make("01 Solar.flac", "sine=f=440:d=7.3", "-metadata title=Sólar\\ Wind -metadata artist=Zoë -ac 2 -c:a flac"),
         Make("02.mp3", "sine=f=550:d=5.1", "-metadata title=Second -metadata artist=Zoë -c:a libmp3lame -q:a 2"),
@@ -212,6 +217,22 @@ TEST_F(AudioCdTest, DiscsHoldTheirMinutesAndTooLongSongsAreRefusedFirst)
         std::string::npos)
         << m_window.StatusText();
     EXPECT_EQ(Beside(), (std::vector<std::string> {"Road.m3u", "music"}));
+}
+
+// The room check counts the disc's image (10,584,000 bytes a minute) and the songs decoded ahead of
+// their turns, before anything is decoded: 5 s of song need 1.8 MB where 1 MB is free.
+TEST_F(AudioCdTest, RoomCheckCountsTheImage)
+{
+    const std::string small = m_temp.MakeFolder("small");
+    const TmpfsMount mount(small, 1024 * 1024);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    TestProfile::StoreRaw("target directory", small + "/Road");
+    const JobOutcome outcome = Job({Make("a.flac", "sine=f=440:d=5", "-c:a flac")});
+    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+    EXPECT_TRUE(m_window.log.back().starts_with("FailWithText(Not enough room in ")) << m_window.log.back();
+    EXPECT_TRUE(fs::is_empty(small)) << "nothing written";
 }
 
 // Burning on a machine without a drive is refused before anything is decoded; a drive that holds
