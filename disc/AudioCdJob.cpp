@@ -93,9 +93,8 @@ CDiscJob::Failure CAudioCdJob::Name(
     const std::string sheet
         = AudioCdLayout::CueSheet(disc, image.substr(image.rfind('/') + 1), title, performer, titles, performers);
     int error = platform::RenameEntry(destination.ImageOf(d), named.image);
-    error
-        = error != 0 ? error : platform::ReplaceFileDurably(WithEnding(named.sheet, ".cdt"), CdText::File(named.packs));
-    error = error != 0 ? error : platform::ReplaceFileDurably(named.sheet, sheet);
+    error = error != 0 ? error : PutInPlace(CdText::File(named.packs), WithEnding(named.sheet, ".cdt"));
+    error = error != 0 ? error : PutInPlace(sheet, named.sheet);
     if (error != 0) {
         return {Kind::kNotWritten, named.sheet, platform::ErrorText(error)};
     }
@@ -103,6 +102,15 @@ CDiscJob::Failure CAudioCdJob::Name(
     m_listener.ImageWritten(named.sheet);
     m_sheets.push_back(named.sheet);
     return {};
+}
+
+// A small file written whole and flushed in the scratch folder, then moved to its path: whatever
+// a kill interrupts lies in the scratch folder, which the next job clears, never beside the disc.
+int CAudioCdJob::PutInPlace(const std::string& content, const std::string& path) const
+{
+    const std::string made = m_scratch.Path() + path.substr(path.rfind('/') + 1);
+    const int error = platform::ReplaceFileDurably(made, content);
+    return error != 0 ? error : platform::RenameEntry(made, path);
 }
 
 // Each disc burned in its turn onto the drive chosen (else the first that libburn finds); before

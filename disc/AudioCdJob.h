@@ -59,6 +59,7 @@ private:
     CDiscJob::Failure Name(
         const CAudioCdDestination& destination, size_t disc, const std::vector<CdText::Names>& songs, Named& named);
     CDiscJob::Failure Burn(const std::vector<Named>& discs);
+    int PutInPlace(const std::string& content, const std::string& path) const;
 
     AudioCdJobSettings m_settings;
     CDiscJob::Listener& m_listener;

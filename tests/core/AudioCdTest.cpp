@@ -287,12 +287,17 @@ TEST_F(AudioCdTest, KilledWhileDecodingLeavesNoDisc)
         EXPECT_TRUE(!name.starts_with("Road.") || name == "Road.m3u") << name;
     }
     fs::remove(m_temp / "Accented.m3u");
-    for (const char* fault : {"write:3:kill", "write:40:kill", "copy_file_range:2:kill"}) {
+    // Killed as it decodes or fills the image: no disc file under a final name. Killed as it names
+    // the disc's files (its CD-TEXT and sheet written and flushed): what was cut short lies in the
+    // scratch folder, never beside the disc.
+    for (const auto& [fault, naming] : {std::pair {"write:3:kill", false}, std::pair {"write:40:kill", false},
+             std::pair {"copy_file_range:2:kill", false}, std::pair {"fsync:1:kill", true},
+             std::pair {"fsync:2:kill", true}}) {
         SCOPED_TRACE(fault);
         EXPECT_EQ(ProgramRun::Of(arguments, m_temp / "config", {std::string("ZOBREL_FAULT=") + fault}).exitStatus, -1)
             << "not killed";
         for (const std::string& name : Beside()) {
-            EXPECT_TRUE(!name.starts_with("Road.") || name == "Road.m3u") << name;
+            EXPECT_TRUE(!name.starts_with("Road.") || name == "Road.m3u" || (naming && name == "Road.bin")) << name;
         }
         const ProgramRun next = ProgramRun::Of(arguments, m_temp / "config");
         EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
