@@ -46,6 +46,7 @@ CPlanExecutor::CPlanExecutor(const JobPlan& job, CSongDestination& destination, 
     , m_listener(listener)
     , m_destinations(job.copies->songs.size())
     , m_convertedBytes(job.copies->songs.size())
+    , m_named(job.copies->songs.size())
     , m_removals(job.copies->removals.size())
     , m_stagedRemovals(job.copies->removals.size())
 {
@@ -509,9 +510,12 @@ std::string CPlanExecutor::ManifestText(bool trusted) const
         const PlannedSong& planned = plan.songs[index];
         song.readBack = planned.Made() || planned.restaged || planned.action == PlannedSong::Action::kRename;
         if (song.readBack) {
-            // Read back once the copy is named and written, or moved (the FAT driver gives a moved
-            // file the time of the move): what the update compares with.
-            const std::optional<platform::SourceFile> file = platform::RegularFileItself(m_destinations[index]);
+            // As the file system holds it once the copy is named and written, or moved (the FAT
+            // driver gives a moved file the time of the move): what the update compares with. The
+            // copier told what its copies hold as it named them.
+            const std::optional<platform::SourceFile> file = m_named[index]
+                ? m_named[index]
+                : platform::RegularFileItself(m_destinations[index]);
             if (!file) {
                 song.name.clear();
                 continue;

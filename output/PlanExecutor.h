@@ -1,12 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "JobPlan.h"
 #include "ManifestWriter.h"
+#include "platform/FileSystem.h"
 
 namespace platform {
 class FileCopier;
@@ -64,7 +66,13 @@ public:
     int DeviceError() const { return m_deviceError; }
 
     // A copy that the copier took and the disk then failed is no copy.
-    void ForgetCopy(size_t index) { m_destinations[index].clear(); }
+    void ForgetCopy(size_t index)
+    {
+        m_destinations[index].clear();
+        m_named[index].reset();
+    }
+    // The nth planned song's copy got its name: its size and time as the file system holds them.
+    void NoteCopy(size_t index, const platform::SourceFile& copy) { m_named[index] = copy; }
 
     // After the copies (and the copier's last writing): the earlier copies whose songs' new copies
     // stand go (and after a whole run, those of songs that left the playlist); after a stop, the
@@ -113,6 +121,7 @@ private:
     std::string m_first;
     std::vector<std::string> m_destinations;          // each planned song's copy; empty where there is none
     std::vector<unsigned long long> m_convertedBytes; // each planned song's MP3, when it was converted
+    std::vector<std::optional<platform::SourceFile>> m_named; // each copy the copier named, as it stands
     std::vector<std::vector<std::string>> m_removals; // where each removal still stands, relative
     std::vector<std::string> m_stagedRemovals;        // where each staged removal waits; empty once back
     size_t m_reached = 0;                             // the planned songs that had their turn

@@ -127,6 +127,9 @@ int FileCopier::CopyFile(int sourceFd, const std::string& destination, const Sou
         if (error == 0) {
             error = Publish(fd, destination);
         }
+        if (error == 0) {
+            error = ReportNamed(fd, destination, tag);
+        }
         return ClosePublished(out.Release(), destination, error);
     }
     // close reports late write errors of some file systems (NFS, quotas), so it comes before the
@@ -139,8 +142,29 @@ int FileCopier::CopyFile(int sourceFd, const std::string& destination, const Sou
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
+        return error;
     }
-    return error;
+    // Some drivers give a file the time of its move: the copy is asked for under its name.
+    return ReportNamed(-1, destination, tag);
+}
+
+// Tells who listens what the named copy holds, asked of its descriptor, or without one, of its
+// name. A copy that cannot be asked is taken back: nobody could tell it from another file.
+int FileCopier::ReportNamed(int fd, const std::string& destination, size_t tag)
+{
+    if (!m_named) {
+        return 0;
+    }
+    struct stat info = {};
+    const int error = (fd >= 0 ? ::fstat(fd, &info) : ::lstat(destination.c_str(), &info)) != 0 ? errno
+        : S_ISREG(info.st_mode)                                                                ? 0
+                                                                                               : kNotARegularFile;
+    if (error != 0) {
+        ::unlink(destination.c_str());
+        return error;
+    }
+    m_named(tag, SourceFileOf(info));
+    return 0;
 }
 
 // An unnamed file can only be closed after it got its name. close reports late write errors of
@@ -461,6 +485,9 @@ void FileCopier::PublishHeldBack(int fd)
     int error = held.error;
     if (error == 0) {
         error = Publish(fd, held.destination);
+    }
+    if (error == 0) {
+        error = ReportNamed(fd, held.destination, held.tag);
     }
     error = ClosePublished(fd, held.destination, error);
     if (error != 0 && m_lateFailure) {

@@ -52,6 +52,11 @@ public:
     void OnBytesTaken(std::function<void(unsigned long long)> report) { m_reportTaken = std::move(report); }
     // Called with the tag of a copy that Copy took and the disk then failed, and the error.
     void OnLateFailure(std::function<void(size_t, int)> report) { m_lateFailure = std::move(report); }
+    // Called with the tag of a copy as it gets its name, and its size and modification time as the
+    // destination's file system holds them (FAT keeps two seconds, some drivers a time of their
+    // own): asked of the open copy, or where a rename named it, of the name, so that nobody needs
+    // to look the copy up again.
+    void OnCopyNamed(std::function<void(size_t, const SourceFile&)> report) { m_named = std::move(report); }
 
 private:
     // A range of a copy that the disk was asked to write and that has not been waited for.
@@ -78,6 +83,7 @@ private:
     void Forget(int fd);
     void PublishHeldBack(int fd);
     int ClosePublished(int fd, const std::string& destination, int error);
+    int ReportNamed(int fd, const std::string& destination, size_t tag);
 
     int CreateUnnamed(const std::string& destination, unsigned mode);
     int Publish(int fd, const std::string& destination);
@@ -104,6 +110,7 @@ private:
     std::function<void(unsigned long long)> m_report;
     std::function<void(unsigned long long)> m_reportTaken;
     std::function<void(size_t, int)> m_lateFailure;
+    std::function<void(size_t, const SourceFile&)> m_named;
     std::string m_folder;        // the destination's folder, reused from copy to copy
     std::string m_stagingFolder; // where a named temporary waits
     std::unique_ptr<char[]> m_buffer;
