@@ -603,8 +603,7 @@ CPlanExecutor::Stop CZobrelApp::CarryOut(
         executor.ForgetCopy(index);
         reporter.SongFailed(job.songs.present[job.copies->songs[index].song], platform::ErrorText(error));
     });
-    copier.OnCopyNamed(
-        [&executor](size_t index, const platform::SourceFile& copy) { executor.NoteCopy(index, copy); });
+    copier.OnCopyNamed([&executor](size_t index, const platform::SourceFile& copy) { executor.NoteCopy(index, copy); });
     const CPlanExecutor::Stop stop = executor.CarryOut(copier, progress, outcome);
     // Earlier copies go only once the copies that replace them are named.
     copier.Settle();

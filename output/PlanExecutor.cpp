@@ -74,8 +74,10 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
     RemoveFirst();
     const std::vector<int> stagingErrors = StageKeptCopies();
     StageRemovals();
-    // Every conversion stops, and what it made goes, when the loop ends, however it ends.
+    // Every conversion stops, and what it made goes, when the loop ends, however it ends; so do the
+    // copies made ahead.
     std::unique_ptr<CConversionQueue> conversions = StartConversions();
+    const std::unique_ptr<CopiesAhead> ahead = StartCopiesAhead(copier);
     int folderError = 0; // why the current subfolder could not be made; its songs then fail
     std::string reason;
     for (size_t index = 0; index < plan.songs.size(); ++index) {
@@ -92,10 +94,11 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
 
         reason.clear();
         const int readError = m_job.songs.ReadError(planned.song);
-        const int error = folderError != 0                    ? folderError
-            : readError != 0                                  ? readError
-            : planned.action == PlannedSong::Action::kConvert ? PutConverted(index, progress, *conversions, reason)
-                                                              : PutInPlace(index, copier, stagingErrors, reason);
+        const int error = folderError != 0 ? folderError
+            : readError != 0               ? readError
+            : planned.action == PlannedSong::Action::kConvert
+            ? PutConverted(index, progress, *conversions, reason)
+            : PutInPlace(index, copier, ahead.get(), stagingErrors, reason);
         if (IsDiskFull(error, m_job.copies->LikelyBytes(planned, m_job.songs))) {
             return Stop::kDiskFull;
         }
@@ -199,12 +202,15 @@ int CPlanExecutor::UnderAcceptedName(size_t index, bool moves, Put put)
 
 // The copy of one planned song under its name: copied, or a kept copy moved there from its staged
 // or earlier place. 0, or the error number.
-int CPlanExecutor::PutInPlace(
-    size_t index, platform::FileCopier& copier, const std::vector<int>& stagingErrors, std::string& reason)
+int CPlanExecutor::PutInPlace(size_t index, platform::FileCopier& copier, CopiesAhead* ahead,
+    const std::vector<int>& stagingErrors, std::string& reason)
 {
     const CCopyPlan& plan = *m_job.copies;
     const PlannedSong& planned = plan.songs[index];
     if (planned.action == PlannedSong::Action::kCopy) {
+        if (ahead != nullptr && m_aheadTurn[index] != kNotAhead) {
+            return PutMadeAhead(index, copier, *ahead, reason);
+        }
         const std::string& song = m_job.songs.present[planned.song];
         // A destination that makes no copies (a disc) puts no name on the device for it to refuse.
         if (!m_destination.MakesCopies()) {
@@ -230,6 +236,63 @@ int CPlanExecutor::PutInPlace(
     return UnderAcceptedName(index, true, [&](const std::string& destination) {
         return from == destination ? 0 : platform::RenameEntry(from, destination);
     });
+}
+
+// The small songs copied into the folder as they are, made ahead of their turns on every core into
+// unnamed files of their folders, so that the loop only names them: the system calls that a small
+// copy costs run beside the naming. Only where the file system has unnamed files (FAT has none, and
+// its songs are copied in their turns): a copy made ahead never shows before its turn, and a stopped
+// job leaves none of them behind.
+std::unique_ptr<CPlanExecutor::CopiesAhead> CPlanExecutor::StartCopiesAhead(platform::FileCopier& copier)
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (!m_destination.MakesCopies() || cores < 2) {
+        return nullptr;
+    }
+    std::vector<size_t> songs; // the planned songs to make ahead, in their order
+    m_aheadTurn.assign(m_job.copies->songs.size(), kNotAhead);
+    for (size_t index = 0; index < m_job.copies->songs.size(); ++index) {
+        const PlannedSong& planned = m_job.copies->songs[index];
+        if (planned.action == PlannedSong::Action::kCopy && m_job.songs.ReadError(planned.song) == 0
+            && m_job.songs.files[planned.song].size < platform::FileCopier::kWrittenBackSize) {
+            m_aheadTurn[index] = songs.size();
+            songs.push_back(index);
+        }
+    }
+    if (songs.empty()) {
+        return nullptr;
+    }
+    constexpr size_t kMostAhead = 64; // copies open at once, waiting for their names
+    const size_t count = songs.size();
+    return std::make_unique<CopiesAhead>(
+        count, kMostAhead, cores,
+        [this, &copier, songs = std::move(songs)](size_t turn, const std::function<bool()>&) {
+            const PlannedSong& planned = m_job.copies->songs[songs[turn]];
+            return copier.MakeUnnamed(m_job.songs.present[planned.song], m_job.target + planned.folder);
+        },
+        [](platform::FileCopier::Unnamed& copy) { platform::FileCopier::Discard(copy); });
+}
+
+// A small song's copy, made ahead, named in its turn (in plain letters where the device refuses
+// its name). Where its folder took no unnamed file when it was made (the folder is made in the
+// turn of its first song), it is copied now.
+int CPlanExecutor::PutMadeAhead(size_t index, platform::FileCopier& copier, CopiesAhead& ahead, std::string& reason)
+{
+    platform::FileCopier::Unnamed copy = ahead.Take(m_aheadTurn[index]);
+    const PlannedSong& planned = m_job.copies->songs[index];
+    const std::string& song = m_job.songs.present[planned.song];
+    if (copy.folderRefused) {
+        return UnderAcceptedName(index, false, [&](const std::string& destination) {
+            return m_destination.TakeAsItIs(index, song, destination, copier, reason);
+        });
+    }
+    if (copy.error != 0) {
+        return copy.error;
+    }
+    const int error = UnderAcceptedName(
+        index, false, [&](const std::string& destination) { return copier.Name(copy, destination, index); });
+    platform::FileCopier::Discard(copy);
+    return error;
 }
 
 // The songs to convert, in playlist order, handed to a queue that converts them on every core.
@@ -513,9 +576,8 @@ std::string CPlanExecutor::ManifestText(bool trusted) const
             // As the file system holds it once the copy is named and written, or moved (the FAT
             // driver gives a moved file the time of the move): what the update compares with. The
             // copier told what its copies hold as it named them.
-            const std::optional<platform::SourceFile> file = m_named[index]
-                ? m_named[index]
-                : platform::RegularFileItself(m_destinations[index]);
+            const std::optional<platform::SourceFile> file
+                = m_named[index] ? m_named[index] : platform::RegularFileItself(m_destinations[index]);
             if (!file) {
                 song.name.clear();
                 continue;

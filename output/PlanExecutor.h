@@ -8,11 +8,9 @@
 
 #include "JobPlan.h"
 #include "ManifestWriter.h"
+#include "OrderedWork.h"
+#include "platform/FileCopier.h"
 #include "platform/FileSystem.h"
-
-namespace platform {
-class FileCopier;
-}
 
 class CConversionQueue;
 struct CopyProgress;
@@ -97,6 +95,8 @@ public:
     const std::string& FirstCopy() const { return m_first; }
 
 private:
+    using CopiesAhead = COrderedWork<platform::FileCopier::Unnamed>;
+
     bool Stopped() const { return m_reached < m_job.copies->songs.size(); }
     bool IsDeviceFailure(int error);
     bool IsDiskFull(int error, unsigned long long bytes) const;
@@ -104,12 +104,14 @@ private:
     std::vector<int> StageKeptCopies();
     int MakeStagingFolderFor(const std::string& staged);
     void StageRemovals();
-    int PutInPlace(
-        size_t index, platform::FileCopier& copier, const std::vector<int>& stagingErrors, std::string& reason);
+    int PutInPlace(size_t index, platform::FileCopier& copier, CopiesAhead* ahead,
+        const std::vector<int>& stagingErrors, std::string& reason);
     int PutConverted(size_t index, CopyProgress& progress, CConversionQueue& conversions, std::string& reason);
     template <typename Put>
     int UnderAcceptedName(size_t index, bool moves, Put put);
     std::unique_ptr<CConversionQueue> StartConversions() const;
+    std::unique_ptr<CopiesAhead> StartCopiesAhead(platform::FileCopier& copier);
+    int PutMadeAhead(size_t index, platform::FileCopier& copier, CopiesAhead& ahead, std::string& reason);
     void RemoveReplaced();
     void GiveBackStaged();
     void TidyUp();
@@ -119,9 +121,11 @@ private:
     CSongDestination& m_destination;
     Listener& m_listener;
     std::string m_first;
-    std::vector<std::string> m_destinations;          // each planned song's copy; empty where there is none
-    std::vector<unsigned long long> m_convertedBytes; // each planned song's MP3, when it was converted
+    std::vector<std::string> m_destinations;                  // each planned song's copy; empty where there is none
+    std::vector<unsigned long long> m_convertedBytes;         // each planned song's MP3, when it was converted
     std::vector<std::optional<platform::SourceFile>> m_named; // each copy the copier named, as it stands
+    std::vector<size_t> m_aheadTurn; // each planned song's place among the copies made ahead; or kNotAhead
+    static constexpr size_t kNotAhead = static_cast<size_t>(-1);
     std::vector<std::vector<std::string>> m_removals; // where each removal still stands, relative
     std::vector<std::string> m_stagedRemovals;        // where each staged removal waits; empty once back
     size_t m_reached = 0;                             // the planned songs that had their turn

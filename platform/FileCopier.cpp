@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "FdGuard.h"
 #include "FileError.h"
@@ -27,9 +28,7 @@ constexpr size_t kBufferSize = 256 * 1024;
 constexpr long long kChunk = 16LL << 20;
 // The most that the disk may have been asked to write without our waiting for it.
 constexpr long long kWriteBehind = 32LL << 20;
-// Copies at least this large are written back as they are made and waited for; smaller ones are
-// left to the kernel and the flush at the end.
-constexpr long long kWaitedSize = 1LL << 20;
+constexpr auto kWaitedSize = static_cast<long long>(FileCopier::kWrittenBackSize);
 
 constexpr int kTemporaryNameTries = 100;
 
@@ -52,6 +51,107 @@ unsigned CurrentUmask()
     return mask;
 }
 
+// copy_file_range until the size the song had when it was opened, each chunk handed to written as
+// soon as it is copied; a song that ends before is cut short while copied, and its copy fails.
+// unsupported is set when the kernel refuses before the first byte (or copies nothing of it, as
+// some file systems answer), so that the caller can fall back to reading and writing.
+template <typename Written>
+int CopyByKernel(int sourceFd, int destinationFd, long long size, bool& unsupported, Written written)
+{
+    long long copied = 0;
+    while (copied < size) {
+        if (Interruption::Requested()) {
+            return EINTR;
+        }
+        const ssize_t n = ::copy_file_range(
+            sourceFd, nullptr, destinationFd, nullptr, static_cast<size_t>(std::min(size - copied, kChunk)), 0);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            unsupported = copied == 0 && IsUnsupported(errno);
+            return errno;
+        }
+        if (n == 0) {
+            unsupported = copied == 0;
+            return kChangedWhileCopied;
+        }
+        written(copied, n);
+        copied += n;
+    }
+    return 0;
+}
+
+// Reads to the song's end, which must come exactly at the size it had when it was opened, through
+// a buffer of kBufferSize bytes; written hears of the ranges written, a chunk at a time.
+template <typename Written>
+int CopyByReadWrite(int sourceFd, int destinationFd, long long size, char* buffer, Written written)
+{
+    long long copied = 0;
+    long long started = 0; // where the range not yet handed to written begins
+    for (;;) {
+        if (Interruption::Requested()) {
+            return EINTR;
+        }
+        const ssize_t n = ::read(sourceFd, buffer, kBufferSize);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            if (copied > started) {
+                written(started, copied - started);
+            }
+            return copied == size ? 0 : kChangedWhileCopied;
+        }
+        if (copied + n > size) {
+            return kChangedWhileCopied;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(destinationFd, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return errno;
+            }
+            done += w;
+        }
+        copied += n;
+        if (copied - started >= kChunk) {
+            written(started, copied - started);
+            started = copied;
+        }
+    }
+}
+
+// The song opened for copying, and what it is now: 0, or why it cannot be copied. Non-blocking, so
+// that a FIFO among the songs fails instead of waiting for a writer; looked at through the opened
+// file, not its name, so that what is copied is what was opened, and a song swapped for something
+// else since it was found (a FIFO, a device) is refused.
+// fd: the opened song, to close, or -1.
+int OpenSong(const std::string& source, int& fd, SourceFile& file)
+{
+    fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return kNotARegularFile;
+    }
+    file = SourceFileOf(info);
+    return 0;
+}
+
 } // namespace
 
 FileCopier::FileCopier()
@@ -67,26 +167,76 @@ FileCopier::~FileCopier()
     }
 }
 
-// The song is looked at through the opened file, not its name: what is copied is what was opened,
-// and a song swapped for something else since it was found (a FIFO, a device) is refused.
 int FileCopier::Copy(const std::string& source, const std::string& destination, size_t tag)
 {
-    // Non-blocking, so that a FIFO among the songs fails instead of waiting for a writer.
-    FdGuard in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.Get() < 0) {
-        return errno;
+    int sourceFd = -1;
+    SourceFile file;
+    const int error = OpenSong(source, sourceFd, file);
+    const FdGuard in(sourceFd);
+    return error != 0 ? error : CopyFile(in.Get(), destination, file, tag);
+}
+
+FileCopier::Unnamed FileCopier::MakeUnnamed(const std::string& source, const std::string& folder) const
+{
+    Unnamed copy;
+    if (m_noUnnamedAhead) {
+        copy.folderRefused = true;
+        return copy;
     }
-    struct stat sourceInfo = {};
-    if (::fstat(in.Get(), &sourceInfo) != 0) {
-        return errno;
+    int sourceFd = -1;
+    copy.error = OpenSong(source, sourceFd, copy.song);
+    const FdGuard in(sourceFd);
+    if (copy.error != 0) {
+        return copy;
     }
-    if (S_ISDIR(sourceInfo.st_mode)) {
-        return EISDIR;
+    FdGuard out(::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, copy.song.mode));
+    if (out.Get() < 0) {
+        copy.error = errno;
+        copy.folderRefused = true;
+        m_noUnnamedAhead = m_noUnnamedAhead || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return copy;
     }
-    if (!S_ISREG(sourceInfo.st_mode)) {
-        return kNotARegularFile;
+    const auto size = static_cast<long long>(copy.song.size);
+    const auto nothing = [](long long, long long) {};
+    bool unsupported = false;
+    copy.error = CopyByKernel(in.Get(), out.Get(), size, unsupported, nothing);
+    if (unsupported) {
+        const std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kBufferSize);
+        copy.error = CopyByReadWrite(in.Get(), out.Get(), size, buffer.get(), nothing);
     }
-    return CopyFile(in.Get(), destination, SourceFileOf(sourceInfo), tag);
+    if (copy.error == 0) {
+        copy.error = FinishAttributes(out.Get(), copy.song);
+    }
+    if (copy.error == 0) {
+        copy.fd = out.Release();
+    }
+    return copy;
+}
+
+int FileCopier::Name(Unnamed& copy, const std::string& destination, size_t tag)
+{
+    int error = Publish(copy.fd, destination);
+    if (error == 0) {
+        error = ReportNamed(copy.fd, destination, tag);
+    }
+    if (error != 0) {
+        return error;
+    }
+    error = ClosePublished(std::exchange(copy.fd, -1), destination, 0);
+    if (error == 0 && m_reportTaken) {
+        m_reportTaken(copy.song.size);
+    }
+    if (error == 0 && m_report) {
+        m_report(copy.song.size);
+    }
+    return error;
+}
+
+void FileCopier::Discard(Unnamed& copy)
+{
+    if (copy.fd >= 0) {
+        ::close(std::exchange(copy.fd, -1));
+    }
 }
 
 int FileCopier::CopyFile(int sourceFd, const std::string& destination, const SourceFile& source, size_t tag)
@@ -157,8 +307,8 @@ int FileCopier::ReportNamed(int fd, const std::string& destination, size_t tag)
     }
     struct stat info = {};
     const int error = (fd >= 0 ? ::fstat(fd, &info) : ::lstat(destination.c_str(), &info)) != 0 ? errno
-        : S_ISREG(info.st_mode)                                                                ? 0
-                                                                                               : kNotARegularFile;
+        : S_ISREG(info.st_mode)                                                                 ? 0
+                                                                                                : kNotARegularFile;
     if (error != 0) {
         ::unlink(destination.c_str());
         return error;
@@ -289,7 +439,7 @@ void FileCopier::TemporaryNameFor(const std::string& destination, std::string& t
 // The song's permission bits (the file was created with them less the umask: only bits the umask
 // took away need setting again) and its modification time. File systems without permission bits
 // (a FAT-formatted player) refuse the bits; the copy is good all the same.
-int FileCopier::FinishAttributes(int fd, const SourceFile& source)
+int FileCopier::FinishAttributes(int fd, const SourceFile& source) const
 {
     if ((source.mode & m_umask) != 0 && ::fchmod(fd, source.mode) != 0 && !HasNoPermissionBits(errno)) {
         return errno;
@@ -315,92 +465,21 @@ int FileCopier::CopyContent(int sourceFd, int destinationFd, const SourceFile& s
         }
         m_noCloneDevice = source.device;
     }
+    const auto written
+        = [&](long long offset, long long length) { StartWriting(destinationFd, offset, length, track); };
+    const auto size = static_cast<long long>(source.size);
     if (!m_kernelCopyUnsupported) {
         bool unsupported = false;
-        const int error
-            = CopyByKernel(sourceFd, destinationFd, static_cast<long long>(source.size), track, unsupported);
+        const int error = CopyByKernel(sourceFd, destinationFd, size, unsupported, written);
         if (!unsupported) {
             return error;
         }
         m_kernelCopyUnsupported = true;
     }
-    return CopyByReadWrite(sourceFd, destinationFd, static_cast<long long>(source.size), track);
-}
-
-// copy_file_range until the size the song had when it was opened, the disk asked to write each chunk
-// as soon as it is copied; a song that ends before is cut short while copied, and its copy fails.
-// unsupported is set when the kernel refuses before the first byte (or copies nothing of it, as
-// some file systems answer), so that the caller can fall back to reading and writing.
-int FileCopier::CopyByKernel(int sourceFd, int destinationFd, long long size, bool track, bool& unsupported)
-{
-    long long copied = 0;
-    while (copied < size) {
-        if (Interruption::Requested()) {
-            return EINTR;
-        }
-        const ssize_t n = ::copy_file_range(
-            sourceFd, nullptr, destinationFd, nullptr, static_cast<size_t>(std::min(size - copied, kChunk)), 0);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            unsupported = copied == 0 && IsUnsupported(errno);
-            return errno;
-        }
-        if (n == 0) {
-            unsupported = copied == 0;
-            return kChangedWhileCopied;
-        }
-        StartWriting(destinationFd, copied, n, track);
-        copied += n;
-    }
-    return 0;
-}
-
-// Reads to the song's end, which must come exactly at the size it had when it was opened.
-int FileCopier::CopyByReadWrite(int sourceFd, int destinationFd, long long size, bool track)
-{
     if (!m_buffer) {
         m_buffer = std::make_unique<char[]>(kBufferSize);
     }
-    long long copied = 0;
-    long long started = 0; // where the range that the disk was not asked to write yet begins
-    for (;;) {
-        if (Interruption::Requested()) {
-            return EINTR;
-        }
-        const ssize_t n = ::read(sourceFd, m_buffer.get(), kBufferSize);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (n == 0) {
-            if (copied > started) {
-                StartWriting(destinationFd, started, copied - started, track);
-            }
-            return copied == size ? 0 : kChangedWhileCopied;
-        }
-        if (copied + n > size) {
-            return kChangedWhileCopied;
-        }
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::write(destinationFd, m_buffer.get() + written, static_cast<size_t>(n - written));
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return errno;
-            }
-            written += w;
-        }
-        copied += n;
-        if (copied - started >= kChunk) {
-            StartWriting(destinationFd, started, copied - started, track);
-            started = copied;
-        }
-    }
+    return CopyByReadWrite(sourceFd, destinationFd, size, m_buffer.get(), written);
 }
 
 // Asks the disk to write a range of a large copy now rather than when the kernel gets round to it;

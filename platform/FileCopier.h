@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -29,6 +30,22 @@ public:
     // file system has no unnamed files.
     static constexpr std::string_view kStagingName = ".zobrel-partial";
 
+    // Copies at least this large are written back as they are made and named once the disk has
+    // them; smaller ones are left to the kernel and the flush at the end of the job.
+    static constexpr unsigned long long kWrittenBackSize = 1ULL << 20;
+
+    // A copy made ahead of its turn, on any thread: the whole song, with its permission bits and
+    // time, in an unnamed file of the destination's folder, which Name gives its name in its turn.
+    // Only small songs are worth it: their cost is the system calls, which then run on another core
+    // while the copies before them are named.
+    struct Unnamed
+    {
+        int fd = -1;                // the copy, open; -1 where none was made
+        SourceFile song;            // the song as it was opened
+        int error = 0;              // why no copy was made
+        bool folderRefused = false; // the folder took no unnamed file (it may not stand yet): copy in turn
+    };
+
     FileCopier();
     ~FileCopier();
     FileCopier(const FileCopier&) = delete;
@@ -41,6 +58,15 @@ public:
     // was requested while the copy ran, ENOENT when the song is gone), or kNotARegularFile or
     // kChangedWhileCopied (FileError.h) when the song is no longer what the search found.
     int Copy(const std::string& source, const std::string& destination, size_t tag = 0);
+
+    // Copies the song into an unnamed file of the folder. Safe on any thread, beside the copier's
+    // other calls: it uses nothing that the copier learns from copy to copy, and reports nothing
+    // until Name. Once a folder of the job's file system had no unnamed files, it makes none.
+    Unnamed MakeUnnamed(const std::string& source, const std::string& folder) const;
+    // Gives a copy made ahead its name in its turn, as Copy would have, and closes it: 0, or the
+    // error, the copy then still open for another name or for Discard.
+    int Name(Unnamed& copy, const std::string& destination, size_t tag = 0);
+    static void Discard(Unnamed& copy);
 
     // Waits for the writing that copies started and that nobody waited for yet, and names the
     // copies that waited for it.
@@ -90,10 +116,8 @@ private:
     int LinkUnnamed(int fd, const std::string& path);
     int CreateNamedTemporary(const std::string& destination, unsigned mode, std::string& temporary);
     void TemporaryNameFor(const std::string& destination, std::string& temporary);
-    int FinishAttributes(int fd, const SourceFile& source);
+    int FinishAttributes(int fd, const SourceFile& source) const;
     int CopyContent(int sourceFd, int destinationFd, const SourceFile& source, bool track);
-    int CopyByKernel(int sourceFd, int destinationFd, long long size, bool track, bool& unsupported);
-    int CopyByReadWrite(int sourceFd, int destinationFd, long long size, bool track);
 
     unsigned m_umask;
     unsigned long long m_temporaryCounter;
@@ -102,7 +126,8 @@ private:
     bool m_unnamedUnsupported = false;
     bool m_emptyPathLinkRefused = false;
     bool m_writeBackUnsupported = false;
-    std::deque<PendingRange> m_inFlight; // oldest first
+    mutable std::atomic<bool> m_noUnnamedAhead = false; // the file system has no unnamed files to make ahead
+    std::deque<PendingRange> m_inFlight;                // oldest first
     long long m_inFlightBytes = 0;
     std::deque<HeldBack> m_heldBack; // oldest first
     int m_copyingFd = -1;            // the copy being made, and what the disk reported of it so far

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "app/JobQuestions.h"
+#include "app/MessageCatalogue.h"
 #include "platform/FolderLock.h"
 #include "support/CaseName.h"
 #include "support/FatMount.h"
@@ -612,14 +613,23 @@ public:
             m_change();
         }
     }
+    // at "#N": as message N is shown.
+    void AppendMessage(int n) override
+    {
+        CRecordingWindow::AppendMessage(n);
+        if (m_at == "#" + std::to_string(n)) {
+            m_change();
+        }
+    }
 
 private:
     std::string m_at;
     std::function<void()> m_change;
 };
 
-// A song that is no longer a regular file when its turn comes (deleted, swapped for a FIFO or for
-// a link to a device) fails alone, with its reason, and no copy of it appears.
+// A song that is no longer a regular file when it is copied (deleted, swapped for a FIFO or for a
+// link to a device, once the search found it and before the copying began: small songs are copied
+// ahead of their turns) fails alone, with its reason, and no copy of it appears.
 TEST_F(ZobrelAppTest, SongChangedAfterItWasFoundFailsAlone)
 {
     struct Case
@@ -650,7 +660,7 @@ TEST_F(ZobrelAppTest, SongChangedAfterItWasFoundFailsAlone)
         const std::string a = temp.Write("music/a.mp3", "a");
         const std::string b = temp.Write("music/b.mp3", "b");
         const std::string playlist = temp.Write("Road.m3u", a + "\n" + b + "\n");
-        ChangingWindow window("2", [&] { c.change(b); });
+        ChangingWindow window("#" + std::to_string(MessageCatalogue::kCopying), [&] { c.change(b); });
         CZobrelApp app(window, m_questions);
         const JobOutcome outcome = app.ProcessPlaylist(playlist);
 
