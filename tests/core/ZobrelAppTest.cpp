@@ -617,7 +617,7 @@ public:
     void AppendMessage(int n) override
     {
         CRecordingWindow::AppendMessage(n);
-        if (m_at == "#" + std::to_string(n)) {
+        if (m_at.starts_with('#') && m_at.compare(1, std::string::npos, std::to_string(n)) == 0) {
             m_change();
         }
     }
@@ -660,7 +660,8 @@ TEST_F(ZobrelAppTest, SongChangedAfterItWasFoundFailsAlone)
         const std::string a = temp.Write("music/a.mp3", "a");
         const std::string b = temp.Write("music/b.mp3", "b");
         const std::string playlist = temp.Write("Road.m3u", a + "\n" + b + "\n");
-        ChangingWindow window("#" + std::to_string(MessageCatalogue::kCopying), [&] { c.change(b); });
+        ChangingWindow window(
+            std::string(1, '#').append(std::to_string(MessageCatalogue::kCopying)), [&] { c.change(b); });
         CZobrelApp app(window, m_questions);
         const JobOutcome outcome = app.ProcessPlaylist(playlist);
 
