@@ -20,7 +20,8 @@ same run on the same file system:
      and with nothing changed, against the full run that makes the same folder afresh; the
      updated folder is compared with the full run's, file by file; songs a day old. `update-fat`
      does the same onto a FAT32 image mounted with fusefat (needs root: it mounts in a private
-     mount namespace of its own);
+     mount namespace of its own), and the 1% update there also against `rsync -r --delete
+     --modify-window=2` + `sync` making the same stick hold what the full run made (needs rsync);
   6. converting 24 FLAC songs of 40 s (tags, a 1000 x 1000 PNG cover) to MP3 (--convert), against
      the `ffmpeg` program run once per song on every core (`xargs -P`, `-c:a libmp3lame -q:a 2
      -id3v2_version 3`), both followed by `sync`. Needs the `ffmpeg` program, which also makes the
@@ -352,7 +353,13 @@ def bench_update(work, runs, table, quick, env, fat=False):
     def run(command):
         subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    times = {"full": [], "update": [], "unchanged": []}
+    # On the FAT image, the tool a user would otherwise take: rsync making the stick hold what a
+    # full run makes on the local disk, from the same earlier stick, then sync.
+    fresh = os.path.join(work, "fresh")
+    run([ZOBREL, "--headless", "--yes", "--all-files", "--split", "12", "--renumber", "smart", "--target", fresh,
+         "--no-update", after])
+    mirror = ["rsync", "-r", "--delete", "--modify-window=2", fresh + "/", out + "/"]
+    times = {"full": [], "update": [], "unchanged": [], "rsync": []}
     for attempt in range(runs + 1):
         remove(out)
         seconds_full = timed([full + [after]], env)
@@ -360,18 +367,28 @@ def bench_update(work, runs, table, quick, env, fat=False):
         run(full + [before])
         seconds_update = timed([update + [after]], env)
         seconds_unchanged = timed([update + [after]], env)
+        if fat:
+            remove(out)
+            run(full + [before])
+            subprocess.run(["sync"], check=True)
+            times["rsync"].append(timed([mirror, ["sync"]]))
         if attempt > 0:
             times["full"].append(seconds_full)
             times["update"].append(seconds_update)
             times["unchanged"].append(seconds_unchanged)
-    fresh = os.path.join(work, "fresh")
-    run([ZOBREL, "--headless", "--yes", "--all-files", "--split", "12", "--renumber", "smart", "--target", fresh,
-         "--no-update", after])
+    if fat:
+        del times["rsync"][0]
+        remove(out)
+        run(full + [before])
+        run(update + [after])
     equal = same_tree(out, fresh)
     print("  updated folder equals the full run's, file by file: %s" % ("yes" if equal else "NO"), flush=True)
     label = "%d songs of 1 MiB, 12 subfolders%s" % (count, ", FAT image (fusefat)" if fat else "")
     table.add("update, 1%% of %s changed" % label, times["update"], times["full"], "full run", "0.10" if fat else "0.05")
     table.add("update, nothing of %s changed" % label, times["unchanged"], times["full"], "full run", "0.02")
+    if fat:
+        table.add("update, 1%% of %s changed, against rsync" % label, times["update"], times["rsync"],
+                  "rsync -r --delete --modify-window=2 + sync", "1.0")
     remove(out)
     remove(fresh)
     remove(source)

@@ -77,7 +77,7 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
     // Every conversion stops, and what it made goes, when the loop ends, however it ends; so do the
     // copies made ahead.
     std::unique_ptr<CConversionQueue> conversions = StartConversions();
-    const std::unique_ptr<CopiesAhead> ahead = StartCopiesAhead(copier);
+    std::unique_ptr<CopiesAhead> ahead = StartCopiesAhead(copier);
     int folderError = 0; // why the current subfolder could not be made; its songs then fail
     std::string reason;
     for (size_t index = 0; index < plan.songs.size(); ++index) {
@@ -94,11 +94,10 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
 
         reason.clear();
         const int readError = m_job.songs.ReadError(planned.song);
-        const int error = folderError != 0 ? folderError
-            : readError != 0               ? readError
-            : planned.action == PlannedSong::Action::kConvert
-            ? PutConverted(index, progress, *conversions, reason)
-            : PutInPlace(index, copier, ahead.get(), stagingErrors, reason);
+        const int error = folderError != 0                    ? folderError
+            : readError != 0                                  ? readError
+            : planned.action == PlannedSong::Action::kConvert ? PutConverted(index, progress, *conversions, reason)
+                                                              : PutInPlace(index, copier, ahead, stagingErrors, reason);
         if (IsDiskFull(error, m_job.copies->LikelyBytes(planned, m_job.songs))) {
             return Stop::kDiskFull;
         }
@@ -202,14 +201,14 @@ int CPlanExecutor::UnderAcceptedName(size_t index, bool moves, Put put)
 
 // The copy of one planned song under its name: copied, or a kept copy moved there from its staged
 // or earlier place. 0, or the error number.
-int CPlanExecutor::PutInPlace(size_t index, platform::FileCopier& copier, CopiesAhead* ahead,
+int CPlanExecutor::PutInPlace(size_t index, platform::FileCopier& copier, std::unique_ptr<CopiesAhead>& ahead,
     const std::vector<int>& stagingErrors, std::string& reason)
 {
     const CCopyPlan& plan = *m_job.copies;
     const PlannedSong& planned = plan.songs[index];
     if (planned.action == PlannedSong::Action::kCopy) {
         if (ahead != nullptr && m_aheadTurn[index] != kNotAhead) {
-            return PutMadeAhead(index, copier, *ahead, reason);
+            return PutMadeAhead(index, copier, ahead, reason);
         }
         const std::string& song = m_job.songs.present[planned.song];
         // A destination that makes no copies (a disc) puts no name on the device for it to refuse.
@@ -275,19 +274,28 @@ std::unique_ptr<CPlanExecutor::CopiesAhead> CPlanExecutor::StartCopiesAhead(plat
 
 // A small song's copy, made ahead, named in its turn (in plain letters where the device refuses
 // its name). Where its folder took no unnamed file when it was made (the folder is made in the
-// turn of its first song), it is copied now.
-int CPlanExecutor::PutMadeAhead(size_t index, platform::FileCopier& copier, CopiesAhead& ahead, std::string& reason)
+// turn of its first song), it is copied now; so it is where the disk was full, once the copies
+// made ahead of it are gone: they must not take the room that the songs before them need.
+int CPlanExecutor::PutMadeAhead(
+    size_t index, platform::FileCopier& copier, std::unique_ptr<CopiesAhead>& ahead, std::string& reason)
 {
-    platform::FileCopier::Unnamed copy = ahead.Take(m_aheadTurn[index]);
+    platform::FileCopier::Unnamed copy = ahead->Take(m_aheadTurn[index]);
     const PlannedSong& planned = m_job.copies->songs[index];
     const std::string& song = m_job.songs.present[planned.song];
-    if (copy.folderRefused) {
+    if (copy.error == ENOSPC || copy.error == EDQUOT) {
+        ahead.reset();
+    }
+    if (copy.folderRefused || !ahead) {
         return UnderAcceptedName(index, false, [&](const std::string& destination) {
             return m_destination.TakeAsItIs(index, song, destination, copier, reason);
         });
     }
     if (copy.error != 0) {
         return copy.error;
+    }
+    // An interruption stops the job before another copy appears, as it stops a copy under way.
+    if (platform::Interruption::Requested()) {
+        return EINTR;
     }
     const int error = UnderAcceptedName(
         index, false, [&](const std::string& destination) { return copier.Name(copy, destination, index); });

@@ -104,14 +104,15 @@ private:
     std::vector<int> StageKeptCopies();
     int MakeStagingFolderFor(const std::string& staged);
     void StageRemovals();
-    int PutInPlace(size_t index, platform::FileCopier& copier, CopiesAhead* ahead,
+    int PutInPlace(size_t index, platform::FileCopier& copier, std::unique_ptr<CopiesAhead>& ahead,
         const std::vector<int>& stagingErrors, std::string& reason);
     int PutConverted(size_t index, CopyProgress& progress, CConversionQueue& conversions, std::string& reason);
     template <typename Put>
     int UnderAcceptedName(size_t index, bool moves, Put put);
     std::unique_ptr<CConversionQueue> StartConversions() const;
     std::unique_ptr<CopiesAhead> StartCopiesAhead(platform::FileCopier& copier);
-    int PutMadeAhead(size_t index, platform::FileCopier& copier, CopiesAhead& ahead, std::string& reason);
+    int PutMadeAhead(
+        size_t index, platform::FileCopier& copier, std::unique_ptr<CopiesAhead>& ahead, std::string& reason);
     void RemoveReplaced();
     void GiveBackStaged();
     void TidyUp();

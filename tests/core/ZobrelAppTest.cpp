@@ -559,26 +559,26 @@ TEST_F(ZobrelAppTest, SubfolderThatCannotBeMadeFailsItsSongs)
 class FillingWindow : public CRecordingWindow
 {
 public:
-    FillingWindow(std::string filler, std::string at)
+    // As the copying begins, another program fills the disk up to a little more than one song.
+    explicit FillingWindow(std::string filler)
         : m_filler(std::move(filler))
-        , m_at(std::move(at))
     { }
-    void ShowProgress(const std::string& s) override
+    void AppendMessage(int n) override
     {
-        CRecordingWindow::ShowProgress(s);
-        if (s == m_at) {
+        CRecordingWindow::AppendMessage(n);
+        if (n == MessageCatalogue::kCopying) {
+            const fs::space_info space = fs::space(fs::path(m_filler).parent_path());
             std::ofstream filler(m_filler, std::ios::binary);
-            filler << std::string(1 << 20, 'f');
+            filler << std::string(space.available - 90 * 1024, 'f');
         }
     }
 
 private:
     std::string m_filler;
-    std::string m_at;
 };
 
-// A disk that fills while the job copies ends the job at once, says how many songs were copied,
-// and leaves no partial copy.
+// A disk that fills while the job copies (the room check found room for all) ends the job at
+// once, says how many songs were copied, and leaves no partial copy.
 TEST_F(ZobrelAppTest, DiskFilledDuringTheJobEndsIt)
 {
     const std::string target = m_temp.MakeFolder("small");
@@ -587,7 +587,7 @@ TEST_F(ZobrelAppTest, DiskFilledDuringTheJobEndsIt)
         GTEST_SKIP() << "mounting needs root";
     }
     ThreeSongsOf60KiBInto(target + "/out");
-    FillingWindow window(target + "/other program's file", "2");
+    FillingWindow window(target + "/other program's file");
     CZobrelApp app(window, m_questions);
     const JobOutcome outcome = app.ProcessPlaylist(Playlist({"music/a.mp3", "music/b.mp3", "music/c.mp3"}));
 
