@@ -11,8 +11,9 @@
 
 // Work on items 0 to count - 1 on several threads, ahead of one taker who takes the results in
 // their order. Workers stay at most `ahead` items beyond the next to take, which bounds what the
-// results hold. Going, it stops the work in progress (its stop turns true), waits for it, and hands
-// every result not taken to discard.
+// results hold; a worker that waits for room is woken once half of it is free again, so that short
+// items do not cost a wake-up each. Going, it stops the work in progress (its stop turns true),
+// waits for it, and hands every result not taken to discard.
 template <typename Result>
 class COrderedWork
 {
@@ -38,7 +39,7 @@ public:
             const std::lock_guard lock(m_mutex);
             m_stopping = true;
         }
-        m_changed.notify_all();
+        m_roomFreed.notify_all();
         m_workers.clear(); // joins
         for (std::optional<Result>& result : m_results) {
             if (result) {
@@ -55,16 +56,20 @@ public:
     {
         std::unique_lock lock(m_mutex);
         for (; m_nextToTake < index; ++m_nextToTake) {
-            m_changed.wait(lock, [&] { return m_results[m_nextToTake].has_value(); });
+            m_resultReady.wait(lock, [&] { return m_results[m_nextToTake].has_value(); });
             m_discard(*m_results[m_nextToTake]);
             m_results[m_nextToTake].reset();
         }
-        m_changed.wait(lock, [&] { return m_results[index].has_value(); });
+        m_resultReady.wait(lock, [&] { return m_results[index].has_value(); });
         Result result = std::move(*m_results[index]);
         m_results[index].reset();
         m_nextToTake = index + 1;
+        const bool wake
+            = m_waitingForRoom > 0 && m_nextToStart + std::max<size_t>(1, m_ahead / 2) <= m_nextToTake + m_ahead;
         lock.unlock();
-        m_changed.notify_all(); // a worker may start one more
+        if (wake) {
+            m_roomFreed.notify_all();
+        }
         return result;
     }
 
@@ -75,9 +80,11 @@ private:
         const auto stop = [this] { return m_stopping.load(); };
         std::unique_lock lock(m_mutex);
         while (true) {
-            m_changed.wait(lock, [&] {
+            ++m_waitingForRoom;
+            m_roomFreed.wait(lock, [&] {
                 return m_stopping || m_nextToStart >= m_results.size() || m_nextToStart < m_nextToTake + m_ahead;
             });
+            --m_waitingForRoom;
             if (m_stopping || m_nextToStart >= m_results.size()) {
                 return;
             }
@@ -86,7 +93,7 @@ private:
             Result result = m_work(index, stop);
             lock.lock();
             m_results[index] = std::move(result);
-            m_changed.notify_all();
+            m_resultReady.notify_one(); // the taker; costs nothing while it does not wait
         }
     }
 
@@ -97,7 +104,9 @@ private:
     size_t m_nextToStart = 0;
     size_t m_nextToTake = 0;
     std::atomic<bool> m_stopping = false;
+    size_t m_waitingForRoom = 0;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_resultReady;
+    std::condition_variable m_roomFreed;
     std::vector<std::jthread> m_workers; // last: they end before the members they use go
 };

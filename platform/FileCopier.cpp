@@ -207,7 +207,13 @@ FileCopier::Unnamed FileCopier::MakeUnnamed(const std::string& source, const std
     if (copy.error == 0) {
         copy.error = FinishAttributes(out.Get(), copy.song);
     }
+    // Asked here, not in its turn: naming it changes neither its size nor its time.
+    struct stat made = {};
     if (copy.error == 0) {
+        copy.error = ::fstat(out.Get(), &made) == 0 ? 0 : errno;
+    }
+    if (copy.error == 0) {
+        copy.made = SourceFileOf(made);
         copy.fd = out.Release();
     }
     return copy;
@@ -215,14 +221,13 @@ FileCopier::Unnamed FileCopier::MakeUnnamed(const std::string& source, const std
 
 int FileCopier::Name(Unnamed& copy, const std::string& destination, size_t tag)
 {
-    int error = Publish(copy.fd, destination);
-    if (error == 0) {
-        error = ReportNamed(copy.fd, destination, tag);
-    }
-    if (error != 0) {
+    if (const int error = Publish(copy.fd, destination); error != 0) {
         return error;
     }
-    error = ClosePublished(std::exchange(copy.fd, -1), destination, 0);
+    const int error = ClosePublished(std::exchange(copy.fd, -1), destination, 0);
+    if (error == 0 && m_named) {
+        m_named(tag, copy.made);
+    }
     if (error == 0 && m_reportTaken) {
         m_reportTaken(copy.song.size);
     }

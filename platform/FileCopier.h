@@ -42,6 +42,7 @@ public:
     {
         int fd = -1;                // the copy, open; -1 where none was made
         SourceFile song;            // the song as it was opened
+        SourceFile made;            // the copy as its file system holds it
         int error = 0;              // why no copy was made
         bool folderRefused = false; // the folder took no unnamed file (it may not stand yet): copy in turn
     };
