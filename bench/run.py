@@ -137,10 +137,10 @@ def run_times(variants, runs, prepare):
 
 def bench_copy(work, runs, table, quick, env):
     # The goals hold for the rows with sync, the peer with the same promise that "done" is on the disk.
-    sets = [("10,000 songs of 4 KiB", 10000, 4096, "1.10"), ("200 songs of 5 MiB", 200, 5 << 20, "0.85"),
+    sets = [("10,000 songs of 4 KiB", 10000, 4096, "1.05"), ("200 songs of 5 MiB", 200, 5 << 20, "0.85"),
             ("3 songs of 300 MiB", 3, 300 << 20, "0.85")]
     if quick:
-        sets = [("1,000 songs of 4 KiB", 1000, 4096, "1.10"), ("20 songs of 5 MiB", 20, 5 << 20, "0.85")]
+        sets = [("1,000 songs of 4 KiB", 1000, 4096, "1.05"), ("20 songs of 5 MiB", 20, 5 << 20, "0.85")]
     for label, count, size, goal in sets:
         source = os.path.join(work, "songs-%d-%d" % (count, size))
         songs = make_songs(os.path.join(source, "music"), count, size)
