@@ -371,7 +371,13 @@ def bench_update(work, runs, table, quick, env, fat=False):
             remove(out)
             run(full + [before])
             subprocess.run(["sync"], check=True)
-            times["rsync"].append(timed([mirror, ["sync"]]))
+            # rsync reports the permissions that the FAT driver cannot set (23); the songs get there.
+            start = time.perf_counter()
+            mirrored = subprocess.run(mirror, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if mirrored.returncode not in (0, 23):
+                raise subprocess.CalledProcessError(mirrored.returncode, mirror)
+            subprocess.run(["sync"], check=True)
+            times["rsync"].append(time.perf_counter() - start)
         if attempt > 0:
             times["full"].append(seconds_full)
             times["update"].append(seconds_update)
