@@ -388,17 +388,21 @@ std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxByte
     try {
         ReadOnlyFile file(path);
         std::string content;
-        for (size_t got = 1; got != 0;) {
+        // Read whole at the size it has (one buffer, each page touched once), with a byte more to
+        // see whether it grew meanwhile; a file that did is read on in growing chunks.
+        for (size_t chunk = std::min(file.SizeWhenOpened(), maxBytes) + 1;;) {
             const size_t start = content.size();
-            const size_t chunk = std::max<size_t>(64 * 1024, start);
             content.resize(start + chunk);
-            got = file.Read(content.data() + start, chunk);
+            const size_t got = file.Read(content.data() + start, chunk);
             content.resize(start + got);
             if (content.size() > maxBytes) {
                 return std::nullopt;
             }
+            if (got < chunk) {
+                return content;
+            }
+            chunk = std::max<size_t>(64 * 1024, content.size());
         }
-        return content;
     } catch (const FileError&) {
         return std::nullopt;
     }

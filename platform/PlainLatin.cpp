@@ -1,5 +1,6 @@
 #include "PlainLatin.h"
 
+#include <algorithm>
 #include <memory>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
@@ -24,6 +25,10 @@ const icu::Transliterator* ToPlainLatin()
 
 std::string PlainLatin(std::string_view utf8)
 {
+    // Plain ASCII is its own plain form; making the transliterator alone costs milliseconds.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::string(utf8);
+    }
     icu::UnicodeString text
         = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     // Bytes that are no UTF-8 come out as U+FFFD, which no device takes either.

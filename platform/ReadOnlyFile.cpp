@@ -31,6 +31,7 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path)
         }
         throw FileError(path, "not a regular file");
     }
+    m_size = static_cast<size_t>(info.st_size);
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 

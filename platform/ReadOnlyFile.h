@@ -20,9 +20,13 @@ public:
     // Moves the read position back to the start of the file.
     void Rewind();
 
+    // The file's size when it was opened; it may grow or shrink while it is read.
+    size_t SizeWhenOpened() const { return m_size; }
+
 private:
     std::string m_path;
     int m_fd = -1;
+    size_t m_size = 0;
 };
 
 } // namespace platform
