@@ -474,7 +474,7 @@ bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job, 
     // Only erasing and removing can take what the job reads; an update that keeps everything cannot.
     const bool removes = job.erases || !job.copies->removals.empty() || !job.earlierPlaylists.empty();
     if (removes && platform::Exists(target)) {
-        switch (COutputPlanner().RefusalToErase(target, playlistPath, job.songs.present)) {
+        switch (COutputPlanner().RefusalToErase(target, playlistPath, job.songs.present, job.songs.files)) {
         case COutputPlanner::Refusal::kTooWide:
             m_pMainWnd->FailWithText(Format(MessageCatalogue::kTargetTooWide, Shown(target)));
             return false;

@@ -108,8 +108,8 @@ RoomNeeded COutputPlanner::RoomFor(JobPlan& job, const CFolderSnapshot& folder)
     return room;
 }
 
-COutputPlanner::Refusal COutputPlanner::RefusalToErase(
-    const std::string& target, const std::string& playlistPath, const std::vector<std::string>& songs)
+COutputPlanner::Refusal COutputPlanner::RefusalToErase(const std::string& target, const std::string& playlistPath,
+    const std::vector<std::string>& songs, const std::vector<platform::SourceFile>& files)
 {
     if (platform::IsSymbolicLink(target)) {
         return Refusal::kNone; // only the link is removed; what it points to stays
@@ -131,8 +131,9 @@ COutputPlanner::Refusal COutputPlanner::RefusalToErase(
     if (IsInside(playlistPath, canonicalTarget)) {
         return Refusal::kHoldsSongs;
     }
-    for (const std::string& song : songs) {
-        if (IsInside(song, canonicalTarget)) {
+    const bool seen = files.size() == songs.size();
+    for (size_t index = 0; index < songs.size(); ++index) {
+        if (IsInside(songs[index], canonicalTarget, seen ? &files[index] : nullptr)) {
             return Refusal::kHoldsSongs;
         }
     }
@@ -140,10 +141,14 @@ COutputPlanner::Refusal COutputPlanner::RefusalToErase(
 }
 
 // True when erasing the folder would take the file at path with it: its folder lies in the
-// erased folder, or it is a link to a file that does. Missing files are never inside.
-bool COutputPlanner::IsInside(const std::string& path, const std::string& canonicalFolder)
+// erased folder, or it is a link to a file that does. Missing files are never inside. seen: what the
+// search saw of the file, which spares looking at it again.
+bool COutputPlanner::IsInside(
+    const std::string& path, const std::string& canonicalFolder, const platform::SourceFile* seen)
 {
-    const platform::EntryKind kind = platform::KindOf(path);
+    const platform::EntryKind kind = seen == nullptr ? platform::KindOf(path)
+        : seen->throughLink                          ? platform::EntryKind::kSymbolicLink
+                                                     : platform::EntryKind::kOther;
     if (kind == platform::EntryKind::kNone) {
         return false;
     }

@@ -27,16 +27,17 @@ public:
 
     // Why an existing output folder must not be erased: it is the file system's root, it is or
     // holds the home folder, or it holds the playlist or a present song at any depth (the job
-    // would destroy its own input).
+    // would destroy its own input). files: what the search saw of each song, where it is known.
     enum class Refusal { kNone, kTooWide, kHoldsSongs };
-    Refusal RefusalToErase(
-        const std::string& target, const std::string& playlistPath, const std::vector<std::string>& songs);
+    Refusal RefusalToErase(const std::string& target, const std::string& playlistPath,
+        const std::vector<std::string>& songs, const std::vector<platform::SourceFile>& files = {});
 
 private:
     static bool Clashes(const CCopyPlan& plan, const std::string& playlist, const CFolderSnapshot& folder,
         const platform::NamePolicy& policy);
     static RoomNeeded RoomFor(JobPlan& job, const CFolderSnapshot& folder);
-    bool IsInside(const std::string& path, const std::string& canonicalFolder);
+    bool IsInside(
+        const std::string& path, const std::string& canonicalFolder, const platform::SourceFile* seen = nullptr);
 
     // Canonical forms of song folders, looked up once per folder while checking a target.
     std::unordered_map<std::string, std::string> m_canonicalFolders;

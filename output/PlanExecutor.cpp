@@ -32,6 +32,15 @@ bool IsNameRefused(int error)
     return error == EPERM || error == EINVAL || error == EILSEQ || error == ENAMETOOLONG;
 }
 
+// A kept copy as the earlier manifest recorded it, and the folder showed it before the job.
+platform::SourceFile AsRecorded(const CManifest::Copy& copy)
+{
+    platform::SourceFile file;
+    file.size = copy.copySize;
+    file.modified = copy.copyModified;
+    return file;
+}
+
 // Errors that belong to the output's device, not to one song: it is gone, or takes nothing more.
 bool IsDeviceError(int error)
 {
@@ -583,9 +592,11 @@ std::string CPlanExecutor::ManifestText(bool trusted) const
         if (song.readBack) {
             // As the file system holds it once the copy is named and written, or moved (the FAT
             // driver gives a moved file the time of the move): what the update compares with. The
-            // copier told what its copies hold as it named them.
-            const std::optional<platform::SourceFile> file
-                = m_named[index] ? m_named[index] : platform::RegularFileItself(m_destinations[index]);
+            // copier told what its copies hold as it named them; elsewhere a move changes neither
+            // size nor time, which the earlier record holds as the folder showed them.
+            const std::optional<platform::SourceFile> file = m_named[index] ? m_named[index]
+                : !planned.Made() && !plan.fatOrder ? AsRecorded(plan.earlier->copies[planned.earlier])
+                                                    : platform::RegularFileItself(m_destinations[index]);
             if (!file) {
                 song.name.clear();
                 continue;

@@ -59,11 +59,18 @@ SourceFile SourceFileOf(const struct stat& info)
 
 std::optional<SourceFile> RegularFile(const std::string& path)
 {
+    // The link itself first: for a file that is no link, one look tells both.
     struct stat info = {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::lstat(path.c_str(), &info) != 0) {
         return std::nullopt;
     }
-    return SourceFileOf(info);
+    const bool throughLink = S_ISLNK(info.st_mode);
+    if ((throughLink && ::stat(path.c_str(), &info) != 0) || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    SourceFile file = SourceFileOf(info);
+    file.throughLink = throughLink;
+    return file;
 }
 
 int OpensForReading(const std::string& path)

@@ -28,12 +28,14 @@ struct SourceFile
     unsigned mode = 0644; // permission bits
     timespec modified = {};
     unsigned long long device = 0;
+    bool throughLink = false; // the path named a symbolic link that leads to the file
 };
 
 // What the system told of a file, as a copy needs it.
 SourceFile SourceFileOf(const struct stat& info);
 
-// The regular file (or the file a link leads to) at the path; nothing for anything else.
+// The regular file (or the file a link leads to, told by throughLink) at the path; nothing for
+// anything else.
 std::optional<SourceFile> RegularFile(const std::string& path);
 
 // 0 when the path names a regular file (or a link to one) that can be opened for reading, as a

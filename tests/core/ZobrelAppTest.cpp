@@ -461,6 +461,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZobrelAppRefusal,
         RefusalCase {"home_folder", "{home}", " is the root or holds your home directory"}),
     CaseName());
 
+// A song that is a link to a file in the output folder would lose its file with the folder.
+TEST_F(ZobrelAppTest, SongLinkedIntoTheTargetKeepsItFromBeingErased)
+{
+    MakeSongs({"a.mp3"});
+    const std::string target = m_temp / "out";
+    const std::string held = m_temp.Write("out/held.mp3", "held");
+    fs::create_symlink(held, m_temp / "music/link.mp3");
+    TestProfile::StoreRaw("target directory", target);
+
+    EXPECT_EQ(Run(Playlist({"music/a.mp3", "music/link.mp3"})).end, JobOutcome::End::kStopped);
+    EXPECT_EQ(m_window.log.back(),
+        "FailWithText(The target directory " + target
+            + "/ holds the playlist or songs on it, so it was not erased and nothing was copied. Pick another "
+              "target directory.)");
+    EXPECT_TRUE(fs::exists(held));
+}
+
 // A playlist whose name is only an extension would get its own folder as output folder: refused.
 TEST_F(ZobrelAppTest, PlaylistWithEmptyTitleIsRefused)
 {
