@@ -227,9 +227,17 @@ int CPlanExecutor::PutInPlace(size_t index, platform::FileCopier& copier, std::u
             m_destinations[index] = error == 0 ? destination : std::string();
             return error;
         }
-        return UnderAcceptedName(index, false, [&](const std::string& destination) {
+        const auto copy = [&](const std::string& destination) {
             return m_destination.TakeAsItIs(index, song, destination, copier, reason);
-        });
+        };
+        const int error = UnderAcceptedName(index, false, copy);
+        if ((error != ENOSPC && error != EDQUOT) || ahead == nullptr) {
+            return error;
+        }
+        // The copies made ahead of later songs hold room that this one, before them, needs.
+        ahead.reset();
+        reason.clear();
+        return UnderAcceptedName(index, false, copy);
     }
     // Where the entries' order matters (FAT, exFAT, NTFS), the copier holds no copy back, since
     // those take no unnamed files: a copy it took stands under its name already.

@@ -1,10 +1,12 @@
 #include "app/ZobrelApp.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include "app/JobQuestions.h"
 #include "app/MessageCatalogue.h"
@@ -706,6 +708,51 @@ TEST_F(ZobrelAppTest, VerifiedCopiesAreReadBack)
         + m_temp / "Road/."))
         << m_window.StatusText();
     EXPECT_EQ(LogFrom("AppendMessage(36)").size(), 8U) << "two copies verified, then done, the outcome and finished";
+}
+
+// A disk that another program fills as a large song's turn comes, after the small songs behind it
+// were copied ahead of their turns: they give their room back first, so that the earlier song
+// gets it, and the job copies on in playlist order until the disk is full.
+TEST_F(ZobrelAppTest, DiskFilledBeforeALargeSongGivesItTheRoomOfLaterCopies)
+{
+    if (std::thread::hardware_concurrency() < 2) {
+        GTEST_SKIP() << "small songs are copied ahead of their turns only on more than one core";
+    }
+    const std::string target = m_temp.MakeFolder("small");
+    const TmpfsMount mount(target, 4 << 20);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    TestProfile::StoreRaw("target directory", target + "/out");
+    constexpr size_t kKiB = 1024;
+    const std::pair<const char*, size_t> songs[] = {{"a.mp3", 100 * kKiB}, {"b.mp3", 1024 * kKiB},
+        {"c.mp3", 250 * kKiB}, {"d.mp3", 250 * kKiB}, {"e.mp3", 250 * kKiB}};
+    std::vector<std::string> lines;
+    for (const auto& [name, size] : songs) {
+        m_temp.Write(std::string("music/") + name, std::string(size, 'x'));
+        lines.push_back(std::string("music/") + name);
+    }
+    ChangingWindow window("2", [&] {
+        // Once the first copy and those of the last three hold their room (a bounded wait: the
+        // copies made ahead take a moment), 700 KiB are left.
+        const auto held = [&] {
+            const fs::space_info space = fs::space(target);
+            return space.capacity - space.available;
+        };
+        for (int wait = 0; wait < 1000 && held() < 850 * kKiB; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::ofstream filler(target + "/other program's file", std::ios::binary);
+        filler << std::string(fs::space(target).available - 700 * kKiB, 'f');
+    });
+    CZobrelApp app(window, m_questions);
+    const JobOutcome outcome = app.ProcessPlaylist(Playlist(lines));
+
+    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+    EXPECT_EQ(EntriesOf(target + "/out"), (std::vector<std::string> {"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_EQ(window.log.back(),
+        "FailWithText(The disk is full. 3 songs were copied to " + target
+            + "/out/ before it filled up; the others were not.)");
 }
 
 // A copy that the disk gives back otherwise than it was written (here changed behind the job's
