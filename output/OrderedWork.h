@@ -56,11 +56,11 @@ public:
     {
         std::unique_lock lock(m_mutex);
         for (; m_nextToTake < index; ++m_nextToTake) {
-            m_resultReady.wait(lock, [&] { return m_results[m_nextToTake].has_value(); });
+            WaitFor(m_nextToTake, lock);
             m_discard(*m_results[m_nextToTake]);
             m_results[m_nextToTake].reset();
         }
-        m_resultReady.wait(lock, [&] { return m_results[index].has_value(); });
+        WaitFor(index, lock);
         Result result = std::move(*m_results[index]);
         m_results[index].reset();
         m_nextToTake = index + 1;
@@ -74,6 +74,16 @@ public:
     }
 
 private:
+    // Waits for the item's result. A taker that skipped items may wait for one that no worker has
+    // started yet, while the workers wait for the room that the skipping made: they get it first.
+    void WaitFor(size_t index, std::unique_lock<std::mutex>& lock)
+    {
+        if (!m_results[index] && m_waitingForRoom > 0 && m_nextToStart < m_nextToTake + m_ahead) {
+            m_roomFreed.notify_all();
+        }
+        m_resultReady.wait(lock, [&] { return m_results[index].has_value(); });
+    }
+
     // Each worker takes the next item not yet started, as long as it is not too far ahead.
     void Run()
     {
