@@ -54,6 +54,13 @@ CConversionQueue::Result CConversionQueue::TakeNext()
     return m_work->Take(m_nextToTake++);
 }
 
+void CConversionQueue::SkipNext()
+{
+    if (const Result skipped = TakeNext(); !skipped.converted.empty()) {
+        platform::RemoveFile(skipped.converted);
+    }
+}
+
 CConversionQueue::Result CConversionQueue::Convert(
     const Song& song, size_t index, const std::function<bool()>& stop) const
 {

@@ -57,6 +57,10 @@ public:
     // caller's to move.
     Result TakeNext();
 
+    // Passes over the next song, which fails before its turn (its folder could not be made): what
+    // was made of it goes, and the song after it comes next.
+    void SkipNext();
+
 private:
     Result Convert(const Song& song, size_t index, const std::function<bool()>& stop) const;
     // How close below the ceiling a converted copy's expected peak must come to be measured.

@@ -103,6 +103,9 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
 
         reason.clear();
         const int readError = m_job.songs.ReadError(planned.song);
+        if ((folderError != 0 || readError != 0) && planned.action == PlannedSong::Action::kConvert) {
+            conversions->SkipNext(); // so that the next song converted gets its own
+        }
         const int error = folderError != 0                    ? folderError
             : readError != 0                                  ? readError
             : planned.action == PlannedSong::Action::kConvert ? PutConverted(index, progress, *conversions, reason)

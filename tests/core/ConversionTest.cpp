@@ -1,6 +1,8 @@
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
+#include "app/MessageCatalogue.h"
 #include "app/ZobrelApp.h"
 #include "output/ConversionQueue.h"
 #include "platform/Interruption.h"
@@ -268,6 +270,45 @@ TEST_F(ConversionTest, StopLeavesNoPartialFile)
         EXPECT_EQ(standing[1], "d.mp3");
         EXPECT_NEAR(ReadSong(target + "/d.mp3").decodedSeconds, 1.0, 0.030);
     }
+}
+
+// A window on whose job another program puts a file where the first subfolder is to be made.
+class BlockingWindow : public CRecordingWindow
+{
+public:
+    explicit BlockingWindow(std::string blocker)
+        : m_blocker(std::move(blocker))
+    { }
+    void AppendMessage(int n) override
+    {
+        CRecordingWindow::AppendMessage(n);
+        if (n == MessageCatalogue::kCopying) {
+            std::ofstream(m_blocker) << "not a folder";
+        }
+    }
+
+private:
+    std::string m_blocker;
+};
+
+// A song whose subfolder cannot be made fails in its turn; its conversion, made ahead, goes with it
+// and does not become the copy of the next song converted.
+TEST_F(ConversionTest, SongWhoseFolderFailsTakesItsConversionAlong)
+{
+    TestProfile::StoreRawInt("split into subdirs", 1);
+    const std::string target = m_temp / "out";
+    TestProfile::StoreRaw("target directory", target);
+    BlockingWindow window(target + "/01");
+    CZobrelApp app(window, m_questions);
+    const JobOutcome outcome
+        = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.flac\nmusic/d.ogg\nmusic/e.m4a\n"));
+
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(TreeOf(target), (std::vector<std::string> {"01", "02/d.mp3", "03/e.mp3"}));
+    EXPECT_NEAR(ReadSong(target + "/02/d.mp3").decodedSeconds, 1.0, 0.030);
+    EXPECT_NEAR(ReadSong(target + "/03/e.mp3").decodedSeconds, 1.0, 0.030);
+    EXPECT_NE(window.Logged().find("NoteCopyFailure(" + m_temp / "music/a.flac: "), std::string::npos)
+        << window.Logged();
 }
 
 } // namespace
