@@ -38,7 +38,7 @@ public:
     struct Copy
     {
         std::string name;
-        std::string action = "copied"; // copied, kept, renamed; planned or removing while a job runs
+        std::string action = "copied"; // copied, converted; planned or removing while a job runs
         std::string method = "copy";   // how the copy was made from its song: byte for byte
         unsigned long long copySize = 0;
         timespec copyModified = {}; // that of its song; 0: not known, the copy is not trusted

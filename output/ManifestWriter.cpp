@@ -161,7 +161,9 @@ void CManifestWriter::JournalRecord(size_t index, CManifest::Copy& record) const
     }
     record = plan.earlier->copies[planned.earlier];
     record.name = planned.name;
-    record.action = planned.action == PlannedSong::Action::kKeep ? "kept" : "renamed";
+    // A copy kept or moved is still what the job that made it made: so an update that changes
+    // nothing finds the manifest as it stands and writes nothing.
+    record.action = record.action == "converted" ? "converted" : "copied";
     record.formerPlaces.clear();
     if (planned.restaged) {
         record.formerPlaces.push_back(plan.StagedName(index));

@@ -135,10 +135,14 @@ protected:
         EXPECT_EQ(update.kept, 10);
         EXPECT_TRUE(m_questions.yesNoAsked.empty());
         // Then nothing changed: every copy is kept, the moved ones too, whatever time the file
-        // system gave them when they moved.
+        // system gave them when they moved; and nothing is written, not even the manifest.
+        const ino_t manifestInode = InodeOf(folder + "/out/" + CManifest::kFileName);
         const JobOutcome again = Job(changed, folder + "/out", true);
         EXPECT_EQ(again.copied, 0);
         EXPECT_EQ(again.kept, 13);
+        if (!fat) {
+            EXPECT_EQ(InodeOf(folder + "/out/" + CManifest::kFileName), manifestInode);
+        }
 
         const JobOutcome full = Job(changed, folder + "/fresh", false);
         EXPECT_EQ(full.copied, 13);
