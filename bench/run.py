@@ -22,6 +22,9 @@ same run on the same file system:
      does the same onto a FAT32 image mounted with fusefat (needs root: it mounts in a private
      mount namespace of its own), and the 1% update there also against `rsync -r --delete
      --modify-window=2` + `sync` making the same stick hold what the full run made (needs rsync);
+     beside them, the least any update that finds nothing changed does on the same folder
+     (bench/UpdateFloor.cpp: it starts on Qt Core, looks at every song and every copy, reads the
+     manifest and flushes, planning and writing nothing);
   6. converting 24 FLAC songs of 40 s (tags, a 1000 x 1000 PNG cover) to MP3 (--convert), against
      the `ffmpeg` program run once per song on every core (`xargs -P`, `-c:a libmp3lame -q:a 2
      -id3v2_version 3`), both followed by `sync`. Needs the `ffmpeg` program, which also makes the
@@ -60,11 +63,13 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
 ZOBREL = os.path.join(BUILD, "zobrel")
 BENCH = os.path.join(BUILD, "zobrel_bench")
+FLOOR = os.path.join(BUILD, "zobrel_update_floor")
 
 
 def build():
     subprocess.run([os.path.join(ROOT, "scripts", "build")], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "--target", "zobrel_bench"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "--target", "zobrel_bench", "zobrel_update_floor"], check=True,
+                   stdout=subprocess.DEVNULL)
 
 
 def make_songs(folder, count, size):
@@ -105,6 +110,11 @@ def remove(path):
         subprocess.run(["rm", "-rf", path], check=True)
 
 
+def shown_ratio(ratio):
+    """Two decimals; three below 0.1, where the goals are 0.02 or 0.05 and rounding would hide a miss."""
+    return "%.3f" % ratio if ratio < 0.1 else "%.2f" % ratio
+
+
 class Table:
     def __init__(self):
         self.rows = []
@@ -112,14 +122,17 @@ class Table:
     def add(self, name, ours, reference, reference_name, goal):
         ratio = statistics.median(ours) / statistics.median(reference)
         self.rows.append((name, statistics.median(ours), statistics.median(reference), reference_name, ratio, goal))
-        print("  %-56s %8.3f s  %8.3f s (%s)  ratio %.2f (goal %s)" % self.rows[-1], flush=True)
+        name, ours, reference, reference_name, ratio, goal = self.rows[-1]
+        print("  %-56s %8.3f s  %8.3f s (%s)  ratio %s (goal %s)" % (name, ours, reference, reference_name,
+                                                                       shown_ratio(ratio), goal), flush=True)
 
     def print(self):
         print()
         print("| benchmark | Zobrel (median) | reference (median) | ratio | goal |")
         print("| --- | ---: | ---: | ---: | ---: |")
         for name, ours, reference, reference_name, ratio, goal in self.rows:
-            print("| %s | %.3f s | %.3f s (%s) | %.2f | %s |" % (name, ours, reference, reference_name, ratio, goal))
+            print("| %s | %.3f s | %.3f s (%s) | %s | %s |" % (name, ours, reference, reference_name,
+                                                                shown_ratio(ratio), goal))
 
 
 def run_times(variants, runs, prepare):
@@ -359,7 +372,7 @@ def bench_update(work, runs, table, quick, env, fat=False):
     run([ZOBREL, "--headless", "--yes", "--all-files", "--split", "12", "--renumber", "smart", "--target", fresh,
          "--no-update", after])
     mirror = ["rsync", "-r", "--delete", "--modify-window=2", fresh + "/", out + "/"]
-    times = {"full": [], "update": [], "unchanged": [], "rsync": []}
+    times = {"full": [], "update": [], "unchanged": [], "rsync": [], "floor": []}
     for attempt in range(runs + 1):
         remove(out)
         seconds_full = timed([full + [after]], env)
@@ -367,6 +380,8 @@ def bench_update(work, runs, table, quick, env, fat=False):
         run(full + [before])
         seconds_update = timed([update + [after]], env)
         seconds_unchanged = timed([update + [after]], env)
+        # The least any update finding nothing changed does: start, look at every song and copy.
+        seconds_floor = timed([[FLOOR, after, out]], env)
         if fat:
             remove(out)
             run(full + [before])
@@ -382,6 +397,7 @@ def bench_update(work, runs, table, quick, env, fat=False):
             times["full"].append(seconds_full)
             times["update"].append(seconds_update)
             times["unchanged"].append(seconds_unchanged)
+            times["floor"].append(seconds_floor)
     if fat:
         del times["rsync"][0]
         remove(out)
@@ -392,6 +408,8 @@ def bench_update(work, runs, table, quick, env, fat=False):
     label = "%d songs of 1 MiB, 12 subfolders%s" % (count, ", FAT image (fusefat)" if fat else "")
     table.add("update, 1%% of %s changed" % label, times["update"], times["full"], "full run", "0.10" if fat else "0.05")
     table.add("update, nothing of %s changed" % label, times["unchanged"], times["full"], "full run", "0.02")
+    table.add("the least any such update does (bench/UpdateFloor.cpp)", times["floor"], times["full"], "full run",
+              "-")
     if fat:
         table.add("update, 1%% of %s changed, against rsync" % label, times["update"], times["rsync"],
                   "rsync -r --delete --modify-window=2 + sync", "1.0")
