@@ -272,25 +272,6 @@ TEST_F(ConversionTest, StopLeavesNoPartialFile)
     }
 }
 
-// A window on whose job another program puts a file where the first subfolder is to be made.
-class BlockingWindow : public CRecordingWindow
-{
-public:
-    explicit BlockingWindow(std::string blocker)
-        : m_blocker(std::move(blocker))
-    { }
-    void AppendMessage(int n) override
-    {
-        CRecordingWindow::AppendMessage(n);
-        if (n == MessageCatalogue::kCopying) {
-            std::ofstream(m_blocker) << "not a folder";
-        }
-    }
-
-private:
-    std::string m_blocker;
-};
-
 // A song whose subfolder cannot be made fails in its turn; its conversion, made ahead, goes with it
 // and does not become the copy of the next song converted.
 TEST_F(ConversionTest, SongWhoseFolderFailsTakesItsConversionAlong)
@@ -298,7 +279,10 @@ TEST_F(ConversionTest, SongWhoseFolderFailsTakesItsConversionAlong)
     TestProfile::StoreRawInt("split into subdirs", 1);
     const std::string target = m_temp / "out";
     TestProfile::StoreRaw("target directory", target);
-    BlockingWindow window(target + "/01");
+    // Another program puts a file where the first subfolder is to be made, as the copying begins.
+    std::string atCopying = "#";
+    atCopying += std::to_string(MessageCatalogue::kCopying);
+    CChangingWindow window(atCopying, [&] { std::ofstream(target + "/01") << "not a folder"; });
     CZobrelApp app(window, m_questions);
     const JobOutcome outcome
         = app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.flac\nmusic/d.ogg\nmusic/e.m4a\n"));

@@ -617,35 +617,6 @@ TEST_F(ZobrelAppTest, DiskFilledDuringTheJobEndsIt)
     EXPECT_EQ(EntriesOf(target + "/out"), std::vector<std::string> {"a.mp3"});
 }
 
-// A window during whose job the song of the given copy is changed, as that copy starts.
-class ChangingWindow : public CRecordingWindow
-{
-public:
-    ChangingWindow(std::string at, std::function<void()> change)
-        : m_at(std::move(at))
-        , m_change(std::move(change))
-    { }
-    void ShowProgress(const std::string& s) override
-    {
-        CRecordingWindow::ShowProgress(s);
-        if (s == m_at) {
-            m_change();
-        }
-    }
-    // at "#N": as message N is shown.
-    void AppendMessage(int n) override
-    {
-        CRecordingWindow::AppendMessage(n);
-        if (m_at.starts_with('#') && m_at.compare(1, std::string::npos, std::to_string(n)) == 0) {
-            m_change();
-        }
-    }
-
-private:
-    std::string m_at;
-    std::function<void()> m_change;
-};
-
 // A song that is no longer a regular file when it is copied (deleted, swapped for a FIFO or for a
 // link to a device, once the search found it and before the copying began: small songs are copied
 // ahead of their turns) fails alone, with its reason, and no copy of it appears.
@@ -679,7 +650,7 @@ TEST_F(ZobrelAppTest, SongChangedAfterItWasFoundFailsAlone)
         const std::string a = temp.Write("music/a.mp3", "a");
         const std::string b = temp.Write("music/b.mp3", "b");
         const std::string playlist = temp.Write("Road.m3u", a + "\n" + b + "\n");
-        ChangingWindow window(
+        CChangingWindow window(
             std::string(1, '#').append(std::to_string(MessageCatalogue::kCopying)), [&] { c.change(b); });
         CZobrelApp app(window, m_questions);
         const JobOutcome outcome = app.ProcessPlaylist(playlist);
@@ -732,7 +703,7 @@ TEST_F(ZobrelAppTest, DiskFilledBeforeALargeSongGivesItTheRoomOfLaterCopies)
         m_temp.Write(std::string("music/") + name, std::string(size, 'x'));
         lines.push_back(std::string("music/") + name);
     }
-    ChangingWindow window("2", [&] {
+    CChangingWindow window("2", [&] {
         // Once the first copy and those of the last three hold their room (a bounded wait: the
         // copies made ahead take a moment), 700 KiB are left.
         const auto held = [&] {
@@ -764,7 +735,7 @@ TEST_F(ZobrelAppTest, CopiesThatDifferOnTheDiskAreNamedAndFailTheJob)
     const std::vector<std::string> songs = MakeSongs({"a.mp3", "b.mp3", "c.mp3"});
     const std::string out = m_temp / "Road/";
     bool changed = false;
-    ChangingWindow window("1", [&] {
+    CChangingWindow window("1", [&] {
         if (!changed && fs::exists(out + "c.mp3")) { // the copying is over: this is the read-back
             changed = true;
             std::ofstream(out + "b.mp3", std::ios::binary | std::ios::in) << "X";

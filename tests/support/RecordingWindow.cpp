@@ -87,3 +87,19 @@ std::string CRecordingWindow::Logged() const
     }
     return text;
 }
+
+void CChangingWindow::ShowProgress(const std::string& s)
+{
+    CRecordingWindow::ShowProgress(s);
+    if (s == m_at) {
+        m_change();
+    }
+}
+
+void CChangingWindow::AppendMessage(int n)
+{
+    CRecordingWindow::AppendMessage(n);
+    if (m_at.starts_with('#') && m_at.compare(1, std::string::npos, std::to_string(n)) == 0) {
+        m_change();
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,23 @@ public:
 protected:
     void EnableInput(bool on) override { inputEnabled = on; }
     void ShowAcknowledge() override { acknowledgeShown = true; }
+};
+
+// A recording window during whose job something changes behind its back (another program at
+// work): as the progress shows at (a song's number), or with at "#N", as message N is shown.
+class CChangingWindow : public CRecordingWindow
+{
+public:
+    CChangingWindow(std::string at, std::function<void()> change)
+        : m_at(std::move(at))
+        , m_change(std::move(change))
+    { }
+    void ShowProgress(const std::string& s) override;
+    void AppendMessage(int n) override;
+
+private:
+    std::string m_at;
+    std::function<void()> m_change;
 };
 
 // Answers the job's questions from a script and keeps what they were asked.
