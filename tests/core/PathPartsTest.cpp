@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "platform/FileSystem.h"
 #include "support/CaseName.h"
@@ -109,6 +110,25 @@ TEST(ResolvedPath, DropsDotPartsAsTheFileSystemDoes)
     for (const auto& [path, resolved] : cases) {
         EXPECT_EQ(platform::ResolvedPath(path), resolved) << path;
     }
+}
+
+// A small file (a manifest, the settings) is read whole at the size it had when opened, and read
+// on where it holds more than that size said: one that grew meanwhile, or a file of /proc, whose
+// size says 0. Beyond the limit it is no such file.
+TEST(ReadSmallFile, ReadsWhatTheFileHoldsUpToTheLimit)
+{
+    const TempFolder temp;
+    const std::string text(100 * 1024 + 7, 'm');
+    const std::string path = temp.Write("manifest", text);
+    EXPECT_EQ(platform::ReadSmallFile(path, text.size()), text);
+    EXPECT_EQ(platform::ReadSmallFile(path, text.size() - 1), std::nullopt);
+    EXPECT_EQ(platform::ReadSmallFile(temp.Write("empty", ""), 10), std::string());
+
+    const std::optional<std::string> status = platform::ReadSmallFile("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->starts_with("Name:")) << *status;
+    EXPECT_NE(status->find("\nPid:"), std::string::npos) << *status;
+    EXPECT_TRUE(status->ends_with('\n')) << *status;
 }
 
 } // namespace
