@@ -120,11 +120,10 @@ class Table:
         self.rows = []
 
     def add(self, name, ours, reference, reference_name, goal):
-        ratio = statistics.median(ours) / statistics.median(reference)
-        self.rows.append((name, statistics.median(ours), statistics.median(reference), reference_name, ratio, goal))
-        name, ours, reference, reference_name, ratio, goal = self.rows[-1]
+        ours, reference = statistics.median(ours), statistics.median(reference)
+        self.rows.append((name, ours, reference, reference_name, ours / reference, goal))
         print("  %-56s %8.3f s  %8.3f s (%s)  ratio %s (goal %s)" % (name, ours, reference, reference_name,
-                                                                       shown_ratio(ratio), goal), flush=True)
+                                                                       shown_ratio(ours / reference), goal), flush=True)
 
     def print(self):
         print()
