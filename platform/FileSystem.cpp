@@ -415,6 +415,51 @@ std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxByte
     }
 }
 
+int ReadWholeDescriptor(int fd, size_t maxBytes, std::string& content)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0) {
+        return errno;
+    }
+    if (::lseek(fd, 0, SEEK_SET) < 0) {
+        return errno;
+    }
+    content.clear();
+    // One buffer at the size the file has, with a byte more to see whether it grew meanwhile.
+    size_t chunk = std::min(static_cast<size_t>(std::max<off_t>(info.st_size, 0)), maxBytes) + 1;
+    for (;;) {
+        const size_t start = content.size();
+        content.resize(start + chunk);
+        size_t got = 0;
+        while (got < chunk) {
+            const ssize_t n = ::read(fd, content.data() + start + got, chunk - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                const int error = errno;
+                content.clear();
+                return error;
+            }
+            if (n == 0) {
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        content.resize(start + got);
+        if (content.size() > maxBytes) {
+            content.clear();
+            return EFBIG;
+        }
+        if (got < chunk) {
+            return 0;
+        }
+        chunk = std::max<size_t>(64 * 1024, content.size());
+    }
+}
+
 namespace {
 
 int CloseChecked(FdGuard& fd)

@@ -118,6 +118,11 @@ int LevelsBelowMount(const std::string& folder);
 // larger.
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxBytes);
 
+// Everything an open descriptor gives from the start of its file to its end, read into `content`
+// with every read checked: a read that fails part-way is an error, never a shorter file. 0 or the
+// error number (EFBIG past maxBytes).
+int ReadWholeDescriptor(int fd, size_t maxBytes, std::string& content);
+
 // Puts a file with the content under the path, replacing what stood there at once: the content is
 // written to a temporary in a hidden folder beside it (".zobrel-partial", which goes again when
 // empty) and renamed into place, so the path holds the old file or the new one, never a part.

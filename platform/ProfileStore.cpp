@@ -38,16 +38,31 @@ std::string& StoredApplicationName()
 // Why the last read of the file failed, as the file device said.
 thread_local std::string g_readError;
 
+// The whole file, read here with every read checked: the class library takes a read that fails
+// after a short one for the end of the file (a bad sector in mid-file would give the defaults for
+// all that follows it, and then write them over the file).
+std::optional<std::string> WholeConf(QIODevice& device)
+{
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (file == nullptr || file->handle() < 0) {
+        const QByteArray bytes = device.readAll();
+        return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    std::string text;
+    if (const int error = ReadWholeDescriptor(file->handle(), 16 << 20, text); error != 0) {
+        g_readError = ErrorText(error);
+        return std::nullopt;
+    }
+    return text;
+}
+
 bool ReadConf(QIODevice& device, QSettings::SettingsMap& map)
 {
-    const QByteArray bytes = device.readAll();
-    // A read that failed part-way gives what came before: that is no file of settings.
-    if (const auto* file = qobject_cast<QFileDevice*>(&device);
-        file != nullptr && file->error() != QFileDevice::NoError) {
-        g_readError = file->errorString().toStdString();
+    const std::optional<std::string> whole = WholeConf(device);
+    if (!whole) {
         return false;
     }
-    for (const auto& [name, value] : ConfFile::Parse({bytes.constData(), static_cast<size_t>(bytes.size())}).values) {
+    for (const auto& [name, value] : ConfFile::Parse(*whole).values) {
         const QString key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         if (value.index() == ConfFile::kBytes) {
             const std::string& raw = std::get<ConfFile::kBytes>(value);
@@ -91,6 +106,17 @@ QSettings::Format StoreFormat()
     static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("conf"), ReadConf, WriteConf);
     return format;
 #endif
+}
+
+bool FlushFolderOf(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool flushed = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && flushed;
 }
 
 } // namespace
@@ -138,6 +164,7 @@ void ProfileStore::ClearPins()
 // writes the file in place and leaves it empty or cut short.
 std::unique_ptr<QSettings> ProfileStore::OpenStore()
 {
+    g_readError.clear(); // the store may read the file as it opens
     auto settings = std::make_unique<QSettings>(
         StoreFormat(), QSettings::UserScope, QString::fromLatin1(kOrganisation), KeyOf(ApplicationName()));
     settings->setAtomicSyncRequired(true);
@@ -185,7 +212,6 @@ ProfileStore::ProfileStore()
     }
     // The store is read on first use, and only then does its status tell whether it could be: a
     // file that cannot be read gives the defaults and is never written over.
-    g_readError.clear();
     m_settings->contains(KeyOf(ApplicationName()));
     m_usable = m_settings->status() == QSettings::NoError;
     if (!m_usable) {
@@ -247,15 +273,16 @@ bool ProfileStore::Sync()
         TakeBackWrites();
         return false;
     }
-    // The rename that put the new file in place reaches the disk with its folder.
-    if (m_written) {
-        const std::string folder = std::filesystem::path(m_settings->fileName().toStdString()).parent_path();
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
+    // The rename that put the new file in place reaches the disk with its folder; until it has,
+    // the settings are not saved. A folder that cannot be flushed gets the old values back, so
+    // that the file holds what the user is told it holds.
+    if (m_written && !FlushFolderOf(m_settings->fileName().toStdString())) {
+        TakeBackWrites();
+        m_settings->sync();
+        return false;
     }
+    m_previous.clear(); // stored: nothing is pending any more
+    m_written = false;
     return true;
 }
 

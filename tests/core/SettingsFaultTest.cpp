@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
+#include <string_view>
 
 #include "support/ProgramRun.h"
 #include "support/TempFolder.h"
@@ -73,8 +74,34 @@ TEST_F(SettingsFaultTest, FailedReadNeverWritesTheSettings)
     EXPECT_GT(told, 0) << "no failed read was named";
 }
 
+// A read that stops in the middle of a large settings file (a short read, then EIO, as a bad
+// sector gives) is a failed read: the values after it are not taken for missing ones and
+// written over with the defaults.
+TEST_F(SettingsFaultTest, ReadBrokenInMidFileNeverWritesTheSettings)
+{
+    std::string large = "[General]\n";
+    while (large.size() < 32 * 1024) {
+        large += "; a note the user keeps above the settings, long enough to need several pages\n";
+    }
+    large += m_stored.substr(m_stored.find('\n') + 1);
+    m_temp.Write("config/Ostrowane/zobrel.conf", large);
+    const std::vector<std::string> dryRun = {"--headless", "--dry-run", m_temp / "Road.m3u"};
+    ASSERT_EQ(Run(dryRun, "", m_temp / "counts.txt").exitStatus, 0);
+    ASSERT_EQ(ReadWholeFile(m_conf), large);
+    const std::map<std::string, long> counts = CallCounts(m_temp / "counts.txt");
+    int told = 0;
+    for (long position = 1; position <= counts.at("read"); ++position) {
+        const std::string fault = "read:" + std::to_string(position) + ":short";
+        SCOPED_TRACE(fault);
+        const ProgramRun run = Run(dryRun, fault);
+        EXPECT_EQ(ReadWholeFile(m_conf), large) << run.out << run.err;
+        told += run.err.find("could not be read (Input/output error)") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(told, 0) << "no broken read was named";
+}
+
 // Saving new settings that fails at any step leaves the old ones whole and says so; a save that
-// says it worked leaves the new ones.
+// says it worked leaves the new ones, flushed.
 TEST_F(SettingsFaultTest, FailedSaveKeepsTheOldSettingsAndSaysSo)
 {
     const std::vector<std::string> save = {"--headless", "--save", "--split", "3"};
@@ -93,6 +120,11 @@ TEST_F(SettingsFaultTest, FailedSaveKeepsTheOldSettingsAndSaysSo)
                 m_temp.Write("config/Ostrowane/zobrel.conf", m_stored);
                 const ProgramRun run = Run(save, fault);
                 const std::string now = ReadWholeFile(m_conf);
+                // Every flush is of the new file or of its folder: until both are on the disk,
+                // nothing is saved.
+                if (std::string_view(call) == "fsync") {
+                    EXPECT_NE(run.exitStatus, 0) << run.out;
+                }
                 if (run.exitStatus == 0) {
                     EXPECT_EQ(now, saved) << run.out << run.err;
                 } else {

@@ -5,6 +5,8 @@
 //   ZOBREL_FAULT=NAME:N:kill    the program is killed (SIGKILL) as it makes the Nth call of NAME
 //   ZOBREL_FAULT=NAME:N:stop    the program stops (SIGSTOP) before the Nth call of NAME, which it
 //                               makes when it is continued: the test changes the world meanwhile
+//   ZOBREL_FAULT=read:N:short   the Nth read gives half of what it was asked for, and every later
+//                               read of that descriptor fails with EIO: a bad sector in mid-file
 //   ZOBREL_FAULT_COUNT=FILE     at exit, each NAME and how often it was called, a line each
 //
 // The name "close-written" counts only the closes of descriptors that open, open64 or openat
@@ -44,8 +46,10 @@ int NoteOpened(int fd, int flags)
 int g_faultIndex = -1;
 long g_faultAt = 0;
 int g_faultErrno = 0;
-constexpr int kKill = -1; // in place of an error number: the call kills the program
-constexpr int kStop = -2; // the call stops the program, then runs
+constexpr int kKill = -1;  // in place of an error number: the call kills the program
+constexpr int kStop = -2;  // the call stops the program, then runs
+constexpr int kShort = -3; // a read gives half, and its descriptor's later reads fail
+std::atomic<int> g_brokenDescriptor {-1};
 
 int IndexOf(const char* name)
 {
@@ -71,6 +75,7 @@ __attribute__((constructor)) void Start()
         g_faultAt = at;
         g_faultErrno = std::strcmp(action, "kill") == 0 ? kKill
             : std::strcmp(action, "stop") == 0          ? kStop
+            : std::strcmp(action, "short") == 0         ? kShort
                                                         : std::atoi(action);
     }
 }
@@ -153,8 +158,21 @@ int openat(int dirFd, const char* path, int flags, ...)
 
 ssize_t read(int fd, void* buffer, size_t size)
 {
+    const auto realRead = Next<ssize_t (*)(int, void*, size_t)>("read");
+    static const int readIndex = IndexOf("read");
+    if (g_faultErrno == kShort) {
+        if (fd >= 0 && fd == g_brokenDescriptor) {
+            errno = EIO;
+            return -1;
+        }
+        if (Fails(readIndex)) {
+            g_brokenDescriptor = fd;
+            return realRead(fd, buffer, size > 1 ? size / 2 : size);
+        }
+        return realRead(fd, buffer, size);
+    }
     FAULT_POINT(read);
-    return Next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+    return realRead(fd, buffer, size);
 }
 
 ssize_t write(int fd, const void* buffer, size_t size)
@@ -215,6 +233,8 @@ int close(int fd)
     static const int index = IndexOf("close");
     static const int writtenIndex = IndexOf("close-written");
     const bool written = fd >= 0 && fd < kTrackedDescriptors && g_openedForWriting[fd].exchange(false);
+    int broken = fd;
+    g_brokenDescriptor.compare_exchange_strong(broken, -1); // its number may name another file next
     const int result = Next<int (*)(int)>("close")(fd);
     if (Fails(index) || (written && Fails(writtenIndex))) {
         errno = g_faultErrno;
