@@ -36,25 +36,30 @@ constexpr Purpose kPurposes[] = {
 };
 
 // The words of a user's line, each with the field it sets and the least value (other than 0, no
-// limit) that copies can keep.
+// limit) that copies can keep. A count of files or folders written as 0 is refused rather than
+// read as no limit: no player holds no file, and leaving the limit out says "no limit".
 struct Limit
 {
     std::string_view key;
     int PlayerProfile::*field;
     int least = 1;
+    bool zeroIsNoLimit = true;
 };
+// The lowest bitrate and sample rate that an MP3 has.
+constexpr int kLowestKbps = 8;
+constexpr int kLowestRate = 8000;
 // A copy's name holds its running number, a letter of its title and its extension: the 8.3 names
 // of the oldest players are the shortest that every song can take.
 constexpr int kShortestNames = 12;
 constexpr Limit kLimits[] = {
-    {"files a folder", &PlayerProfile::filesPerFolder},
-    {"files in all", &PlayerProfile::filesInAll},
-    {"folders in all", &PlayerProfile::foldersInAll},
+    {"files a folder", &PlayerProfile::filesPerFolder, 1, false},
+    {"files in all", &PlayerProfile::filesInAll, 1, false},
+    {"folders in all", &PlayerProfile::foldersInAll, 1, false},
     {"depth", &PlayerProfile::depth},
     {"name length", &PlayerProfile::nameLength, kShortestNames},
     {"cover", &PlayerProfile::coverPixels},
-    {"highest rate", &PlayerProfile::highestRate},
-    {"highest kbps", &PlayerProfile::highestKbps},
+    {"highest rate", &PlayerProfile::highestRate, kLowestRate},
+    {"highest kbps", &PlayerProfile::highestKbps, kLowestKbps},
 };
 
 // A word of the user's in a message: cut where it is long (a line may hold anything), at a
@@ -143,7 +148,7 @@ bool ReadLimit(std::string_view part, PlayerProfile& profile, std::string& why)
             if (error != std::errc() || end != value.data() + value.size() || number < 0) {
                 return false;
             }
-            if (number != 0 && number < limit.least) {
+            if ((number != 0 || !limit.zeroIsNoLimit) && number < limit.least) {
                 why = Quoted(part) + " is less than any copy can keep: at least " + std::to_string(limit.least);
                 return false;
             }

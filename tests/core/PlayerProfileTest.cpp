@@ -70,13 +70,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, Profiles,
     CaseName());
 
 // A line that does not read says why in a few words, however long the word that is wrong; a limit
-// that no copy can keep (a name shorter than the shortest a copy takes) does not read.
+// that no copy can keep (a name shorter than the shortest a copy takes, a folder of no files, a
+// bitrate no MP3 has) does not read.
 TEST(PlayerProfile, WrongLinesSayWhyInFewWords)
 {
     const std::string huge(10 << 20, 'x');
     const std::pair<std::string, std::string> cases[] = {
         {"Tiny: name length=1", "\"name length=1\" is less than any copy can keep: at least 12"},
         {"Tiny: files a folder=99, name length=11", "\"name length=11\" is less than any copy can keep: at least 12"},
+        {"Tiny: files a folder=0", "\"files a folder=0\" is less than any copy can keep: at least 1"},
+        {"Tiny: depth=2, folders in all=0", "\"folders in all=0\" is less than any copy can keep: at least 1"},
+        {"Tiny: highest kbps=1", "\"highest kbps=1\" is less than any copy can keep: at least 8"},
+        {"Tiny: highest rate=44", "\"highest rate=44\" is less than any copy can keep: at least 8000"},
         {"Tiny: " + huge, "\"" + std::string(60, 'x') + "...\" is no limit a profile knows"},
     };
     for (const auto& [line, expected] : cases) {
