@@ -65,6 +65,17 @@ std::string CRepairJournal::FolderPath() const
     return path;
 }
 
+int CRepairJournal::ProbeName(const std::string& name)
+{
+    const std::string probes = FolderPath() + ".probe/";
+    for (const std::string& folder : {FolderPath(), probes}) {
+        if (const int error = platform::MakeFolderIfMissing(folder); error != 0) {
+            return error;
+        }
+    }
+    return platform::ProbeName(probes + name);
+}
+
 CRepairJournal::CRepairJournal(std::string root)
     : m_root(std::move(root))
 { }

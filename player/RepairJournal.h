@@ -41,6 +41,11 @@ public:
 
     std::string FolderPath() const;
 
+    // Whether the device takes a name, tried in a hidden folder of the journal's: a probe killed
+    // before it is removed never stands under a song's name (where the next repair would take it
+    // for the song), and the journal's close clears it. 0 or the device's error number.
+    int ProbeName(const std::string& name);
+
 private:
     int Write() const;
 

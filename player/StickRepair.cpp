@@ -178,12 +178,27 @@ bool CStickRepair::PutBack(const CRepairJournal::Place& place)
 
 // One version of each song waits in the place: where the song no longer stands (its old version
 // left, its new one had not come), the waiting one takes its place; where it stands, the waiting one
-// goes (a new version never put in place, or an old one whose new version stands).
+// goes (a new version never put in place, or an old one whose new version stands). An empty file
+// under the song's name is no song while a version with audio waits: it makes room for that one. A
+// song that cannot be read is not taken for one either: both stay, and the repair says so.
 bool CStickRepair::Settle(const CRepairJournal::Place& place)
 {
     const std::string waiting = place.Path(m_folder);
     for (const std::string& name : platform::ListFolder(waiting)) {
         const std::string song = m_folder + place.folder + name;
+        const std::optional<platform::SourceFile> standing = platform::RegularFileItself(song);
+        const std::optional<platform::SourceFile> waitingOne = platform::RegularFileItself(waiting + name);
+        if (standing && standing->size == 0 && waitingOne && waitingOne->size > 0) {
+            if (const int error = platform::RemoveFile(song); error != 0) {
+                m_stopped = true;
+                return Fail(Shown(song) + " is empty and could not be removed for the version that waits at "
+                    + Shown(waiting + name) + ": " + platform::ErrorText(error) + ".");
+            }
+        } else if (const int unreadable = standing ? platform::OpensForReading(song) : 0; unreadable != 0) {
+            m_stopped = true;
+            return Fail(Shown(song) + " cannot be read (" + platform::ErrorText(unreadable)
+                + "); the version that waits at " + Shown(waiting + name) + " was left there.");
+        }
         if (platform::KindOf(song) == platform::EntryKind::kNone) {
             if (!MoveFile(waiting + name, song)) {
                 return false;
@@ -272,7 +287,7 @@ bool CStickRepair::PutInOrder(const std::string& relative)
             + platform::ErrorText(error) + "; nothing of " + Shown(folder) + " was moved.");
     }
     const std::string waiting = place.Path(m_folder);
-    if (!NamesAccepted(folder, waiting, Shown(folder))) {
+    if (!NamesAccepted(folder, Shown(folder))) {
         platform::RemoveDirectory(waiting);
         return false;
     }
@@ -286,10 +301,10 @@ bool CStickRepair::PutInOrder(const std::string& relative)
     return true;
 }
 
-// Every name below the folder that a driver might refuse is tried in the place first: some drivers
+// Every name below the folder that a driver might refuse is tried first: some drivers
 // lose the file that a rename moves when they refuse its new name. One refused leaves the folder
 // as it is.
-bool CStickRepair::NamesAccepted(const std::string& folder, const std::string& place, const std::string& shown)
+bool CStickRepair::NamesAccepted(const std::string& folder, const std::string& shown)
 {
     std::set<std::string> tried;
     for (const platform::TreeEntry& entry : platform::ListTree(folder)) {
@@ -297,7 +312,7 @@ bool CStickRepair::NamesAccepted(const std::string& folder, const std::string& p
         if (!BeyondAscii(name) || !tried.insert(name).second) {
             continue;
         }
-        if (const int error = platform::ProbeName(place + name); error != 0) {
+        if (const int error = m_journal.ProbeName(name); error != 0) {
             return Fail(Shown(folder + entry.name) + ": the device refuses its name (" + platform::ErrorText(error)
                 + "); " + shown + " was left as it was.");
         }
@@ -348,7 +363,7 @@ bool CStickRepair::MoveFile(const std::string& from, const std::string& to)
     const std::string where = " It waits at " + Shown(from) + "; a repair puts it back.";
     const bool waits = from.starts_with(m_journal.FolderPath());
     if (BeyondAscii(NameOf(to))) {
-        if (const int error = platform::ProbeName(to); error != 0) {
+        if (const int error = m_journal.ProbeName(NameOf(to)); error != 0) {
             m_stopped = true;
             return Fail(Shown(from) + " could not be moved to " + Shown(to) + ": the device refuses its name ("
                 + platform::ErrorText(error) + ")." + (waits ? where : " It stands where it was."));

@@ -45,7 +45,7 @@ private:
     bool Settle(const CRepairJournal::Place& place);
     bool RewriteTags(const std::string& relative);
     bool PutInOrder(const std::string& relative);
-    bool NamesAccepted(const std::string& folder, const std::string& place, const std::string& shown);
+    bool NamesAccepted(const std::string& folder, const std::string& shown);
     bool MoveEntries(const std::string& from, const std::string& to);
     bool MoveFile(const std::string& from, const std::string& to);
     bool Fail(std::string text);

@@ -68,14 +68,23 @@ std::string Lines(const std::vector<std::string>& lines)
 class RepairTest : public ::testing::Test
 {
 protected:
+    // On FAT, or in a folder of the temporary's own file system, where the third song's name is
+    // accented (this FAT driver makes no such names).
+    explicit RepairTest(bool onFat = true)
+        : m_third(onFat ? "Three" : "Thrée")
+        , m_onFat(onFat)
+    { }
+
     void SetUp() override
     {
-        m_mount = std::make_unique<FatMount>(m_temp / "fat.img", m_stick);
-        if (!m_mount->Mounted()) {
-            GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
+        if (m_onFat) {
+            m_mount = std::make_unique<FatMount>(m_temp / "fat.img", m_stick);
+            if (!m_mount->Mounted()) {
+                GTEST_SKIP() << "needs fusefat, mkfs.vfat and root";
+            }
         }
         for (const auto& [title, seconds] :
-            {std::pair {"One", 0.3}, std::pair {"Two", 0.4}, std::pair {"Three", 0.5}}) {
+            {std::pair {"One", 0.3}, std::pair {"Two", 0.4}, std::pair {m_third.c_str(), 0.5}}) {
             const std::string made = m_temp / (std::string(title) + ".mp3");
             ASSERT_EQ(MakeSong(made, {"mp3", AV_CODEC_ID_MP3, 44100, 2, seconds, {{"title", title}}}), "");
             m_songs[title] = ReadWholeFile(made);
@@ -99,7 +108,7 @@ protected:
         put("photos/B.jpg", "a photo of the sea"); // before a.jpg in byte order, after it in name order
         put("photos/a.jpg", "a photo of the hills");
         put("notes.txt", "my own notes");
-        put("Road/03 Three.mp3", m_songs["Three"]);
+        put("Road/03 " + m_third + ".mp3", m_songs[m_third]);
         put("Road/01 One.mp3", m_songs["One"]);
         put("Road/02 Two.mp3", m_songs["Two"]);
     }
@@ -138,10 +147,14 @@ protected:
     void ExpectRepaired()
     {
         ExpectNothingLost(true);
-        EXPECT_EQ(ListedOrder(m_stick), (std::vector<std::string> {"notes.txt", "photos", "Road"}));
-        EXPECT_EQ(ListedOrder(m_stick + "/photos"), (std::vector<std::string> {"a.jpg", "B.jpg"}));
-        EXPECT_EQ(
-            ListedOrder(m_stick + "/Road"), (std::vector<std::string> {"01 One.mp3", "02 Two.mp3", "03 Three.mp3"}));
+        if (m_onFat) {
+            EXPECT_EQ(ListedOrder(m_stick), (std::vector<std::string> {"notes.txt", "photos", "Road"}));
+            EXPECT_EQ(ListedOrder(m_stick + "/photos"), (std::vector<std::string> {"a.jpg", "B.jpg"}));
+        }
+        if (m_onFat) {
+            EXPECT_EQ(ListedOrder(m_stick + "/Road"),
+                (std::vector<std::string> {"01 One.mp3", "02 Two.mp3", "03 " + m_third + ".mp3"}));
+        }
         EXPECT_EQ(ReadWholeFile(m_stick + "/Road/01 One.mp3").substr(0, 4), std::string("ID3\x03", 4));
     }
 
@@ -154,6 +167,46 @@ protected:
         return ProgramRun::Of(arguments, m_temp / "config", environment);
     }
 
+    // A repair killed at each step that changes the stick, then run again: nothing is lost, the
+    // check names what waits, and the next repair ends as a whole one. The number of cases.
+    int KillEachStepAndRepairAgain()
+    {
+        // The first run stores the settings; the count is of a run like those that follow.
+        EXPECT_EQ(Repair().exitStatus, 0);
+        Fill();
+        const std::string countFile = m_temp / "counts.txt";
+        EXPECT_EQ(Repair({"ZOBREL_FAULT_COUNT=" + countFile}).exitStatus, 0);
+        ExpectRepaired();
+        std::map<std::string, long> counts = CallCounts(countFile);
+        EXPECT_GT(counts["rename"] + counts["renameat"] + counts["renameat2"], 3);
+        int cases = 0;
+        for (const char* call : {"rename", "renameat", "renameat2", "unlink", "mkdir", "rmdir"}) {
+            for (long position = 1; position <= counts[call]; ++position) {
+                const std::string fault = std::string(call) + ":" + std::to_string(position) + ":kill";
+                SCOPED_TRACE(fault);
+                Fill();
+                EXPECT_EQ(Repair({"ZOBREL_FAULT=" + fault}).exitStatus, -1) << "not killed";
+                ExpectNothingLost(false);
+                const std::map<std::string, std::string> files = FilesBelow(m_stick);
+                const bool waits = std::any_of(files.begin(), files.end(), [](const auto& file) {
+                    return file.first.starts_with(".zobrel-repair/") && file.first != ".zobrel-repair/journal";
+                });
+                if (waits) {
+                    const ProgramRun check = Repair({}, false);
+                    EXPECT_NE(check.out.find(".zobrel-repair: "), std::string::npos) << check.out;
+                }
+                const ProgramRun next = Repair();
+                EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+                ExpectRepaired();
+                EXPECT_FALSE(fs::exists(m_stick + "/.zobrel-repair"));
+                ++cases;
+            }
+        }
+        return cases;
+    }
+
+    const std::string m_third; // the third song's title
+    const bool m_onFat;
     TempFolder m_temp;
     std::string m_stick = m_temp.MakeFolder("stick");
     std::unique_ptr<FatMount> m_mount;
@@ -231,38 +284,59 @@ TEST_F(RepairTest, KilledRepairLosesNothingAndTheNextOneFinishes)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the fault library does not go with the address sanitizer";
 #endif
-    // The first run stores the settings; the count is of a run like those that follow.
+    const int cases = KillEachStepAndRepairAgain();
+    RecordProperty("cases", cases);
+}
+
+// The same stick in a folder whose file system takes accented names: the repair tries whether the
+// device takes a song's name before it moves the song, and a repair killed as it tries never leaves
+// an empty file under the song's name that the next one would take for the song.
+class RepairOfAccentedNamesTest : public RepairTest
+{
+protected:
+    RepairOfAccentedNamesTest()
+        : RepairTest(false)
+    { }
+};
+
+TEST_F(RepairOfAccentedNamesTest, KilledRepairLosesNothingAndTheNextOneFinishes)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the fault library does not go with the address sanitizer";
+#endif
+    RecordProperty("cases", KillEachStepAndRepairAgain());
+}
+
+// A song away from its place when a repair was killed, and an empty file under its name there (what
+// another program, or a probe of an older version, leaves): the next repair takes the waiting
+// version, never the empty file.
+TEST_F(RepairOfAccentedNamesTest, EmptyFileUnderAWaitingSongsNameIsNotTakenForIt)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the fault library does not go with the address sanitizer";
+#endif
     ASSERT_EQ(Repair().exitStatus, 0);
     Fill();
     const std::string countFile = m_temp / "counts.txt";
     ASSERT_EQ(Repair({"ZOBREL_FAULT_COUNT=" + countFile}).exitStatus, 0);
-    ExpectRepaired();
-    std::map<std::string, long> counts = CallCounts(countFile);
-    ASSERT_GT(counts["rename"], 10);
-    int cases = 0;
-    for (const char* call : {"rename", "renameat", "unlink", "mkdir", "rmdir"}) {
-        for (long position = 1; position <= counts[call]; ++position) {
-            const std::string fault = std::string(call) + ":" + std::to_string(position) + ":kill";
-            SCOPED_TRACE(fault);
-            Fill();
-            EXPECT_EQ(Repair({"ZOBREL_FAULT=" + fault}).exitStatus, -1) << "not killed";
-            ExpectNothingLost(false);
-            const std::map<std::string, std::string> files = FilesBelow(m_stick);
-            const bool waits = std::any_of(files.begin(), files.end(), [](const auto& file) {
-                return file.first.starts_with(".zobrel-repair/") && file.first != ".zobrel-repair/journal";
-            });
-            if (waits) {
-                const ProgramRun check = Repair({}, false);
-                EXPECT_NE(check.out.find(".zobrel-repair: "), std::string::npos) << check.out;
+    const std::map<std::string, long> counts = CallCounts(countFile);
+    int emptied = 0;
+    for (long position = 1; position <= counts.at("renameat2"); ++position) {
+        SCOPED_TRACE(position);
+        Fill();
+        ASSERT_EQ(Repair({"ZOBREL_FAULT=renameat2:" + std::to_string(position) + ":kill"}).exitStatus, -1);
+        for (const std::string& name :
+            std::vector<std::string> {"01 One.mp3", "02 Two.mp3", "03 " + m_third + ".mp3"}) {
+            if (!fs::exists(m_stick + "/Road/" + name)) {
+                std::ofstream(m_stick + "/Road/" + name, std::ios::binary).flush();
+                ++emptied;
             }
-            const ProgramRun next = Repair();
-            EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
-            ExpectRepaired();
-            EXPECT_FALSE(fs::exists(m_stick + "/.zobrel-repair"));
-            ++cases;
         }
+        const ProgramRun next = Repair();
+        EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+        ExpectRepaired();
     }
-    RecordProperty("cases", cases);
+    EXPECT_GT(emptied, 0) << "no kill left a song away from its place";
 }
 
 // A stick handed over may hold a journal of its own making: a recorded folder that leads through a
