@@ -31,6 +31,9 @@ public:
 
     // The entries of the playlist that the mp3 filter left out; the status text says how many.
     virtual void NoteLeftOut(const std::vector<std::string>& songs) = 0;
+    // The songs of the playlist that were not found and that the job goes on without, unasked;
+    // the status text says how many.
+    virtual void NoteMissing(const std::vector<std::string>& songs) = 0;
 
     // How far the copying has come, often while it runs; a window may show it beside the status.
     virtual void NoteProgress(const CopyProgress& progress) = 0;

@@ -106,6 +106,7 @@ enum Entry : int {
     kCdMinutesUnknown = 94,
     kAudioCdInstructions = 95,
     kMp3OnlyInstructions = 96,
+    kMissingSong = 97,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -21,6 +21,7 @@ public:
     void Repaint() override { }
     void NoteCopyFailure(const std::string&, const std::string&) override { }
     void NoteLeftOut(const std::vector<std::string>&) override { }
+    void NoteMissing(const std::vector<std::string>&) override { }
     void NoteProgress(const CopyProgress&) override { }
 
     const std::string& StatusText() const { return m_strStatus; }

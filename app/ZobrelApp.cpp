@@ -449,6 +449,9 @@ bool CZobrelApp::AcceptMissing(const CJobSettings& settings, const FoundSongs& s
     const int missingCount = static_cast<int>(songs.missing.size());
     m_pMainWnd->AppendText(Format(MessageCatalogue::kMissingCount, missingCount));
     ShowLeftOut(settings, songs.leftOut);
+    if (settings.m_bIgnoreMissing && missingCount > 0) {
+        m_pMainWnd->NoteMissing(songs.missing);
+    }
     if (!settings.m_bIgnoreMissing && missingCount > 0
         && m_pQuestions->AskMissingFiles(songs.missing) != DialogResult::kOk) {
         m_pMainWnd->FailWithMessage(MessageCatalogue::kStoppedMissing);

@@ -130,6 +130,14 @@ void CHeadlessWindow::NoteLeftOut(const std::vector<std::string>& songs)
     }
 }
 
+void CHeadlessWindow::NoteMissing(const std::vector<std::string>& songs)
+{
+    EndProgress();
+    for (const std::string& song : songs) {
+        m_progress << "Missing: " << PrintableText::Escaped(song) << '\n';
+    }
+}
+
 std::string CHeadlessWindow::Shown(const std::string& name) const
 {
     return PrintableText::Escaped(name);

@@ -23,6 +23,7 @@ public:
     void ShowProgress(const std::string& s) override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
     void NoteLeftOut(const std::vector<std::string>& songs) override;
+    void NoteMissing(const std::vector<std::string>& songs) override;
     void NoteProgress(const CopyProgress& progress) override;
     std::string Shown(const std::string& name) const override;
 

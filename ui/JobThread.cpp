@@ -146,6 +146,11 @@ void CJobThread::NoteLeftOut(const std::vector<std::string>& songs)
     Post([songs](CJobWindow& window) { window.NoteLeftOut(songs); });
 }
 
+void CJobThread::NoteMissing(const std::vector<std::string>& songs)
+{
+    Post([songs](CJobWindow& window) { window.NoteMissing(songs); });
+}
+
 void CJobThread::NoteCopyFailure(const std::string& song, const std::string& reason)
 {
     Post([song, reason](CJobWindow& window) { window.NoteCopyFailure(song, reason); });

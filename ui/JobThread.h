@@ -45,6 +45,7 @@ public:
     void Repaint() override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
     void NoteLeftOut(const std::vector<std::string>& songs) override;
+    void NoteMissing(const std::vector<std::string>& songs) override;
     // Carried over at most every tenth of a second, but always when a song has had its turn.
     void NoteProgress(const CopyProgress& progress) override;
 

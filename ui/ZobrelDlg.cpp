@@ -261,6 +261,14 @@ void CZobrelDlg::NoteCopyFailure(const std::string& song, const std::string& rea
     m_failures.emplace_back(song, reason);
 }
 
+// Missing songs are listed in Details with the songs that could not be copied.
+void CZobrelDlg::NoteMissing(const std::vector<std::string>& songs)
+{
+    for (const std::string& song : songs) {
+        m_failures.emplace_back(song, MessageCatalogue::Load(MessageCatalogue::kMissingSong));
+    }
+}
+
 void CZobrelDlg::OnDetails()
 {
     CFailedSongsDlg dialog(m_failures, this);

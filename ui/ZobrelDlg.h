@@ -56,6 +56,7 @@ public:
     void Repaint() override;
     void NoteProgress(const CopyProgress& progress) override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
+    void NoteMissing(const std::vector<std::string>& songs) override;
 
 protected:
     void UpdateStatus() override;

@@ -261,6 +261,16 @@ TEST_F(HeadlessRun, SeveralPlaylistsRunInTurn)
     EXPECT_NE(m_err.str().find("would share the folder 'First' in " + m_temp / "burn"), std::string::npos);
 }
 
+// Songs that the job goes on without, unasked, are named each on a line, as the question names them.
+TEST_F(HeadlessRun, SongsLeftOutUnaskedAreNamed)
+{
+    EXPECT_EQ(Run({"--ignore-missing", Playlist({"a.mp3", "-gone.mp3", "-lost.mp3"})}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_NE(m_err.str().find("Missing: " + m_temp / "music/gone.mp3\nMissing: " + m_temp / "music/lost.mp3\n"),
+        std::string::npos)
+        << m_err.str();
+    EXPECT_NE(m_out.str().find("2 files are missing."), std::string::npos) << m_out.str();
+}
+
 // Going on without the missing songs when none is there is no success: the job says so, exit 1.
 TEST_F(HeadlessRun, NoSongThereIsAFailure)
 {

@@ -363,6 +363,25 @@ TEST_F(WindowDuringJob, FailedSongsAreListedInDetails)
     EXPECT_TRUE(details->isVisible());
 }
 
+// Songs that the job went on without, unasked, are listed in Details with the reason.
+TEST_F(WindowDuringJob, SongsLeftOutUnaskedAreListedInDetails)
+{
+    TestProfile::StoreRaw("ignore missing files", "1");
+    m_temp.Write("music/a.mp3", "a");
+    m_window->show();
+    ASSERT_TRUE(GuiDriver::DropFiles(m_window.get(), {m_temp.Write("Road.m3u", "music/a.mp3\nmusic/gone.mp3\n")}));
+    ASSERT_TRUE(WaitForReport());
+    QPushButton* details = m_window->ItemAs<QPushButton>(1034);
+    ASSERT_TRUE(details->isVisible());
+    std::string listed;
+    GuiDriver::AnswerNextModal(m_window.get(), [&](QWidget* dialog) {
+        listed = dialog->findChild<QPlainTextEdit*>(QStringLiteral("1035"))->toPlainText().toStdString();
+        dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    details->click();
+    EXPECT_EQ(listed, m_temp / "music/gone.mp3\n    missing: no file was found where the playlist names it\n");
+}
+
 // A report longer than the box is whole in it: the box follows its end, where the outcome is, and
 // scrolls back to its first line; a long path is never shortened, only wrapped. While the
 // acknowledge button shows, no line of the text lies under it.

@@ -55,6 +55,13 @@ void CRecordingWindow::FinishJob()
     CStatusWindow::FinishJob();
 }
 
+void CRecordingWindow::NoteMissing(const std::vector<std::string>& songs)
+{
+    for (const std::string& song : songs) {
+        log.push_back("NoteMissing(" + song + ")");
+    }
+}
+
 void CRecordingWindow::NoteLeftOut(const std::vector<std::string>& songs)
 {
     for (const std::string& song : songs) {

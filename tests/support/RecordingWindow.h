@@ -25,6 +25,7 @@ public:
     void FinishJob() override;
     void NoteCopyFailure(const std::string& song, const std::string& reason) override;
     void NoteLeftOut(const std::vector<std::string>& songs) override;
+    void NoteMissing(const std::vector<std::string>& songs) override;
     void NoteProgress(const CopyProgress& progress) override { lastProgress = progress; }
 
     std::vector<std::string> log;
