@@ -107,6 +107,7 @@ enum Entry : int {
     kAudioCdInstructions = 95,
     kMp3OnlyInstructions = 96,
     kMissingSong = 97,
+    kRoomUnknown = 98,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -712,6 +712,10 @@ void CZobrelApp::Report(
     if (outcome.keptMissing > 0) {
         m_pMainWnd->AppendText(Format(MessageCatalogue::kKeptMissing, outcome.keptMissing));
     }
+    // A device whose driver tells no sizes could not be checked for room before the copying.
+    if (!job.room.known) {
+        m_pMainWnd->AppendMessage(MessageCatalogue::kRoomUnknown);
+    }
     ShowLoudness(job, reporter);
     m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
     m_pMainWnd->AppendText('\n' + OutcomeText(outcome, job.updates, place));

@@ -229,6 +229,8 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
     if (job.room.known) {
         streams.err << "size: " << TextFormat::Size(job.room.needed) << " to copy, " << TextFormat::Size(job.room.free)
                     << " free" << (job.room.Enough() ? "" : " (not enough)") << '\n';
+    } else {
+        streams.err << "size: not checked (the device does not say how much room it has)\n";
     }
     if (discs && !discs->audio.empty()) {
         PrintAudioCds(job, discs->audio, job.target.substr(0, job.target.size() - 1), streams);

@@ -7,7 +7,13 @@ namespace media {
 namespace {
 
 constexpr int kHighestBitrateKbps = 320; // what VBR may reach on the loudest frames
-constexpr unsigned long long kTagRoom = 256 * 1024;
+// The highest average that VBR quality 2 gives a whole song: its encoder's range is 170 to
+// 210 kbps, and this is the frame bitrate above it.
+constexpr int kHighestVbrAverageKbps = 224;
+constexpr unsigned long long kTagRoom = 256 * 1024; // the tags with a cover of noise, the largest
+// The tags as a song's are written: text frames, and a cover as a picture of 500 x 500 makes it.
+constexpr unsigned long long kTextTagBytes = 16 * 1024;
+constexpr unsigned long long kCoverBytes = 64 * 1024;
 
 // A duration from a header may be anything: what lies beyond the largest count of bytes (or is no
 // number, or is negative) is taken as that count or as nothing, never converted undefined.
@@ -26,6 +32,12 @@ unsigned long long BytesAt(double seconds, int kbps)
 unsigned long long Mp3Settings::MostBytes(double seconds) const
 {
     return BytesAt(seconds, bitrateKbps > 0 ? bitrateKbps : kHighestBitrateKbps) + kTagRoom;
+}
+
+unsigned long long Mp3Settings::ExpectedBytes(double seconds) const
+{
+    const unsigned long long tags = kTextTagBytes + (id3v2 && coverPixels > 0 ? kCoverBytes : 0);
+    return BytesAt(seconds, bitrateKbps > 0 ? bitrateKbps : kHighestVbrAverageKbps) + tags;
 }
 
 unsigned long long Mp3Settings::LikelyBytes(double seconds) const

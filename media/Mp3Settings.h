@@ -50,6 +50,10 @@ struct Mp3Settings
     // cover.
     unsigned long long MostBytes(double seconds) const;
 
+    // The bytes it will take, for the room of a folder that grows as it is written: the constant
+    // bitrate, or the highest average of VBR, and its tags with a cover as covers come.
+    unsigned long long ExpectedBytes(double seconds) const;
+
     // About the bytes it takes, for the progress before the copy is made.
     unsigned long long LikelyBytes(double seconds) const;
 

@@ -276,24 +276,31 @@ unsigned long long CCopyPlan::BytesToWrite(const FoundSongs& found, bool copies)
     return bytes;
 }
 
-// An MP3 whose tags are rewritten is about as large as the song, with room for its new tags; a
-// converted song as its duration and the encoder's rate make it.
-unsigned long long CCopyPlan::LikelyBytes(const PlannedSong& planned, const FoundSongs& found) const
+// A copy takes its song's bytes; a conversion what the encoder's settings make of its duration
+// (an MP3's what its new tags add), by the measure asked for.
+unsigned long long CCopyPlan::BytesBy(const PlannedSong& planned, const FoundSongs& found,
+    unsigned long long (media::Mp3Settings::*measure)(double) const) const
 {
     if (planned.action != PlannedSong::Action::kConvert) {
         return found.files[planned.song].size;
     }
     return found.IsMp3(planned.song) ? mp3.RetaggedBytes(found.files[planned.song].size)
-                                     : mp3.LikelyBytes(*found.conversions[planned.song]);
+                                     : (mp3.*measure)(*found.conversions[planned.song]);
+}
+
+unsigned long long CCopyPlan::LikelyBytes(const PlannedSong& planned, const FoundSongs& found) const
+{
+    return BytesBy(planned, found, &media::Mp3Settings::LikelyBytes);
+}
+
+unsigned long long CCopyPlan::ExpectedBytes(const PlannedSong& planned, const FoundSongs& found) const
+{
+    return BytesBy(planned, found, &media::Mp3Settings::ExpectedBytes);
 }
 
 unsigned long long CCopyPlan::MostBytes(const PlannedSong& planned, const FoundSongs& found) const
 {
-    if (planned.action != PlannedSong::Action::kConvert) {
-        return found.files[planned.song].size;
-    }
-    return found.IsMp3(planned.song) ? mp3.RetaggedBytes(found.files[planned.song].size)
-                                     : mp3.MostBytes(*found.conversions[planned.song]);
+    return BytesBy(planned, found, &media::Mp3Settings::MostBytes);
 }
 
 // An MP3 copied with its own tags, which only its level changes, is a copy; its level (or the

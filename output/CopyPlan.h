@@ -101,7 +101,9 @@ public:
     unsigned long long BytesToWrite(const FoundSongs& found, bool copies = true) const;
     // About the bytes that the song's copy takes, for the progress before it is made.
     unsigned long long LikelyBytes(const PlannedSong& planned, const FoundSongs& found) const;
-    // The most bytes that the copy of a planned song may take.
+    // The bytes that the song's copy will take, for the room of a folder.
+    unsigned long long ExpectedBytes(const PlannedSong& planned, const FoundSongs& found) const;
+    // The most bytes that the copy of a planned song may take, for a disc, which cannot grow.
     unsigned long long MostBytes(const PlannedSong& planned, const FoundSongs& found) const;
     // The method that the manifest records for a planned song's copy.
     std::string MethodOf(const PlannedSong& planned, const FoundSongs& found) const;
@@ -117,6 +119,8 @@ public:
 
 private:
     class EarlierCopies;
+    unsigned long long BytesBy(const PlannedSong& planned, const FoundSongs& found,
+        unsigned long long (media::Mp3Settings::*measure)(double) const) const;
     void NameEverySong(const FoundSongs& found, const std::string& targetDir, const OutputSettings& settings,
         const platform::NamePolicy& policy, EarlierCopies* earlierCopies);
     // What the planned songs take, each name as the file system tells names apart: the places

@@ -77,7 +77,7 @@ bool COutputPlanner::Clashes(const CCopyPlan& plan, const std::string& playlist,
     return !playlist.empty() && foreign(playlist);
 }
 
-// Every copy (an MP3 as much as its duration can take), and every new folder, takes whole blocks
+// Every copy (an MP3 as much as its duration will take), and every new folder, takes whole blocks
 // of its file system; an output folder that will be erased first gives back what its own files
 // take. An update removes earlier copies only once their songs' new copies stand, so their room
 // counts only where it is short without them: then as many go first as the room demands. A copy
@@ -91,7 +91,7 @@ RoomNeeded COutputPlanner::RoomFor(JobPlan& job, const CFolderSnapshot& folder)
     CCopyPlan& plan = *job.copies;
     for (const PlannedSong& planned : plan.songs) {
         if (planned.Made()) {
-            room.needed += folder.Blocks(plan.MostBytes(planned, job.songs));
+            room.needed += folder.Blocks(plan.ExpectedBytes(planned, job.songs));
         }
     }
     for (const std::string& subfolder : plan.folders) {

@@ -162,23 +162,27 @@ TEST_F(ConversionTest, UpdateKeepsConversionsMadeAlike)
     EXPECT_EQ(ReadSong(target + "/a.mp3").bitRate, 128000);
 }
 
-// The room check counts the largest MP3 that a song's duration can give (320 kbps, and room for
-// its tags), before anything is written: 30 s need 1.5 MB.
-TEST_F(ConversionTest, RoomCheckCountsTheLargestMp3)
+// The room check counts what a song's MP3 will take (VBR at its highest average, 224 kbps, and
+// its tags with a cover), before anything is written: 60 s need 1.8 MB and are refused on a stick
+// of 1 MiB, where 25 s, which the largest bitrate would not let in, are converted.
+TEST_F(ConversionTest, RoomCheckCountsWhatTheMp3WillTake)
 {
     const std::string small = m_temp.MakeFolder("small");
     const TmpfsMount mount(small, 1024 * 1024);
     if (!mount.Mounted()) {
         GTEST_SKIP() << "mounting needs root";
     }
-    ASSERT_EQ(MakeSong(m_temp / "music/long.flac", {"flac", AV_CODEC_ID_FLAC, 8000, 1, 30.0, {}}), "");
+    ASSERT_EQ(MakeSong(m_temp / "music/long.flac", {"flac", AV_CODEC_ID_FLAC, 8000, 1, 60.0, {}}), "");
+    ASSERT_EQ(MakeSong(m_temp / "music/short.flac", {"flac", AV_CODEC_ID_FLAC, 8000, 1, 25.0, {}}), "");
     TestProfile::StoreRaw("target directory", small + "/out");
-    const JobOutcome outcome = m_app.ProcessPlaylist(m_temp.Write("Long.m3u", "music/long.flac\n"));
-    EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
+    const JobOutcome refused = m_app.ProcessPlaylist(m_temp.Write("Long.m3u", "music/long.flac\n"));
+    EXPECT_EQ(refused.end, JobOutcome::End::kStopped);
     EXPECT_TRUE(m_window.log.back().starts_with(
-        "FailWithText(Not enough room in " + small + "/out/: the songs need 1.5 MB, but only 1.0 MB is free."))
+        "FailWithText(Not enough room in " + small + "/out/: the songs need 1.8 MB, but only 1.0 MB is free."))
         << m_window.log.back();
     EXPECT_FALSE(fs::exists(small + "/out"));
+    const JobOutcome converted = m_app.ProcessPlaylist(m_temp.Write("Short.m3u", "music/short.flac\n"));
+    EXPECT_EQ(converted.converted, 1) << m_window.Logged();
 }
 
 // A file that claims audio by its name or its first bytes but that no decoder reads (an empty

@@ -296,6 +296,21 @@ TEST_F(FaultInjection, KilledFullReplacementLeavesEverySongOnTheDevice)
 
 namespace {
 
+// A device whose driver tells no sizes (some FUSE drivers) is copied to unchecked, and the report
+// and the dry run say so rather than keep quiet about it.
+TEST_F(FaultInjection, DeviceThatTellsNoSizesIsNamed)
+{
+    const ProgramRun run = RunProgram("statvfs:1:" + std::to_string(ENOSYS));
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_NE(
+        run.out.find("The room was not checked: the device does not say how much room it has.\n"), std::string::npos)
+        << run.out;
+    const ProgramRun dryRun = RunProgram("statvfs:1:" + std::to_string(ENOSYS), {}, -1, {"--dry-run"});
+    EXPECT_NE(dryRun.err.find("size: not checked (the device does not say how much room it has)\n"), std::string::npos)
+        << dryRun.err;
+    EXPECT_EQ(RunProgram({}).out.find("The room was not checked"), std::string::npos);
+}
+
 // A device that stops answering (its FUSE driver gone: ENOTCONN) ends the job at once, with a
 // message that names the output folder, instead of failing every song that is left one by one.
 TEST_F(FaultInjection, DeviceThatStopsAnsweringEndsTheJob)
