@@ -114,22 +114,53 @@ const AVInputFormat* LikelyMp3(const std::string& path)
     return layer3 ? av_find_input_format("mp3") : nullptr;
 }
 
+// One demuxer's try at the song, reading the file that is open already.
+int OpenWith(AVIOContext* file, const std::string& path, const AVInputFormat* format, AVFormatContext*& opened)
+{
+    opened = avformat_alloc_context();
+    if (opened == nullptr) {
+        return AVERROR(ENOMEM);
+    }
+    opened->pb = file;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", SongFormats().c_str(), 0);
+    const int error = avformat_open_input(&opened, path.c_str(), format, &options);
+    av_dict_free(&options);
+    return error;
+}
+
 // Opens a song as the one local file it is: through the file protocol alone, and by no demuxer
 // that would read other files or addresses that its content names. The list of demuxers keeps out
-// every one that does so today; the protocol list stays for one that a later FFmpeg adds.
+// every one that does so today; the protocol list stays for one that a later FFmpeg adds. The file
+// is opened here, so that where no demuxer takes it, what its reading met can still be told: a read
+// of the file that failed is the system's error; a header that the file ends within (which FFmpeg
+// calls EOF or EIO alike) is a song that ends early.
 int OpenSong(const std::string& path, AVFormatContext*& opened)
 {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", SongFormats().c_str(), 0);
-    int error = avformat_open_input(&opened, path.c_str(), LikelyMp3(path), &options);
-    if (error == AVERROR_INVALIDDATA && opened == nullptr) {
-        // Not an MP3 after all: every demuxer is asked.
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        av_dict_set(&options, "format_whitelist", SongFormats().c_str(), 0);
-        error = avformat_open_input(&opened, path.c_str(), nullptr, &options);
-    }
+    AVIOContext* file = nullptr;
+    int error = avio_open2(&file, path.c_str(), AVIO_FLAG_READ, nullptr, &options);
     av_dict_free(&options);
+    if (error < 0) {
+        return error;
+    }
+    error = OpenWith(file, path, LikelyMp3(path), opened);
+    if (error == AVERROR_INVALIDDATA && opened == nullptr && avio_seek(file, 0, SEEK_SET) == 0) {
+        // Not an MP3 after all: every demuxer is asked.
+        error = OpenWith(file, path, nullptr, opened);
+    }
+    if (error >= 0) {
+        opened->flags &= ~AVFMT_FLAG_CUSTOM_IO; // the file is closed with the song
+        return error;
+    }
+    if (file->error < 0 && file->error != AVERROR_EOF) {
+        error = file->error;
+    } else if (error == AVERROR_EOF || (error == AVERROR(EIO) && avio_feof(file) != 0)) {
+        error = kEndsEarly;
+    }
+    avio_closep(&file);
     return error;
 }
 
@@ -185,18 +216,22 @@ void NameSong(const AVFormatContext& input, int stream, SongContent& content)
     content.artist = field("artist");
 }
 
-// Opens the song and the decoder of its audio stream: 0, or FFmpeg's error and the step that met it.
+// Opens the song and the decoder of its audio stream: 0, or FFmpeg's error and the step that met it
+// ("damaged" where the song ends before its header does).
 int OpenDecoder(const std::string& song, InputUPtr& input, int& stream, CodecUPtr& decoder, const char*& step)
 {
     AVFormatContext* opened = nullptr;
     step = "opening the song";
     if (const int error = OpenSong(song, opened); error < 0) {
+        step = error == kEndsEarly ? "damaged" : step;
         return error;
     }
     input.reset(opened);
     step = "reading the song";
     if (const int error = ReadStreamInfo(*opened); error < 0) {
-        return error;
+        const int truth = TrueError(opened, error);
+        step = truth == kEndsEarly ? "damaged" : step;
+        return truth;
     }
     const AVCodec* codec = nullptr;
     step = "finding its audio";
@@ -218,17 +253,21 @@ int OpenDecoder(const std::string& song, InputUPtr& input, int& stream, CodecUPt
 // The send and receive loops of the codec API: every packet of the song's audio stream decoded,
 // each frame handed to take (0, or the error that ends the loop, as it is), and the decoder drained
 // at the end. 0; EINTR when stop said so; or what fail makes of FFmpeg's error and the step that
-// met it ("reading the song", "decoding").
+// met it ("reading the song", "decoding", or "damaged" where the song ends early).
 template <typename Take, typename FailWith>
 int DecodeEachFrame(AVFormatContext& input, int stream, AVCodecContext& decoder, const std::function<bool()>& stop,
     Take take, FailWith fail)
 {
     const PacketUPtr packet(av_packet_alloc());
     const FrameUPtr frame(av_frame_alloc());
+    const auto failed = [&](const char* step, int error) {
+        const int truth = TrueError(&input, error);
+        return fail(truth == kEndsEarly ? "damaged" : step, truth);
+    };
     const auto decode = [&](const AVPacket* given) {
         int error = avcodec_send_packet(&decoder, given);
         if (error < 0 && error != AVERROR_EOF) {
-            return fail("decoding", error);
+            return failed("decoding", error);
         }
         while ((error = avcodec_receive_frame(&decoder, frame.get())) >= 0) {
             const int taken = take(*frame);
@@ -237,7 +276,7 @@ int DecodeEachFrame(AVFormatContext& input, int stream, AVCodecContext& decoder,
                 return taken;
             }
         }
-        return error == AVERROR(EAGAIN) || error == AVERROR_EOF ? 0 : fail("decoding", error);
+        return error == AVERROR(EAGAIN) || error == AVERROR_EOF ? 0 : failed("decoding", error);
     };
     while (true) {
         if (stop && stop()) {
@@ -248,7 +287,7 @@ int DecodeEachFrame(AVFormatContext& input, int stream, AVCodecContext& decoder,
             break;
         }
         if (read < 0) {
-            return fail("reading the song", read);
+            return failed("reading the song", read);
         }
         const int error = packet->stream_index == stream ? decode(packet.get()) : 0;
         av_packet_unref(packet.get());
@@ -986,7 +1025,8 @@ SongContent Mp3Converter::Probe(const std::string& path) const
         const AVStream& audio = *opened->streams[stream];
         content.seconds = static_cast<double>(audio.duration) * av_q2d(audio.time_base);
     } else {
-        if (const int error = ReadStreamInfo(*opened); error < 0) {
+        if (const int failed = ReadStreamInfo(*opened); failed < 0) {
+            const int error = TrueError(opened, failed);
             content.content = IsSystemError(error) ? Content::kUnreadable : content.content;
             content.error = ReadFailure(error);
             return content;

@@ -42,7 +42,8 @@ std::string PictureOf(TagLib::MPEG::File& file)
 }
 
 // The bytes of the audio frames: from the first frame to the end of the last, without the tags
-// before and after them.
+// before and after them. A song cut short ends within its last frame, which decoders play as far
+// as it goes: the audio then ends with the file.
 std::optional<std::pair<long long, long long>> AudioOf(TagLib::MPEG::File& file)
 {
     const long long first = file.firstFrameOffset();
@@ -54,7 +55,7 @@ std::optional<std::pair<long long, long long>> AudioOf(TagLib::MPEG::File& file)
     if (!header.isValid()) {
         return std::nullopt;
     }
-    return std::pair {first, last + header.frameLength()};
+    return std::pair {first, std::min<long long>(last + header.frameLength(), file.length())};
 }
 
 std::string BytesOf(TagLib::MPEG::File& file, long long from, long long to)

@@ -62,7 +62,7 @@ protected:
     void ChecksTheCopies(const std::string& target)
     {
         const JobOutcome outcome = Job(target);
-        EXPECT_EQ(outcome.end, JobOutcome::End::kFinished);
+        EXPECT_EQ(outcome.end, JobOutcome::End::kFinished) << m_window.Logged();
         EXPECT_EQ(outcome.copied, 5);
         EXPECT_EQ(outcome.converted, 4);
         EXPECT_EQ(outcome.failed, 1);
@@ -183,6 +183,42 @@ TEST_F(ConversionTest, RoomCheckCountsWhatTheMp3WillTake)
     EXPECT_FALSE(fs::exists(small + "/out"));
     const JobOutcome converted = m_app.ProcessPlaylist(m_temp.Write("Short.m3u", "music/short.flac\n"));
     EXPECT_EQ(converted.converted, 1) << m_window.Logged();
+}
+
+// Songs cut short, as a download or a copy that stopped leaves them: an MP3 of its first 5000 bytes
+// is copied as it plays, with its tags written for a player and with its level evened out, and a
+// FLAC or WAV cut short fails as damaged (in the decoder's words), never as a failing disk.
+TEST_F(ConversionTest, SongsCutShortAreDamagedNotUnreadable)
+{
+    ASSERT_EQ(MakeSong(m_temp / "music/long.mp3", {"mp3", AV_CODEC_ID_MP3, 44100, 2, 3.0, {{"title", "Long"}}}), "");
+    ASSERT_EQ(MakeSong(m_temp / "music/long.wav", {"wav", AV_CODEC_ID_PCM_S16LE, 44100, 2, 3.0, {}}), "");
+    m_temp.Write("music/cut.mp3", ReadWholeFile(m_temp / "music/long.mp3").substr(0, 5000));
+    m_temp.Write("music/cut.flac", ReadWholeFile(m_temp / "music/a.flac").substr(0, 60000));
+    m_temp.Write("music/cut.wav", ReadWholeFile(m_temp / "music/long.wav").substr(0, 100000));
+    const std::string playlist = m_temp.Write("Cut.m3u", "music/cut.mp3\nmusic/cut.flac\nmusic/cut.wav\n");
+    for (const auto& [setting, value] : {std::pair {"player", "stick"}, std::pair {"loudness", "2"}}) {
+        SCOPED_TRACE(setting);
+        TestProfile::ResetToPlainCopies();
+        TestProfile::StoreRawInt("convert to mp3", 1);
+        TestProfile::StoreRaw(setting, value);
+        TestProfile::StoreRaw("target directory", m_temp / "out");
+        m_window.log.clear();
+        const JobOutcome outcome = m_app.ProcessPlaylist(playlist);
+        const std::string log = m_window.Logged();
+        EXPECT_EQ(outcome.copied, 1) << log;
+        EXPECT_GT(ReadSong(m_temp / "out/cut.mp3").decodedSeconds, 0.1) << log;
+        // The FLAC ends within its cover; the WAV within a sample, which its decoder names.
+        EXPECT_NE(log.find("NoteCopyFailure("
+                      + m_temp
+                          / "music/cut.flac: It could not be converted to MP3: "
+                            "damaged: it ends early)"),
+            std::string::npos)
+            << log;
+        EXPECT_NE(log.find("NoteCopyFailure(" + m_temp / "music/cut.wav: It could not be converted to MP3: "),
+            std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Input/output error"), std::string::npos) << log;
+    }
 }
 
 // A file that claims audio by its name or its first bytes but that no decoder reads (an empty
