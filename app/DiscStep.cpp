@@ -151,7 +151,15 @@ void CDiscStep::Fail(const CDiscJob::Failure& failure)
             Format(MessageCatalogue::kImageNoRoom, path, DiscSize::Text(failure.bytes), DiscSize::Text(failure.free)));
         break;
     case Kind::kNotWritten:
-        m_window.FailWithText(Format(MessageCatalogue::kImageNotWritten, path, failure.reason));
+        if (failure.left.empty()) {
+            m_window.FailWithText(Format(MessageCatalogue::kImageNotWritten, path, failure.reason));
+        } else {
+            std::string left;
+            for (const std::string& file : failure.left) {
+                left += (left.empty() ? "" : ", ") + m_window.Shown(file);
+            }
+            m_window.FailWithText(Format(MessageCatalogue::kImagePartLeft, path, failure.reason, left));
+        }
         break;
     case Kind::kStopped:
         m_window.FailWithText(Format(MessageCatalogue::kImageStopped, path));

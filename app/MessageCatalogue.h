@@ -108,6 +108,7 @@ enum Entry : int {
     kMp3OnlyInstructions = 96,
     kMissingSong = 97,
     kRoomUnknown = 98,
+    kImagePartLeft = 99,
 };
 
 // The text of entry n; the empty string when there is no such entry.

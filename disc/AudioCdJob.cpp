@@ -22,6 +22,21 @@ bool Stopped()
     return platform::Interruption::Requested();
 }
 
+// The record in the scratch folder of a disc whose files are being named: the names of its image,
+// CD-TEXT and sheet beside the folder, a line each. The sheet is named last; until it stands, what
+// stands of the others is no disc.
+constexpr const char* kNamingRecord = "naming";
+
+std::string NameIn(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, path.rfind('/') + 1);
+}
+
 } // namespace
 
 CAudioCdJob::CAudioCdJob(AudioCdJobSettings settings, CDiscJob::Listener& listener)
@@ -29,6 +44,29 @@ CAudioCdJob::CAudioCdJob(AudioCdJobSettings settings, CDiscJob::Listener& listen
     , m_listener(listener)
     , m_scratch(m_settings.sheet)
 { }
+
+platform::ClearReport CAudioCdJob::TakeScratch()
+{
+    const std::string record = m_scratch.Path() + kNamingRecord;
+    if (const std::optional<std::string> names = platform::ReadSmallFile(record, 64 * 1024)) {
+        std::vector<std::string> lines;
+        for (size_t start = 0; start < names->size();) {
+            const size_t end = std::min(names->find('\n', start), names->size());
+            lines.push_back(names->substr(start, end - start));
+            start = end + 1;
+        }
+        // Only names of this folder, as the record of a killed job gives them.
+        const bool plain = lines.size() == 3 && std::none_of(lines.begin(), lines.end(), [](const std::string& name) {
+            return name.empty() || name.find('/') != std::string::npos || name == "." || name == "..";
+        });
+        const std::string folder = FolderOf(m_settings.sheet);
+        if (plain && !platform::Exists(folder + lines[2])) {
+            platform::RemoveFile(folder + lines[0]);
+            platform::RemoveFile(folder + lines[1]);
+        }
+    }
+    return m_scratch.Take();
+}
 
 bool CAudioCdJob::NoDriveToBurn() const
 {
@@ -52,8 +90,7 @@ CDiscJob::Failure CAudioCdJob::Make(CAudioCdDestination& destination, const std:
     return m_settings.burn ? Burn(discs) : CDiscJob::Failure {};
 }
 
-// The disc's image moved to its name, its CD-TEXT and then its sheet written beside it: a sheet
-// stands only where its image does.
+// The disc's image, CD-TEXT and sheet named together (see NameTogether).
 CDiscJob::Failure CAudioCdJob::Name(
     const CAudioCdDestination& destination, size_t d, const std::vector<CdText::Names>& songs, Named& named)
 {
@@ -65,6 +102,7 @@ CDiscJob::Failure CAudioCdJob::Name(
     std::string image = WithEnding(named.sheet, ".bin");
     std::replace(image.begin() + static_cast<std::ptrdiff_t>(image.rfind('/') + 1), image.end(), '"', '\'');
     named.image = image;
+    named.text = WithEnding(named.sheet, ".cdt");
     m_listener.WritingImage(named.sheet, disc.Bytes());
 
     // The tracks' names, and the disc's: the playlist's name, and the performer all its songs share.
@@ -92,11 +130,14 @@ CDiscJob::Failure CAudioCdJob::Name(
     }
     const std::string sheet
         = AudioCdLayout::CueSheet(disc, image.substr(image.rfind('/') + 1), title, performer, titles, performers);
-    int error = platform::RenameEntry(destination.ImageOf(d), named.image);
-    error = error != 0 ? error : PutInPlace(CdText::File(named.packs), WithEnding(named.sheet, ".cdt"));
-    error = error != 0 ? error : PutInPlace(sheet, named.sheet);
+    int error = platform::RenameEntry(destination.ImageOf(d), m_scratch.Path() + NameIn(named.image));
+    error = error != 0 ? error : MakeInScratch(CdText::File(named.packs), NameIn(named.text));
+    error = error != 0 ? error : MakeInScratch(sheet, NameIn(named.sheet));
+    error = error != 0 ? error : NameTogether(named);
     if (error != 0) {
-        return {Kind::kNotWritten, named.sheet, platform::ErrorText(error)};
+        CDiscJob::Failure failure {Kind::kNotWritten, named.sheet, platform::ErrorText(error)};
+        failure.left = Standing(named);
+        return failure;
     }
     m_listener.ImageProgress(disc.Bytes(), disc.Bytes());
     m_listener.ImageWritten(named.sheet);
@@ -104,13 +145,52 @@ CDiscJob::Failure CAudioCdJob::Name(
     return {};
 }
 
-// A small file written whole and flushed in the scratch folder, then moved to its path: whatever
-// a kill interrupts lies in the scratch folder, which the next job clears, never beside the disc.
-int CAudioCdJob::PutInPlace(const std::string& content, const std::string& path) const
+// A small file written whole and flushed in the scratch folder: whatever a kill interrupts lies
+// there, which the next job clears, never beside the disc.
+int CAudioCdJob::MakeInScratch(const std::string& content, const std::string& name) const
 {
-    const std::string made = m_scratch.Path() + path.substr(path.rfind('/') + 1);
-    const int error = platform::ReplaceFileDurably(made, content);
-    return error != 0 ? error : platform::RenameEntry(made, path);
+    return platform::ReplaceFileDurably(m_scratch.Path() + name, content);
+}
+
+// The disc's three files, made in the scratch folder, moved beside it: first the record of their
+// names, then an earlier disc's sheet of the same name removed (so that no sheet ever names
+// another image), then the image, the CD-TEXT and last the sheet. Until the sheet stands, the
+// record tells the next job what stands of the others, which it removes; a move that fails takes
+// back those moved before it.
+int CAudioCdJob::NameTogether(const Named& named) const
+{
+    const std::string record = m_scratch.Path() + kNamingRecord;
+    const std::string names = NameIn(named.image) + '\n' + NameIn(named.text) + '\n' + NameIn(named.sheet);
+    if (const int error = platform::ReplaceFileDurably(record, names); error != 0) {
+        return error;
+    }
+    if (const int error = platform::RemoveFile(named.sheet); error != 0 && error != ENOENT) {
+        return error;
+    }
+    std::vector<std::string> moved;
+    for (const std::string* path : {&named.image, &named.text, &named.sheet}) {
+        if (const int error = platform::RenameEntry(m_scratch.Path() + NameIn(*path), *path); error != 0) {
+            for (const std::string& back : moved) {
+                platform::RemoveFile(back);
+            }
+            return error;
+        }
+        moved.push_back(*path);
+    }
+    platform::RemoveFile(record);
+    return 0;
+}
+
+// What stands of a disc whose naming failed, looked at afterwards.
+std::vector<std::string> CAudioCdJob::Standing(const Named& named) const
+{
+    std::vector<std::string> standing;
+    for (const std::string* path : {&named.image, &named.text, &named.sheet}) {
+        if (platform::Exists(*path)) {
+            standing.push_back(*path);
+        }
+    }
+    return standing;
 }
 
 // Each disc burned in its turn onto the drive chosen (else the first that libburn finds); before

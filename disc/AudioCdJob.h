@@ -32,7 +32,9 @@ public:
 
     const std::string& Scratch() const { return m_scratch.Path(); }
     const std::string& Sheet() const { return m_settings.sheet; }
-    platform::ClearReport TakeScratch() { return m_scratch.Take(); }
+    // The scratch folder taken for this job, once what a job killed as it named a disc left beside
+    // it (an image or CD-TEXT without its sheet) has gone.
+    platform::ClearReport TakeScratch();
     bool NoDriveToBurn() const;
 
     // What a disc holds for songs, in sectors; whether tracks have gaps between them.
@@ -52,6 +54,7 @@ private:
     {
         std::string sheet;
         std::string image;
+        std::string text;  // the CD-TEXT file's path
         std::string packs; // CD-TEXT
         const AudioCdLayout::Disc* disc = nullptr;
     };
@@ -59,7 +62,9 @@ private:
     CDiscJob::Failure Name(
         const CAudioCdDestination& destination, size_t disc, const std::vector<CdText::Names>& songs, Named& named);
     CDiscJob::Failure Burn(const std::vector<Named>& discs);
-    int PutInPlace(const std::string& content, const std::string& path) const;
+    int MakeInScratch(const std::string& content, const std::string& name) const;
+    int NameTogether(const Named& named) const;
+    std::vector<std::string> Standing(const Named& named) const;
 
     AudioCdJobSettings m_settings;
     CDiscJob::Listener& m_listener;

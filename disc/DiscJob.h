@@ -66,10 +66,11 @@ public:
             kStoppedBeforeBurning
         };
         Kind kind = Kind::kNone;
-        std::string path;             // the image, or the file too large for a disc
-        std::string reason;           // what the library or the system said
-        unsigned long long bytes = 0; // what the images, or the file, take
-        unsigned long long free = 0;  // what the disk, or a disc, holds
+        std::string path;                 // the image, or the file too large for a disc
+        std::string reason;               // what the library or the system said
+        unsigned long long bytes = 0;     // what the images, or the file, take
+        unsigned long long free = 0;      // what the disk, or a disc, holds
+        std::vector<std::string> left {}; // what stands of a disc not written, seen after the failure
     };
 
     CDiscJob(DiscJobSettings settings, Listener& listener);

@@ -257,8 +257,8 @@ TEST_F(AudioCdTest, BurningNeedsADriveAndABlankCd)
     EXPECT_TRUE(fs::exists(m_temp / "Road.bin"));
 }
 
-// The real program killed as it decodes the songs or fills the image leaves nothing under a final
-// name; the next run clears what it left and makes the disc.
+// The real program killed as it decodes the songs, fills the image or names the disc's files leaves
+// the whole disc or no sheet; the next run clears what it left and makes the disc.
 TEST_F(AudioCdTest, KilledWhileDecodingLeavesNoDisc)
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -287,25 +287,57 @@ TEST_F(AudioCdTest, KilledWhileDecodingLeavesNoDisc)
         EXPECT_TRUE(!name.starts_with("Road.") || name == "Road.m3u") << name;
     }
     fs::remove(m_temp / "Accented.m3u");
-    // Killed as it decodes or fills the image: no disc file under a final name. Killed as it names
-    // the disc's files (its CD-TEXT and sheet written and flushed): what was cut short lies in the
-    // scratch folder, never beside the disc.
-    for (const auto& [fault, naming] : {std::pair {"write:3:kill", false}, std::pair {"write:40:kill", false},
-             std::pair {"copy_file_range:2:kill", false}, std::pair {"fsync:1:kill", true},
-             std::pair {"fsync:2:kill", true}}) {
-        SCOPED_TRACE(fault);
-        EXPECT_EQ(ProgramRun::Of(arguments, m_temp / "config", {std::string("ZOBREL_FAULT=") + fault}).exitStatus, -1)
-            << "not killed";
+    // Killed at any step (decoding, filling the image, naming the disc's files) or a write refused
+    // for want of room: beside the playlist stands the whole disc or no sheet, and the next run
+    // clears what was left and makes the disc. A report that says nothing was left is true.
+    const std::vector<std::string> disc = {"Road.bin", "Road.cdt", "Road.cue"};
+    const auto discFiles = [&] {
+        std::vector<std::string> standing;
         for (const std::string& name : Beside()) {
-            EXPECT_TRUE(!name.starts_with("Road.") || name == "Road.m3u" || (naming && name == "Road.bin")) << name;
+            if (name.starts_with("Road.") && name != "Road.m3u") {
+                standing.push_back(name);
+            }
+        }
+        return standing;
+    };
+    ASSERT_EQ(
+        ProgramRun::Of(arguments, m_temp / "config", {"ZOBREL_FAULT_COUNT=" + m_temp / "counts.txt"}).exitStatus, 0);
+    const std::map<std::string, long> counts = CallCounts(m_temp / "counts.txt");
+    std::vector<std::string> faults = {"write:3:kill", "write:40:kill", "copy_file_range:2:kill"};
+    for (const char* call : {"rename", "renameat", "renameat2", "unlink", "fsync"}) {
+        for (long position = 1; position <= counts.at(call); ++position) {
+            faults.push_back(std::string(call) + ":" + std::to_string(position) + ":kill");
+        }
+    }
+    for (long position = std::max(1L, counts.at("write") - 8); position <= counts.at("write"); ++position) {
+        faults.push_back("write:" + std::to_string(position) + ":" + std::to_string(ENOSPC));
+    }
+    for (const std::string& fault : faults) {
+        SCOPED_TRACE(fault);
+        for (const std::string& name : disc) {
+            fs::remove(m_temp / name);
+        }
+        const ProgramRun run = ProgramRun::Of(arguments, m_temp / "config", {"ZOBREL_FAULT=" + fault});
+        if (fault.ends_with(":kill")) {
+            EXPECT_EQ(run.exitStatus, -1) << "not killed";
+        }
+        const std::vector<std::string> standing = discFiles();
+        // The sheet, which a user and a burner open, stands only with the rest of its disc.
+        const bool sheet = std::find(standing.begin(), standing.end(), "Road.cue") != standing.end();
+        EXPECT_TRUE(!sheet || standing == disc) << ::testing::PrintToString(standing);
+        if (run.out.find("Nothing of it was left") != std::string::npos) {
+            EXPECT_TRUE(standing.empty()) << run.out;
+        }
+        if (!standing.empty() && !sheet) {
+            // The orphan goes with the next run, also one that fails before it names a disc.
+            ProgramRun::Of(arguments, m_temp / "config", {"ZOBREL_FAULT=copy_file_range:1:1"});
+            EXPECT_EQ(discFiles(), std::vector<std::string> {});
         }
         const ProgramRun next = ProgramRun::Of(arguments, m_temp / "config");
         EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
-        EXPECT_EQ(
-            Beside(), (std::vector<std::string> {"Road.bin", "Road.cdt", "Road.cue", "Road.m3u", "config", "music"}));
-        for (const char* made : {"Road.bin", "Road.cdt", "Road.cue"}) {
-            fs::remove(m_temp / made);
-        }
+        EXPECT_EQ(Beside(),
+            (std::vector<std::string> {
+                "Road.bin", "Road.cdt", "Road.cue", "Road.m3u", "config", "counts.txt", "music"}));
     }
 }
 
