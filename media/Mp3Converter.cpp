@@ -28,6 +28,8 @@ namespace media {
 
 namespace {
 
+constexpr std::string_view kWritingTheMp3 = "writing the MP3";
+
 // The sample rate of the copy: MP3 goes to 48 kHz (or the player's highest rate); higher rates
 // fall to the rate they are a multiple of.
 int RateFor(int rate, int highest)
@@ -373,13 +375,13 @@ public:
             // A write error of the trailer shows again at the close; this check is for a muxer that
             // fails without writing.
             if (const int written = av_write_trailer(m_output.Get()); written < 0) {
-                return Fail("writing the MP3", written, reason);
+                return Fail(kWritingTheMp3, written, reason);
             }
             if (const int written = WriteLastTag(); written < 0) {
-                return Fail("writing the MP3", written, reason);
+                return Fail(kWritingTheMp3, written, reason);
             }
             if (const int closed = m_output.Close(); closed < 0) {
-                return Fail("writing the MP3", closed, reason);
+                return Fail(kWritingTheMp3, closed, reason);
             }
             m_output.Finish();
         }
@@ -387,11 +389,17 @@ public:
     }
 
 private:
-    // A full disk ends the job as it does for copies; anything else fails the song alone.
-    int Fail(const std::string& what, int error, std::string& reason)
+    // A full disk ends the job as it does for copies; anything else fails the song alone. Some FAT
+    // drivers answer a write that finds no room with EPERM (or EIO): the system's error of writing
+    // the MP3 goes to the job as it is, which tells a full disk by its free room.
+    int Fail(std::string_view what, int error, std::string& reason)
     {
-        reason = what + ": " + ErrorText(error);
+        reason = std::string(what) + ": " + ErrorText(error);
         if (error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT)) {
+            return AVUNERROR(error);
+        }
+        if (what == kWritingTheMp3 && (error == AVERROR(EPERM) || error == AVERROR(EIO))) {
+            reason = std::string(what);
             return AVUNERROR(error);
         }
         return platform::kConversionFailed;
@@ -452,7 +460,7 @@ private:
         const int error = avformat_write_header(m_output.Get(), &options);
         av_dict_free(&options);
         if (error < 0) {
-            return Fail("writing the MP3", error, reason);
+            return Fail(kWritingTheMp3, error, reason);
         }
         SwrContext* resampler = nullptr;
         if (const int made = swr_alloc_set_opts2(&resampler, &context->ch_layout, context->sample_fmt,
@@ -750,7 +758,7 @@ private:
             packet->stream_index = 0;
             av_packet_rescale_ts(packet.get(), m_encoder->time_base, m_output.Get()->streams[0]->time_base);
             if (const int written = av_interleaved_write_frame(m_output.Get(), packet.get()); written < 0) {
-                return Fail("writing the MP3", written, reason);
+                return Fail(kWritingTheMp3, written, reason);
             }
         }
         return error == AVERROR(EAGAIN) || error == AVERROR_EOF ? 0 : Fail("encoding", error, reason);

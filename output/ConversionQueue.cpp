@@ -17,6 +17,7 @@ CConversionQueue::CConversionQueue(const media::SongConverter& converter, media:
     , m_settings(settings)
     , m_folder(targetDir + std::string(kFolderName) + '/')
     , m_songs(std::move(songs))
+    , m_workers(workers)
 {
     // What a job that was killed or lost its device left here is no conversion of this one: it
     // would stand in the way of the new ones.
@@ -27,10 +28,17 @@ CConversionQueue::CConversionQueue(const media::SongConverter& converter, media:
     if (m_folderError != 0) {
         return;
     }
-    // Workers stay at most two songs each ahead of the job.
+    StartWorkFrom(0);
+}
+
+// Workers stay at most two songs each ahead of the job.
+void CConversionQueue::StartWorkFrom(size_t first)
+{
+    m_workStart = first;
     m_work = std::make_unique<COrderedWork<Result>>(
-        m_songs.size(), 2 * std::max(1U, workers), workers,
-        [this](size_t index, const std::function<bool()>& stop) {
+        m_songs.size() - first, 2 * std::max(1U, m_workers), m_workers,
+        [this](size_t item, const std::function<bool()>& stop) {
+            const size_t index = m_workStart + item;
             return Convert(m_songs[index], index, [&stop] { return stop() || platform::Interruption::Requested(); });
         },
         [](Result& result) {
@@ -38,6 +46,12 @@ CConversionQueue::CConversionQueue(const media::SongConverter& converter, media:
                 platform::RemoveFile(result.converted);
             }
         });
+}
+
+// A write that found no room, as disks and the FAT drivers that answer EPERM or EIO say it.
+bool CConversionQueue::FoundNoRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EPERM || error == EIO;
 }
 
 CConversionQueue::~CConversionQueue()
@@ -51,7 +65,15 @@ CConversionQueue::Result CConversionQueue::TakeNext()
     if (m_folderError != 0) {
         return {m_folderError, {}, {}, 0};
     }
-    return m_work->Take(m_nextToTake++);
+    const size_t index = m_nextToTake++;
+    Result result = m_work->Take(index - m_workStart);
+    if (!FoundNoRoom(result.error) || index + 1 >= m_songs.size()) {
+        return result;
+    }
+    m_work.reset(); // stops the work ahead, and removes what it made
+    result = Convert(m_songs[index], index, [] { return platform::Interruption::Requested(); });
+    StartWorkFrom(index + 1);
+    return result;
 }
 
 void CConversionQueue::SkipNext()

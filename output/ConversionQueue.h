@@ -54,7 +54,9 @@ public:
     CConversionQueue& operator=(const CConversionQueue&) = delete;
 
     // The result of the next song, in the order given; waits for it. The converted file is the
-    // caller's to move.
+    // caller's to move. A song whose MP3 found no room while later songs were converted ahead gets
+    // their room: what was made ahead goes, the song is converted again in its turn, and the work
+    // ahead starts anew after it (a later song never takes an earlier one's room).
     Result TakeNext();
 
     // Passes over the next song, which fails before its turn (its folder could not be made): what
@@ -63,6 +65,8 @@ public:
 
 private:
     Result Convert(const Song& song, size_t index, const std::function<bool()>& stop) const;
+    void StartWorkFrom(size_t first);
+    static bool FoundNoRoom(int error);
     // How close below the ceiling a converted copy's expected peak must come to be measured.
     static constexpr double kPeakCheckBelowCeilingDb = 3.0;
     // The longest song that is held whole while it is converted, to be measured and encoded from
@@ -81,6 +85,8 @@ private:
     const std::string m_folder;
     const std::vector<Song> m_songs;
     int m_folderError = 0;
+    const unsigned m_workers;
     size_t m_nextToTake = 0;
+    size_t m_workStart = 0;                       // the song that the work's first item is
     std::unique_ptr<COrderedWork<Result>> m_work; // last: its workers end before the members they use go
 };

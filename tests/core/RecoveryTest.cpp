@@ -170,6 +170,47 @@ TEST_F(RecoveryTest, FullStickIsCalledFull)
     EXPECT_EQ(run.out.find("Operation not permitted"), std::string::npos) << run.out;
 }
 
+// The same where the copies are made ahead of their turns on every core (MP3s with their tags
+// rewritten, or their level changed, and songs converted): the copies made ahead give their room
+// to the song in its turn, and the stick is called full only when it is, never a song after song
+// "Operation not permitted" (the FAT driver's answer to a write that finds no room).
+TEST_F(RecoveryTest, FullStickIsCalledFullWhereCopiesAreMadeAhead)
+{
+    std::string playlist;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+        ASSERT_EQ(MakeSong(m_temp / ("music/" + std::string(name) + ".mp3"),
+                      {"mp3", AV_CODEC_ID_MP3, 44100, 2, 8.0, {{"title", name}}}),
+            "");
+        ASSERT_EQ(
+            MakeSong(m_temp / ("music/" + std::string(name) + ".flac"), {"flac", AV_CODEC_ID_FLAC, 44100, 2, 8.0, {}}),
+            "");
+    }
+    for (const auto& [option, ending] : {std::pair {"--player=stick", ".mp3"}, std::pair {"--loudness=even", ".mp3"},
+             std::pair {"--convert", ".flac"}}) {
+        SCOPED_TRACE(option);
+        playlist.clear();
+        for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+            playlist += "music/" + std::string(name) + ending + "\n";
+        }
+        m_temp.Write("Road.m3u", playlist);
+        // Room for about three of the copies, as a first job makes them.
+        fs::remove(m_stick + "/photos.bin");
+        ASSERT_EQ(Run({"--no-update", "--yes", "--all-files", option}).exitStatus, 0);
+        uintmax_t largest = 0;
+        for (const auto& copy : fs::directory_iterator(m_stick + "/Road")) {
+            largest = std::max(largest, copy.is_regular_file() ? copy.file_size() : 0);
+        }
+        fs::remove_all(m_stick + "/Road");
+        const auto space = fs::space(m_stick);
+        std::ofstream(m_stick + "/photos.bin", std::ios::binary) << std::string(space.available - 3 * largest, 'p');
+        const ProgramRun run = Run({"--no-update", "--yes", "--all-files", option}, "statvfs:1:" + std::to_string(EIO));
+        EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+        EXPECT_NE(run.out.find("The disk is full."), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("The disk is full. 0 songs"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Operation not permitted"), std::string::npos) << run.out;
+    }
+}
+
 // An update that puts a FAT folder's copies in a new order moves them aside and back; killed at any
 // of those moves, every song still has a copy whose name a player plays (its extension kept), and
 // the next update ends as a whole one.
