@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <libburn/libburn.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -14,6 +13,8 @@ using namespace burn;
 #include <vector>
 
 #include "BurnLibrary.h"
+#include "platform/FileError.h"
+#include "platform/ReadOnlyFile.h"
 
 namespace {
 
@@ -79,25 +80,34 @@ struct OptionsDeleter
     void operator()(burn_write_opts* options) const { burn_write_opts_free(options); }
 };
 
-// The disc read back and compared with the image, a block at a time.
+// The disc read back and compared with the image, a block at a time. A block that the drive could
+// not read is told apart from one that it read as other bytes: the one is a read error (of a
+// scratched disc, or a failing drive), the other a disc written wrong.
 bool ReadsBackAsWritten(burn_drive* drive, const std::string& image, std::string& reason)
 {
-    std::ifstream file(image, std::ios::binary);
     constexpr off_t kBlock = 32 * 2048;
     std::vector<char> expected(kBlock);
     std::vector<char> read(kBlock);
-    for (off_t at = 0;; at += kBlock) {
-        file.read(expected.data(), kBlock);
-        const std::streamsize wanted = file.gcount();
-        if (wanted <= 0) {
-            return true;
+    try {
+        platform::ReadOnlyFile file(image);
+        for (off_t at = 0;; at += kBlock) {
+            const auto wanted = static_cast<off_t>(file.Read(expected.data(), kBlock));
+            if (wanted == 0) {
+                return true;
+            }
+            off_t got = 0;
+            if (burn_read_data(drive, at, read.data(), wanted, &got, 1) <= 0 || got != wanted) {
+                reason = "the disc could not be read back at byte " + std::to_string(at + std::max<off_t>(got, 0));
+                return false;
+            }
+            if (!std::equal(read.begin(), read.begin() + wanted, expected.begin())) {
+                reason = "the disc reads back other bytes than the image holds at byte " + std::to_string(at);
+                return false;
+            }
         }
-        off_t got = 0;
-        if (burn_read_data(drive, at, read.data(), wanted, &got, 1) <= 0 || got != wanted
-            || !std::equal(read.begin(), read.begin() + wanted, expected.begin())) {
-            reason = "the disc reads back other bytes than the image holds at byte " + std::to_string(at);
-            return false;
-        }
+    } catch (const platform::FileError& error) {
+        reason = "the image could not be read to compare the disc with it: " + error.Reason();
+        return false;
     }
 }
 
@@ -164,15 +174,8 @@ bool Write(burn_drive* drive, burn_write_opts* options, burn_disc* disc, const s
 // Why the disc in the drive cannot take a first session, or empty where it is blank.
 std::string NotBlank(burn_drive* drive, const std::string& address)
 {
-    // An image is a disc's first session: written onto a disc that holds data already (an
-    // appendable disc, or a file of the pseudo-drive) it would overwrite that data's start or stand
-    // where no player looks for it.
     const burn_disc_status status = burn_disc_get_status(drive);
-    if (status != BURN_DISC_BLANK || HoldsData(drive, address)) {
-        return status == BURN_DISC_EMPTY ? "there is no disc in the drive"
-                                         : "the disc in the drive is not blank: it holds data already";
-    }
-    return {};
+    return CDiscBurner::WhyNotBlank(status, status == BURN_DISC_BLANK && HoldsData(drive, address));
 }
 
 bool GrabbedDrive::HoldsBlankDisc(std::string& reason) const
@@ -186,6 +189,18 @@ bool GrabbedDrive::HoldsBlankDisc(std::string& reason) const
 }
 
 } // namespace
+
+// An image is a disc's first session: written onto a disc that holds data already (an appendable
+// disc, or a file of the pseudo-drive) it would overwrite that data's start or stand where no player
+// looks for it.
+std::string CDiscBurner::WhyNotBlank(int status, bool holdsData)
+{
+    if (status == BURN_DISC_BLANK && !holdsData) {
+        return {};
+    }
+    return status == BURN_DISC_EMPTY ? "there is no disc in the drive"
+                                     : "the disc in the drive is not blank: it holds data already";
+}
 
 std::vector<std::string> CDiscBurner::Drives()
 {

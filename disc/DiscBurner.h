@@ -37,4 +37,9 @@ public:
     static int BurnAudio(const std::string& drive, const std::string& image, const std::vector<AudioTrack>& tracks,
         const std::string& cdText, const std::function<void(double)>& progress, const std::function<bool()>& stop,
         std::string& reason);
+
+    // Why a disc of this status (libburn's burn_disc_status) cannot take a first session, or empty
+    // where it can: only a blank one can, and not one that holds data although it counts as blank
+    // (a rewritable disc or a pseudo-drive's file, which are overwritten in place).
+    static std::string WhyNotBlank(int status, bool holdsData);
 };

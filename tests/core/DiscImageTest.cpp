@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <libburn/libburn.h>
 #include <memory>
 #include <sstream>
 #include <unistd.h>
@@ -268,6 +269,55 @@ TEST_F(DiscImageTest, BurnToAPseudoDriveIsVerified)
     };
     EXPECT_NE(CDiscBurner::Burn("stdio:" + damaged, m_temp / "Road.iso", damage, {}, reason), 0);
     EXPECT_NE(reason.find("other bytes"), std::string::npos) << reason;
+}
+
+// A disc or an image that cannot be read at the read-back after a burn (a read that fails, and every
+// read of it after: a scratched disc, a failing drive) is named for what it is, never as a disc
+// that reads back other bytes.
+TEST_F(DiscImageTest, ReadErrorAtTheReadBackIsNamed)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the fault library does not go with the address sanitizer";
+#endif
+    m_temp.Write("music/a.mp3", std::string(300000, 'a'));
+    const std::string disc = m_temp / "disc.bin";
+    const std::vector<std::string> arguments = {"--headless", "--image", "--burn", "--drive", "stdio:" + disc, "--yes",
+        "--target", m_temp / "Road", m_temp.Write("Road.m3u", "music/a.mp3\n")};
+    ASSERT_EQ(ProgramRun::Of(arguments, m_temp / "config").exitStatus, 0);
+    fs::remove(disc);
+    ASSERT_EQ(
+        ProgramRun::Of(arguments, m_temp / "config", {"ZOBREL_FAULT_COUNT=" + m_temp / "counts.txt"}).exitStatus, 0);
+    const long reads = CallCounts(m_temp / "counts.txt").at("read");
+    int named = 0;
+    // The read-back's reads are the last of the run: the image's and the disc's, block after block.
+    for (long position = std::max(1L, reads - 16); position <= reads; ++position) {
+        SCOPED_TRACE(position);
+        fs::remove(disc);
+        const ProgramRun run = ProgramRun::Of(
+            arguments, m_temp / "config", {"ZOBREL_FAULT=read:" + std::to_string(position) + ":short"});
+        EXPECT_EQ(run.out.find("other bytes"), std::string::npos) << run.out;
+        named += run.out.find("the disc could not be read back at byte ") != std::string::npos
+                || run.out.find("the image could not be read to compare the disc with it: Input/output error")
+                    != std::string::npos
+            ? 1
+            : 0;
+    }
+    EXPECT_GT(named, 1) << "no read error at the read-back was named";
+}
+
+// Only a blank disc that holds nothing takes an image: an appendable one (a CD-R holding a
+// session), a closed one, an empty drive or a rewritable disc that holds data are refused, each
+// with why.
+TEST(DiscBurnerTest, OnlyABlankDiscIsBurned)
+{
+    EXPECT_EQ(CDiscBurner::WhyNotBlank(burn::BURN_DISC_BLANK, false), "");
+    for (const auto& [status, holdsData] : {std::pair {burn::BURN_DISC_APPENDABLE, false},
+             std::pair {burn::BURN_DISC_FULL, false}, std::pair {burn::BURN_DISC_BLANK, true}}) {
+        EXPECT_EQ(
+            CDiscBurner::WhyNotBlank(status, holdsData), "the disc in the drive is not blank: it holds data already")
+            << status;
+    }
+    EXPECT_EQ(CDiscBurner::WhyNotBlank(burn::BURN_DISC_EMPTY, false), "there is no disc in the drive");
 }
 
 // A split playlist burned disc after disc onto a pseudo-drive: the user is asked for the next blank

@@ -226,10 +226,15 @@ TEST_F(ZobrelAppTest, MissingSongsAreSkipped)
 
         EXPECT_EQ(Run(playlist).copied, 3);
         EXPECT_EQ(m_questions.missingFilesAsked.size(), ignoreMissing ? 0U : 1U);
-        EXPECT_EQ(LogFrom("AppendText(done. 1"),
-            (Log {"AppendText(done. 1 file is missing.\n)", "AppendMessage(19)", "AppendMessage(12)",
-                "AppendMessage(13)", "MarkProgressBase()", "ShowProgress(1)", "ShowProgress(2)", "ShowProgress(3)",
-                "ShowProgressMessage(12)", "AppendMessage(22)",
+        Log missing = {"AppendText(done. 1 file is missing.\n)"};
+        if (ignoreMissing) {
+            missing.push_back("NoteMissing(" + m_temp / "music/b.mp3)"); // asked, the question names them
+        }
+        const Log log = LogFrom("AppendText(done. 1");
+        EXPECT_EQ(Log(log.begin(), log.begin() + std::min(log.size(), missing.size())), missing);
+        EXPECT_EQ(Log(log.begin() + std::min(log.size(), missing.size()), log.end()),
+            (Log {"AppendMessage(19)", "AppendMessage(12)", "AppendMessage(13)", "MarkProgressBase()",
+                "ShowProgress(1)", "ShowProgress(2)", "ShowProgress(3)", "ShowProgressMessage(12)", "AppendMessage(22)",
                 "AppendText(\n3 songs were copied to " + m_temp / "Road/.)", "FinishJob()"}));
         EXPECT_FALSE(fs::exists(m_temp / "Road/b.mp3"));
     }
