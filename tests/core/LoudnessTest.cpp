@@ -223,6 +223,10 @@ TEST_F(LoudnessTest, EvenBringsEverySongToTheReference)
         EXPECT_LE(meter.truePeakDb, -1.0) << name;
         if (name.starts_with("spiky")) {
             EXPECT_LT(meter.lufs, -19.0) << name << ": set quieter for its peaks";
+            // Its clicks were never clipped on the way: they stand as far above its loudness as
+            // in the song (both spiky songs are made of the same samples).
+            const Meter song = Measured(Song("spiky.flac"));
+            EXPECT_GT(meter.truePeakDb - meter.lufs, song.truePeakDb - song.lufs - 1.5) << name;
         } else {
             // Stepped MP3s lie within half a step (0.75 dB), converted songs within 1 LU.
             EXPECT_NEAR(meter.lufs, -18.0, name.starts_with("mid") || name != "loud.mp3" ? 1.0 : 0.8) << name;
