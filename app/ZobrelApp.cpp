@@ -199,6 +199,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     m_pMainWnd->MarkProgressBase();
     // Watching before the first copy, so that the flush reports every write error of the job.
     platform::FileSystemFlush flush(job.target);
+    executor.CheckpointWith(flush);
     const CPlanExecutor::Stop stop = CarryOut(job, executor, reporter, outcome);
     const int playlistError = job.playlist.empty() || stop != CPlanExecutor::Stop::kNone ? 0 : executor.WritePlaylist();
 
@@ -626,7 +627,9 @@ bool CZobrelApp::Flush(
     const JobPlan& job, const CPlanExecutor& executor, platform::FileSystemFlush& flush, int& manifestError)
 {
     const std::string& target = job.target;
-    const int flushError = flush.Flush();
+    // A write error that a checkpoint's flush reported is reported to no later flush.
+    int flushError = flush.Flush();
+    flushError = flushError != 0 ? flushError : executor.CheckpointFlushError();
     const std::string manifest = executor.ManifestText(flushError == 0);
     manifestError = job.updates && manifest == job.earlierText
         ? 0

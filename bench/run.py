@@ -42,7 +42,11 @@ same run on the same file system:
   9. a disc image of 200 songs of 5 MiB (--image), against `xorriso -as mkisofs -J -R` on a folder
      of the same songs followed by `sync`, and against the same job writing the folder.
 
-Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,update-fat,convert,hostile,player,image] [--quick]
+  10. an update for the stick profile (--update --player stick --convert --loudness even) of 24 FLAC
+     songs of 40 s into an empty folder, killed at half the time it takes whole, and the update that
+     then resumes it, against the same update uninterrupted; both followed by `sync`.
+
+Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,update-fat,convert,resume,hostile,player,image] [--quick]
 """
 
 import argparse
@@ -417,6 +421,45 @@ def bench_update(work, runs, table, quick, env, fat=False):
     remove(source)
     if fat:
         subprocess.run(["umount", os.path.dirname(out)], check=False)
+
+
+def bench_resume(work, runs, table, quick, env):
+    """An update for the stick profile that converts and evens out loudness, killed half-way, and
+    the update that resumes it, against the same update uninterrupted."""
+    if shutil.which("ffmpeg") is None:
+        print("  resume: skipped, the ffmpeg program is missing (apt-get install ffmpeg)", flush=True)
+        return
+    count, seconds = (8, 20) if quick else (24, 40)
+    source = os.path.join(work, "resume")
+    songs = make_flac_songs(os.path.join(source, "music"), count, seconds)
+    age_songs(songs, 10 * 24 * 3600)
+    playlist = os.path.join(source, "list.m3u")
+    write_playlist(playlist, songs)
+    out = os.path.join(work, "out")
+    update = [ZOBREL, "--headless", "--yes", "--update", "--player", "stick", "--convert", "--loudness", "even",
+              "--target", out, playlist]
+    times = {"whole": [], "resumed": []}
+    kept = []
+    for attempt in range(runs + 1):
+        remove(out)
+        whole = timed([update, ["sync"]], env)
+        remove(out)
+        killed = subprocess.Popen(update, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(whole / 2)
+        killed.kill()
+        killed.wait()
+        start = time.perf_counter()
+        resumed = subprocess.run(update, check=True, env=env, capture_output=True, text=True)
+        subprocess.run(["sync"], check=True)
+        if attempt > 0:
+            times["whole"].append(whole)
+            times["resumed"].append(time.perf_counter() - start)
+            kept.append(resumed.stdout.strip().splitlines()[-1])
+    print("  the resumed updates said: %s" % " | ".join(kept), flush=True)
+    table.add("update of %d FLAC songs of %d s (stick, converted, loudness even), killed half-way: the next update"
+              % (count, seconds), times["resumed"], times["whole"], "the same update uninterrupted", "1.5")
+    remove(out)
+    remove(source)
 
 
 def make_flac_songs(folder, count, seconds):
@@ -802,7 +845,7 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
     parser.add_argument("--only",
-                        default="copy,verify,clear,m3u,lookup,window,update,convert,loudness,hostile,player,image,audiocd",
+                        default="copy,verify,clear,m3u,lookup,window,update,convert,resume,loudness,hostile,player,image,audiocd",
                         help="update-fat too, where the benchmark may mount (root)")
     parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
     args = parser.parse_args()
@@ -835,6 +878,8 @@ def main():
             bench_update(work, args.runs, table, args.quick, env, fat=True)
         if "convert" in only:
             bench_convert(work, args.runs, table, args.quick, env)
+        if "resume" in only:
+            bench_resume(work, args.runs, table, args.quick, env)
         if "loudness" in only:
             bench_loudness(work, args.runs, table, args.quick, env)
         if "hostile" in only:

@@ -83,18 +83,17 @@ std::string CManifestWriter::Record(const ExecutionResult& result) const
     CManifest::Copy record;
     for (size_t index = 0; index < plan.songs.size(); ++index) {
         const PlannedSong& planned = plan.songs[index];
-        if (index >= result.reached) {
-            if (!planned.Made()) {
-                JournalRecord(index, record);
-                text.AddCopy(record); // a kept copy, wherever it waits
-            }
-            continue;
-        }
         const ExecutionResult::Song& song = result.songs[index];
-        if (song.name.empty()) {
-            if (!planned.Made()) {
+        if (index >= result.reached || song.name.empty()) {
+            // A kept copy, wherever it waits (or could not take its name); while the job runs, also
+            // a copy yet to be made.
+            if (!planned.Made() || result.running) {
                 JournalRecord(index, record);
-                text.AddCopy(record); // a kept copy that could not take its name, wherever it waits
+                if (!planned.Made() && song.readBack) {
+                    record.copySize = song.size;
+                    record.copyModified = song.modified;
+                }
+                text.AddCopy(record);
             }
             continue;
         }
@@ -119,7 +118,7 @@ std::string CManifestWriter::Record(const ExecutionResult& result) const
     for (size_t index = 0; index < plan.removals.size(); ++index) {
         if (!result.removals[index].empty()) {
             RemovalRecord(index, record);
-            record.action = "copied";
+            record.action = result.running ? "removing" : "copied";
             record.name = result.removals[index].front();
             record.formerPlaces.assign(result.removals[index].begin() + 1, result.removals[index].end());
             text.AddCopy(record);
@@ -127,6 +126,15 @@ std::string CManifestWriter::Record(const ExecutionResult& result) const
     }
     for (const size_t earlier : plan.keptMissing) {
         text.AddCopy(plan.earlier->copies[earlier]);
+    }
+    if (result.running) {
+        for (const std::string& playlist : m_job.earlierPlaylists) {
+            text.Playlist(playlist);
+        }
+        if (NewPlaylist()) {
+            text.Playlist(m_job.playlist);
+        }
+        return text.Text();
     }
     for (const std::string& playlist : result.playlists) {
         text.Playlist(playlist);

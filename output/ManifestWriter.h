@@ -20,8 +20,12 @@ struct ExecutionResult
         timespec modified = {};
     };
     std::vector<Song> songs;
-    size_t reached = 0;                             // the planned songs that had their turn
-    bool trusted = true;                            // the disk wrote what the job made
+    size_t reached = 0;  // the planned songs that had their turn
+    bool trusted = true; // the disk wrote what the job made
+    // A checkpoint of a job that goes on: the songs yet to stand keep their journal records (a copy
+    // kept that waits aside with its size and time as it waits, where songs has them), the
+    // removals are still to come, and the playlists are the journal's.
+    bool running = false;
     std::vector<std::vector<std::string>> removals; // per planned removal, the places where it still stands
     std::vector<std::string> folders;               // the subfolders that stand, without "/"
     std::vector<std::string> playlists;             // the playlists for players that stand
@@ -40,6 +44,7 @@ public:
     std::string Journal() const;
     // What the job left: for the songs a stopped job did not reach, the earlier copies they keep,
     // wherever those wait. Copies made by a job whose writing the disk failed are not trusted.
+    // While it runs (result.running), what it has done so far, and the journal's rest.
     std::string Record(const ExecutionResult& result) const;
 
 private:

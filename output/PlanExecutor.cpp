@@ -13,6 +13,7 @@
 #include "platform/FileCopier.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "platform/FileSystemFlush.h"
 #include "platform/Interruption.h"
 #include "platform/NamePolicy.h"
 #include "platform/PathParts.h"
@@ -66,13 +67,36 @@ CPlanExecutor::CPlanExecutor(const JobPlan& job, CSongDestination& destination, 
 
 CPlanExecutor::~CPlanExecutor() = default;
 
-int CPlanExecutor::WriteJournal() const
+int CPlanExecutor::WriteJournal()
 {
     const CManifestWriter writer(m_job);
     if (writer.WritesNothing() || !m_destination.MakesCopies()) {
         return 0;
     }
-    return CManifest::WriteText(m_job.target, writer.Journal());
+    const int error = CManifest::WriteText(m_job.target, writer.Journal());
+    m_journalWritten = error == 0;
+    return error;
+}
+
+// A checkpoint, when one is due (or at once, where due says so) and the job did something since
+// the last: the flush first, so that the copies it names as standing are on the disk.
+void CPlanExecutor::Checkpoint(bool due)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto interval = std::max<std::chrono::steady_clock::duration>(kCheckpointInterval, 10 * m_checkpointCost);
+    if (m_flush == nullptr || !m_journalWritten || m_checkpointError != 0
+        || (!due && (now - m_lastCheckpoint < interval || m_reached == m_checkpointReached))) {
+        return;
+    }
+    if (const int error = m_flush->Flush(); error != 0) {
+        m_checkpointError = error;
+        return;
+    }
+    // A manifest that cannot be written leaves the journal, which is as true, only older.
+    platform::ReplaceFileDurably(m_job.target + CManifest::kFileName, ManifestText(true, true));
+    m_checkpointReached = m_reached;
+    m_lastCheckpoint = std::chrono::steady_clock::now();
+    m_checkpointCost = m_lastCheckpoint - now;
 }
 
 // The earlier copies whose room the copies need go first; copies that must wait move aside; then
@@ -83,6 +107,11 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
     RemoveFirst();
     const std::vector<int> stagingErrors = StageKeptCopies();
     StageRemovals();
+    // The FAT driver gives a file it moves the time of the move: the copies that wait aside are
+    // recorded as they wait, or a job killed now would find none of them.
+    Checkpoint(plan.fatOrder && std::any_of(plan.songs.begin(), plan.songs.end(), [](const PlannedSong& planned) {
+        return planned.restaged;
+    }));
     // Every conversion stops, and what it made goes, when the loop ends, however it ends; so do the
     // copies made ahead.
     std::unique_ptr<CConversionQueue> conversions = StartConversions();
@@ -135,6 +164,7 @@ CPlanExecutor::Stop CPlanExecutor::CarryOut(platform::FileCopier& copier, CopyPr
         }
         ++progress.songsDone;
         m_listener.Progress(progress);
+        Checkpoint(false);
     }
     return Stop::kNone;
 }
@@ -585,20 +615,35 @@ void CPlanExecutor::TidyUp()
 // Every copy that stands, as the file system holds it; for the songs a stopped job did not reach,
 // the earlier copies with the places where they wait; the earlier copies that stay; the playlists
 // for players that stand.
-std::string CPlanExecutor::ManifestText(bool trusted) const
+std::string CPlanExecutor::ManifestText(bool trusted, bool running) const
 {
     const CCopyPlan& plan = *m_job.copies;
     ExecutionResult result;
     result.reached = m_reached;
     result.trusted = trusted;
+    result.running = running;
     result.songs.resize(plan.songs.size());
+    // While the job runs, the copies kept that wait aside on FAT, as they wait.
+    for (size_t index = running ? m_reached : plan.songs.size(); index < plan.songs.size(); ++index) {
+        const PlannedSong& planned = plan.songs[index];
+        if (planned.restaged && plan.fatOrder) {
+            if (const auto file = platform::RegularFileItself(m_job.target + plan.StagedName(index))) {
+                result.songs[index] = {{}, true, file->size, file->modified};
+            }
+        }
+    }
     for (size_t index = 0; index < m_reached; ++index) {
         if (m_destinations[index].empty()) {
             continue;
         }
+        const PlannedSong& planned = plan.songs[index];
+        // While the job runs, a copy the copier has not named yet does not stand: what stands
+        // under its name may still be its song's earlier copy. (A conversion is named in its turn.)
+        if (running && planned.action == PlannedSong::Action::kCopy && !m_named[index]) {
+            continue;
+        }
         ExecutionResult::Song& song = result.songs[index];
         song.name = m_destinations[index].substr(m_job.target.size());
-        const PlannedSong& planned = plan.songs[index];
         song.readBack = planned.Made() || planned.restaged || planned.action == PlannedSong::Action::kRename;
         if (song.readBack) {
             // As the file system holds it once the copy is named and written, or moved (the FAT

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@
 #include "platform/FileCopier.h"
 #include "platform/FileSystem.h"
 
+namespace platform {
+class FileSystemFlush;
+}
 class CConversionQueue;
 struct CopyProgress;
 class CSongDestination;
@@ -53,7 +57,14 @@ public:
     // Writes the manifest of everything the job may leave behind, also when it is killed: 0, or
     // why it could not. An update that keeps everything as it stands writes nothing, nor does a
     // destination that makes no copies.
-    int WriteJournal() const;
+    int WriteJournal();
+
+    // While the songs are copied, now and then: the file system flushed with this flush, then the
+    // manifest written of what stands so far, so that a job killed later resumes from there (the
+    // copies made before the flush are whole on the disk). A flush that fails ends the checkpoints.
+    void CheckpointWith(platform::FileSystemFlush& flush) { m_flush = &flush; }
+    // Why a checkpoint's flush failed, or 0: the file system reports a write error once.
+    int CheckpointFlushError() const { return m_checkpointError; }
 
     // Every song in its turn. A song that is gone or no longer what the search found is a failed
     // copy; a full disk, an interruption or a device that stops answering ends the loop.
@@ -83,7 +94,7 @@ public:
 
     // The manifest of what the job left in the folder, after the playlist for players; with
     // trusted false (the disk failed to write), the copies the job made are not to be kept.
-    std::string ManifestText(bool trusted) const;
+    std::string ManifestText(bool trusted, bool running = false) const;
 
     // The copy of the nth planned song, a full path in the job's folder; empty where there is none.
     // A destination that makes no copies holds no file there for the songs taken as they are.
@@ -98,6 +109,7 @@ private:
     using CopiesAhead = COrderedWork<platform::FileCopier::Unnamed>;
 
     bool Stopped() const { return m_reached < m_job.copies->songs.size(); }
+    void Checkpoint(bool due);
     bool IsDeviceFailure(int error);
     bool IsDiskFull(int error, unsigned long long bytes) const;
     void RemoveFirst();
@@ -135,4 +147,13 @@ private:
     int m_deviceError = 0;
     bool m_refusesNames = false; // the device refused a name that plain letters would change
     bool m_playlistWritten = false;
+    bool m_journalWritten = false;
+    platform::FileSystemFlush* m_flush = nullptr;
+    int m_checkpointError = 0;
+    size_t m_checkpointReached = 0; // the songs that had their turn at the last checkpoint
+    std::chrono::steady_clock::time_point m_lastCheckpoint = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration m_checkpointCost {}; // what the last one took
+    // Seldom enough that a job pays little for them (a second apart at least, and ten times what
+    // one takes), often enough that a killed job redoes little.
+    static constexpr std::chrono::milliseconds kCheckpointInterval {1000};
 };

@@ -1,9 +1,11 @@
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "output/Manifest.h"
 #include "support/AudioMaker.h"
@@ -295,6 +297,43 @@ TEST_F(FaultInjection, KilledFullReplacementLeavesEverySongOnTheDevice)
 } // namespace
 
 namespace {
+
+// A job killed some way into its copying resumes where it stood at its last checkpoint (a second
+// apart at least): the next update keeps what the killed job had made and flushed, makes the rest,
+// and leaves the folder as a whole run does.
+TEST_F(FaultInjection, KilledJobResumesFromItsLastCheckpoint)
+{
+    std::string playlist;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string name = "music/song" + std::to_string(i) + ".mp3";
+        m_temp.Write(name, std::string(50000, static_cast<char>('a' + i)));
+        playlist += name + "\n";
+    }
+    m_temp.Write("Road.m3u", playlist);
+    const std::vector<std::string> options = {"--no-split", "--renumber", "none", "--update", "--yes"};
+    ASSERT_EQ(RunProgram("", {}, -1, options).exitStatus, 0);
+    const std::map<std::string, std::string> whole = Snapshot(m_temp / "out");
+    fs::remove_all(m_temp / "out");
+    ASSERT_EQ(RunProgram("", m_temp / "counts.txt", -1, options).exitStatus, 0);
+    const long names = CallCounts(m_temp / "counts.txt").at("linkat"); // a copy's naming, and the journal's
+    ASSERT_GE(names, 8);
+    fs::remove_all(m_temp / "out");
+
+    // Stopped as the third copy is named, for longer than a checkpoint waits; killed at the seventh.
+    std::vector<std::string> arguments = {"--headless", "--target", m_temp / "out"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(m_temp / "Road.m3u");
+    const ProgramRun killed = ProgramRun::Of(arguments, m_temp / "config",
+        {"ZOBREL_FAULT=linkat:" + std::to_string(names - 5) + ":stop",
+            "ZOBREL_FAULT_THEN=linkat:" + std::to_string(names - 1) + ":kill"},
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(1200)); });
+    ASSERT_EQ(killed.exitStatus, -1) << "not killed\n" << killed.out;
+    const ProgramRun resumed = RunProgram("", {}, -1, options);
+    EXPECT_EQ(resumed.exitStatus, 0) << resumed.out << resumed.err;
+    EXPECT_NE(resumed.out.find(" were kept from before."), std::string::npos) << resumed.out;
+    EXPECT_EQ(resumed.out.find(", 0 were kept from before."), std::string::npos) << resumed.out;
+    EXPECT_EQ(Snapshot(m_temp / "out"), whole);
+}
 
 // A device whose driver tells no sizes (some FUSE drivers) is copied to unchecked, and the report
 // and the dry run say so rather than keep quiet about it.

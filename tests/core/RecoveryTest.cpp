@@ -1,8 +1,10 @@
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 #include "support/AudioMaker.h"
 #include "support/FatMount.h"
@@ -250,6 +252,36 @@ TEST_F(RecoveryTest, KilledReorderingKeepsEverySongPlayable)
         EXPECT_EQ(AllBelow(m_stick + "/Road"),
             (std::vector<std::string> {".zobrel-manifest", "1_e.mp3", "2_d.mp3", "3_c.mp3", "4_b.mp3", "5_a.mp3"}));
     }
+}
+
+// An update that reorders a FAT folder, killed once its copies stand in their new order but before
+// its manifest says so, is resumed by the next one without copying a song again: the FAT driver gives
+// each moved copy the time of the move, which the job records as its copies wait aside. The copies
+// are older than the two seconds that FAT times are compared to.
+TEST_F(RecoveryTest, KilledReorderingIsResumedWithoutCopying)
+{
+    const std::vector<std::string> names = {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"};
+    Songs(names);
+    const std::string forward = ReadWholeFile(m_temp / "Road.m3u");
+    std::string backward;
+    for (const std::string& name : names) {
+        backward = "music/" + name + "\n" + backward;
+    }
+    const std::vector<std::string> options = {"--update", "--renumber", "smart"};
+    CallsOf(options);
+    m_temp.Write("Road.m3u", backward);
+    ASSERT_EQ(Run(options, {}, m_temp / "counts.txt").exitStatus, 0);
+    const long lastRename = CallCounts(m_temp / "counts.txt").at("renameat"); // the manifest's
+    m_temp.Write("Road.m3u", forward);
+    ASSERT_EQ(Run(options).exitStatus, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200)); // the copies age past FAT's two seconds
+    m_temp.Write("Road.m3u", backward);
+    EXPECT_EQ(Run(options, "renameat:" + std::to_string(lastRename) + ":kill").exitStatus, -1) << "not killed";
+    const ProgramRun next = Run(options);
+    EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+    EXPECT_NE(
+        next.out.find("0 songs were copied to " + m_stick + "/Road/, 5 were kept from before."), std::string::npos)
+        << next.out;
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 //                               makes when it is continued: the test changes the world meanwhile
 //   ZOBREL_FAULT=read:N:short   the Nth read gives half of what it was asked for, and every later
 //                               read of that descriptor fails with EIO: a bad sector in mid-file
+//   ZOBREL_FAULT_THEN=NAME:N:ACTION  a second fault of the same forms (not short), counted on its own:
+//                               a stop at one call, then a kill at a later one
 //   ZOBREL_FAULT_COUNT=FILE     at exit, each NAME and how often it was called, a line each
 //
 // The name "close-written" counts only the closes of descriptors that open, open64 or openat
@@ -46,6 +48,9 @@ int NoteOpened(int fd, int flags)
 int g_faultIndex = -1;
 long g_faultAt = 0;
 int g_faultErrno = 0;
+int g_thenIndex = -1;
+long g_thenAt = 0;
+int g_thenAction = 0;
 constexpr int kKill = -1;  // in place of an error number: the call kills the program
 constexpr int kStop = -2;  // the call stops the program, then runs
 constexpr int kShort = -3; // a read gives half, and its descriptor's later reads fail
@@ -61,22 +66,26 @@ int IndexOf(const char* name)
     return -1;
 }
 
+// One fault as the environment gives it: the call's index, its number and what it does.
+void Parse(const char* fault, int& index, long& at, int& action)
+{
+    char name[64] = {};
+    char what[16] = {};
+    if (fault != nullptr && std::sscanf(fault, "%63[^:]:%ld:%15s", name, &at, what) == 3) {
+        index = IndexOf(name);
+        action = std::strcmp(what, "kill") == 0 ? kKill
+            : std::strcmp(what, "stop") == 0    ? kStop
+            : std::strcmp(what, "short") == 0   ? kShort
+                                                : std::atoi(what);
+    }
+}
+
 __attribute__((constructor)) void Start()
 {
-    const char* fault = std::getenv("ZOBREL_FAULT");
-    if (fault == nullptr) {
-        return;
-    }
-    char name[64] = {};
-    long at = 0;
-    char action[16] = {};
-    if (std::sscanf(fault, "%63[^:]:%ld:%15s", name, &at, action) == 3) {
-        g_faultIndex = IndexOf(name);
-        g_faultAt = at;
-        g_faultErrno = std::strcmp(action, "kill") == 0 ? kKill
-            : std::strcmp(action, "stop") == 0          ? kStop
-            : std::strcmp(action, "short") == 0         ? kShort
-                                                        : std::atoi(action);
+    Parse(std::getenv("ZOBREL_FAULT"), g_faultIndex, g_faultAt, g_faultErrno);
+    Parse(std::getenv("ZOBREL_FAULT_THEN"), g_thenIndex, g_thenAt, g_thenAction);
+    if (g_thenAction == kShort) {
+        g_thenIndex = -1;
     }
 }
 
@@ -94,10 +103,18 @@ __attribute__((destructor)) void Stop()
     }
 }
 
-// True when this call of the function is the one to fail.
+// What the fault that fires at this call does (the action of the first or of the second fault).
+thread_local int g_fired = 0;
+
+// True when this call of the function is the one to fail; g_fired then says how.
 bool Fails(int index)
 {
     const long call = ++g_calls[index];
+    if (index == g_thenIndex && call == g_thenAt) {
+        g_fired = g_thenAction;
+        return true;
+    }
+    g_fired = g_faultErrno;
     return index == g_faultIndex && call == g_faultAt;
 }
 
@@ -112,13 +129,13 @@ F Next(const char* name)
 #define FAULT_POINT(name, ...)                                                                                         \
     static const int index = IndexOf(#name);                                                                           \
     if (Fails(index)) {                                                                                                \
-        if (g_faultErrno == kKill) {                                                                                   \
+        if (g_fired == kKill) {                                                                                        \
             ::kill(::getpid(), SIGKILL);                                                                               \
         }                                                                                                              \
-        if (g_faultErrno == kStop) {                                                                                   \
+        if (g_fired == kStop) {                                                                                        \
             ::raise(SIGSTOP);                                                                                          \
         } else {                                                                                                       \
-            errno = g_faultErrno;                                                                                      \
+            errno = g_fired;                                                                                           \
             return -1;                                                                                                 \
         }                                                                                                              \
     }
@@ -237,7 +254,7 @@ int close(int fd)
     g_brokenDescriptor.compare_exchange_strong(broken, -1); // its number may name another file next
     const int result = Next<int (*)(int)>("close")(fd);
     if (Fails(index) || (written && Fails(writtenIndex))) {
-        errno = g_faultErrno;
+        errno = g_fired;
         return -1;
     }
     return result;
