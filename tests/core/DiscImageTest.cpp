@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <libburn/libburn.h>
 #include <memory>
@@ -446,6 +447,70 @@ TEST_F(DiscImageTest, ConvertedAndRetaggedSongsHoldWhatTheFolderJobMakes)
         EXPECT_EQ(Extracted(image, name, m_temp / "back"), ReadWholeFile(m_temp / "Folder" + name)) << name;
     }
     EXPECT_EQ(ReadSong(m_temp / "back").tags["title"], "Ay");
+}
+
+// An image of converted songs needs the room of the image and of the conversions made for it in
+// the scratch folder beside it, at the most they may take: where the image alone would fit, the job
+// still ends before it converts anything.
+TEST_F(DiscImageTest, RoomCheckCountsTheConversionsBesideTheImage)
+{
+    const std::string disk = m_temp.MakeFolder("disk");
+    const TmpfsMount mount(disk, 5 << 19);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs a tmpfs mount (root)";
+    }
+    for (const char* name : {"music/a.flac", "music/b.flac"}) {
+        ASSERT_EQ(MakeSong(m_temp / name, {"flac", AV_CODEC_ID_FLAC, 8000, 1, 20.0, {}}), "");
+    }
+    TestProfile::StoreRawInt("convert to mp3", 1);
+    TestProfile::StoreRaw("target directory", disk + "/Road");
+    const JobOutcome outcome = m_app.ProcessPlaylist(m_temp.Write("Road.m3u", "music/a.flac\nmusic/b.flac\n"));
+    EXPECT_EQ(outcome.copied, 0) << m_window.Logged();
+    EXPECT_NE(m_window.Logged().find("Not enough room"), std::string::npos) << m_window.Logged();
+    EXPECT_TRUE(fs::is_empty(disk));
+}
+
+// Room that another program takes between the plan and the writing (the disk fills meanwhile) is
+// looked at again for every image of a split together, before the first is written: where both no
+// longer fit, none is written, rather than the first alone.
+TEST_F(DiscImageTest, RoomTakenBeforeTheWritingWritesNoImage)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the fault library does not go with the address sanitizer";
+#endif
+    const std::string disk = m_temp.MakeFolder("disk");
+    const TmpfsMount mount(disk, 4 << 20);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "needs a tmpfs mount (root)";
+    }
+    std::string lines;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "music/" + std::to_string(i) + ".mp3";
+        m_temp.Write(name, std::string(450000, static_cast<char>('a' + i)));
+        lines += name + "\n";
+    }
+    const std::vector<std::string> arguments = {
+        "--headless", "--image", "--disc", "1M", "--yes", "--target", disk + "/Road", m_temp.Write("Road.m3u", lines)};
+    ASSERT_EQ(ProgramRun::Of(arguments, m_temp / "config").exitStatus, 0);
+    ASSERT_TRUE(fs::exists(disk + "/Road (2 of 2).iso"));
+    const uintmax_t first = fs::file_size(disk + "/Road (1 of 2).iso");
+    fs::remove(disk + "/Road (1 of 2).iso");
+    fs::remove(disk + "/Road (2 of 2).iso");
+    ASSERT_EQ(
+        ProgramRun::Of(arguments, m_temp / "config", {"ZOBREL_FAULT_COUNT=" + m_temp / "counts.txt"}).exitStatus, 0);
+    const long looks = CallCounts(m_temp / "counts.txt").at("statvfs");
+    fs::remove(disk + "/Road (1 of 2).iso");
+    fs::remove(disk + "/Road (2 of 2).iso");
+    // Stopped as the job looks at the room last: another program leaves room for the first image.
+    const ProgramRun run = ProgramRun::Of(
+        arguments, m_temp / "config", {"ZOBREL_FAULT=statvfs:" + std::to_string(looks) + ":stop"}, [&] {
+            std::ofstream(disk + "/other.bin", std::ios::binary)
+                << std::string(fs::space(disk).available - first - 64 * 1024, 'x');
+        });
+    EXPECT_NE(run.exitStatus, 0) << run.out;
+    EXPECT_NE(run.out.find("Not enough room"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(disk + "/Road (1 of 2).iso"));
+    EXPECT_FALSE(fs::exists(disk + "/Road (2 of 2).iso"));
 }
 
 // A job killed while it writes the image leaves no image under its final name; the next run

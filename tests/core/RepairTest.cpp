@@ -339,6 +339,48 @@ TEST_F(RepairOfAccentedNamesTest, EmptyFileUnderAWaitingSongsNameIsNotTakenForIt
     EXPECT_GT(emptied, 0) << "no kill left a song away from its place";
 }
 
+// A device that loses what a move gives it (the rewritten song arrives empty at the song's place):
+// the repair sees it after the move, stops there, and the song's old version waits whole, never
+// removed for a copy that is not there.
+TEST_F(RepairOfAccentedNamesTest, MoveThatLosesTheSongStopsTheRepair)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the fault library does not go with the address sanitizer";
+#endif
+    ASSERT_EQ(Repair().exitStatus, 0);
+    Fill();
+    const std::string countFile = m_temp / "counts.txt";
+    ASSERT_EQ(Repair({"ZOBREL_FAULT_COUNT=" + countFile}).exitStatus, 0);
+    const long moves = CallCounts(countFile).at("renameat2");
+    bool lost = false;
+    for (long position = 1; position <= moves && !lost; ++position) {
+        Fill();
+        // Stopped as the rewritten song moves into its place: its old version waits aside, the
+        // place is empty. The device then loses the data of what it moves.
+        const auto loseIt = [&] {
+            if (fs::exists(m_stick + "/Road/01 One.mp3") || !fs::exists(m_stick + "/.zobrel-repair")) {
+                return;
+            }
+            for (const auto& entry : fs::recursive_directory_iterator(m_stick + "/.zobrel-repair")) {
+                if (entry.path().filename() == "01 One.mp3" && entry.is_regular_file()
+                    && ReadWholeFile(entry.path().string()).substr(0, 4) == std::string("ID3\x03", 4)) {
+                    fs::resize_file(entry.path(), 0);
+                    lost = true;
+                }
+            }
+        };
+        const ProgramRun run = ProgramRun::Of({"--headless", "--player", "stick", "--check", m_stick, "--repair"},
+            m_temp / "config", {"ZOBREL_FAULT=renameat2:" + std::to_string(position) + ":stop"}, loseIt);
+        if (lost) {
+            EXPECT_EQ(run.exitStatus, 3) << run.out << run.err;
+            EXPECT_NE(run.err.find("does not stand there as it was"), std::string::npos) << run.err;
+            // The old version waits; the next repair puts it back.
+            ExpectNothingLost(false);
+        }
+    }
+    EXPECT_TRUE(lost) << "no move of a rewritten song was seen";
+}
+
 // A stick handed over may hold a journal of its own making: a recorded folder that leads through a
 // link is never where a waiting file goes, so nothing of the stick lands elsewhere.
 TEST(RepairJournal, RecordedFolderThroughALinkIsNotFollowed)
