@@ -42,7 +42,7 @@ same run on the same file system:
   9. a disc image of 200 songs of 5 MiB (--image), against `xorriso -as mkisofs -J -R` on a folder
      of the same songs followed by `sync`, and against the same job writing the folder.
 
-  10. an update for the stick profile (--update --player stick --convert --loudness even) of 24 FLAC
+  10. an update for the stick profile (--update --player stick --convert --loudness even) of 96 FLAC
      songs of 40 s into an empty folder, killed at half the time it takes whole, and the update that
      then resumes it, against the same update uninterrupted; both followed by `sync`.
 
@@ -429,7 +429,9 @@ def bench_resume(work, runs, table, quick, env):
     if shutil.which("ffmpeg") is None:
         print("  resume: skipped, the ffmpeg program is missing (apt-get install ffmpeg)", flush=True)
         return
-    count, seconds = (8, 20) if quick else (24, 40)
+    # Enough songs that the update takes some seconds: a job killed within its first checkpoint's
+    # second has nothing to resume.
+    count, seconds = (16, 20) if quick else (96, 40)
     source = os.path.join(work, "resume")
     songs = make_flac_songs(os.path.join(source, "music"), count, seconds)
     age_songs(songs, 10 * 24 * 3600)
@@ -454,8 +456,9 @@ def bench_resume(work, runs, table, quick, env):
         if attempt > 0:
             times["whole"].append(whole)
             times["resumed"].append(time.perf_counter() - start)
-            kept.append(resumed.stdout.strip().splitlines()[-1])
-    print("  the resumed updates said: %s" % " | ".join(kept), flush=True)
+            last = resumed.stdout.strip().splitlines()[-1]
+            kept.append(last[last.rfind(",") + 2:] if "kept" in last else last)
+    print("  the resumed updates: %s" % "; ".join(kept), flush=True)
     table.add("update of %d FLAC songs of %d s (stick, converted, loudness even), killed half-way: the next update"
               % (count, seconds), times["resumed"], times["whole"], "the same update uninterrupted", "1.5")
     remove(out)

@@ -74,6 +74,17 @@ protected:
         return ProgramRun::Of(arguments, m_temp / "config", environment);
     }
 
+    // The songs, and their playlist in their order and in the order reversed.
+    std::pair<std::string, std::string> PlaylistBothWays(const std::vector<std::string>& names)
+    {
+        Songs(names);
+        std::string backward;
+        for (const std::string& name : names) {
+            backward = "music/" + name + "\n" + backward;
+        }
+        return {ReadWholeFile(m_temp / "Road.m3u"), backward};
+    }
+
     // Runs the job clean once (storing the settings), then counts the calls of a run like it.
     std::map<std::string, long> CallsOf(const std::vector<std::string>& options)
     {
@@ -219,12 +230,7 @@ TEST_F(RecoveryTest, FullStickIsCalledFullWhereCopiesAreMadeAhead)
 TEST_F(RecoveryTest, KilledReorderingKeepsEverySongPlayable)
 {
     const std::vector<std::string> names = {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"};
-    Songs(names);
-    const std::string forward = ReadWholeFile(m_temp / "Road.m3u");
-    std::string backward;
-    for (const std::string& name : names) {
-        backward = "music/" + name + "\n" + backward;
-    }
+    const auto [forward, backward] = PlaylistBothWays(names);
     const std::vector<std::string> options = {"--update", "--renumber", "smart"};
     m_temp.Write("Road.m3u", forward);
     const std::map<std::string, long> counts = CallsOf(options);
@@ -261,12 +267,7 @@ TEST_F(RecoveryTest, KilledReorderingKeepsEverySongPlayable)
 TEST_F(RecoveryTest, KilledReorderingIsResumedWithoutCopying)
 {
     const std::vector<std::string> names = {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"};
-    Songs(names);
-    const std::string forward = ReadWholeFile(m_temp / "Road.m3u");
-    std::string backward;
-    for (const std::string& name : names) {
-        backward = "music/" + name + "\n" + backward;
-    }
+    const auto [forward, backward] = PlaylistBothWays(names);
     const std::vector<std::string> options = {"--update", "--renumber", "smart"};
     CallsOf(options);
     m_temp.Write("Road.m3u", backward);

@@ -167,17 +167,23 @@ protected:
         return ProgramRun::Of(arguments, m_temp / "config", environment);
     }
 
-    // A repair killed at each step that changes the stick, then run again: nothing is lost, the
-    // check names what waits, and the next repair ends as a whole one. The number of cases.
-    int KillEachStepAndRepairAgain()
+    // The calls of a whole repair of the stick as the user had it, each by its name; the first run
+    // stores the settings, and the count is of a run like those that follow.
+    std::map<std::string, long> CountedRepair()
     {
-        // The first run stores the settings; the count is of a run like those that follow.
         EXPECT_EQ(Repair().exitStatus, 0);
         Fill();
         const std::string countFile = m_temp / "counts.txt";
         EXPECT_EQ(Repair({"ZOBREL_FAULT_COUNT=" + countFile}).exitStatus, 0);
+        return CallCounts(countFile);
+    }
+
+    // A repair killed at each step that changes the stick, then run again: nothing is lost, the
+    // check names what waits, and the next repair ends as a whole one. The number of cases.
+    int KillEachStepAndRepairAgain()
+    {
+        std::map<std::string, long> counts = CountedRepair();
         ExpectRepaired();
-        std::map<std::string, long> counts = CallCounts(countFile);
         EXPECT_GT(counts["rename"] + counts["renameat"] + counts["renameat2"], 3);
         int cases = 0;
         for (const char* call : {"rename", "renameat", "renameat2", "unlink", "mkdir", "rmdir"}) {
@@ -315,11 +321,7 @@ TEST_F(RepairOfAccentedNamesTest, EmptyFileUnderAWaitingSongsNameIsNotTakenForIt
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the fault library does not go with the address sanitizer";
 #endif
-    ASSERT_EQ(Repair().exitStatus, 0);
-    Fill();
-    const std::string countFile = m_temp / "counts.txt";
-    ASSERT_EQ(Repair({"ZOBREL_FAULT_COUNT=" + countFile}).exitStatus, 0);
-    const std::map<std::string, long> counts = CallCounts(countFile);
+    const std::map<std::string, long> counts = CountedRepair();
     int emptied = 0;
     for (long position = 1; position <= counts.at("renameat2"); ++position) {
         SCOPED_TRACE(position);
@@ -347,11 +349,7 @@ TEST_F(RepairOfAccentedNamesTest, MoveThatLosesTheSongStopsTheRepair)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the fault library does not go with the address sanitizer";
 #endif
-    ASSERT_EQ(Repair().exitStatus, 0);
-    Fill();
-    const std::string countFile = m_temp / "counts.txt";
-    ASSERT_EQ(Repair({"ZOBREL_FAULT_COUNT=" + countFile}).exitStatus, 0);
-    const long moves = CallCounts(countFile).at("renameat2");
+    const long moves = CountedRepair().at("renameat2");
     bool lost = false;
     for (long position = 1; position <= moves && !lost; ++position) {
         Fill();
