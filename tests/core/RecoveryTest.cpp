@@ -224,6 +224,43 @@ TEST_F(RecoveryTest, FullStickIsCalledFullWhereCopiesAreMadeAhead)
     }
 }
 
+// A stick's update that converts and evens out loudness, killed some way into its songs, is resumed
+// by the next one: it keeps the copies that the killed one made before its last checkpoint, and
+// ends with what a whole run makes.
+TEST_F(RecoveryTest, KilledConvertingUpdateIsResumed)
+{
+    std::string playlist;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string name = "music/song" + std::to_string(i) + ".flac";
+        ASSERT_EQ(MakeSong(m_temp / name, {"flac", AV_CODEC_ID_FLAC, 44100, 2, 3.0, {{"title", name}}}), "");
+        playlist += name + "\n";
+    }
+    m_temp.Write("Road.m3u", playlist);
+    const std::vector<std::string> options = {"--update", "--player=stick", "--convert", "--loudness=even", "--yes"};
+    // The first run stores the settings; the calls counted are of a run into an empty folder.
+    ASSERT_EQ(Run(options).exitStatus, 0);
+    fs::remove_all(m_stick + "/Road");
+    ASSERT_EQ(Run(options, {}, m_temp / "counts.txt").exitStatus, 0);
+    const long names = CallCounts(m_temp / "counts.txt").at("rename"); // each song's naming, and more
+    ASSERT_GE(names, 8);
+    const std::vector<std::string> whole = AllBelow(m_stick + "/Road");
+    fs::remove_all(m_stick + "/Road");
+    std::vector<std::string> arguments = {"--headless", "--target", m_stick + "/Road", "--no-split"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(m_temp / "Road.m3u");
+    // Stopped as the third song is named, for longer than a checkpoint waits; killed at the seventh.
+    const ProgramRun killed = ProgramRun::Of(arguments, m_temp / "config",
+        {"ZOBREL_FAULT=rename:" + std::to_string(names - 5) + ":stop",
+            "ZOBREL_FAULT_THEN=rename:" + std::to_string(names - 1) + ":kill"},
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(1200)); });
+    ASSERT_EQ(killed.exitStatus, -1) << "not killed\n" << killed.out;
+    const ProgramRun resumed = Run(options);
+    EXPECT_EQ(resumed.exitStatus, 0) << resumed.out << resumed.err;
+    EXPECT_NE(resumed.out.find(" were kept from before."), std::string::npos) << resumed.out;
+    EXPECT_EQ(resumed.out.find(", 0 were kept from before."), std::string::npos) << resumed.out;
+    EXPECT_EQ(AllBelow(m_stick + "/Road"), whole);
+}
+
 // An update that puts a FAT folder's copies in a new order moves them aside and back; killed at any
 // of those moves, every song still has a copy whose name a player plays (its extension kept), and
 // the next update ends as a whole one.
