@@ -144,7 +144,8 @@ int main(int argc, char** argv)
     // A job whose songs failed: the report names the first, "Details..." lists them all.
     const CFailedSongsDlg::Failures failures
         = {{"/home/me/Music/Road Trip/03 - A Song Whose Title Runs Long.flac", "Permission denied"},
-            {"/home/me/Music/Road Trip/05 - Broken.flac", "decoding: Invalid data found when processing input"}};
+            {"/home/me/Music/Road Trip/05 - Broken.flac", "It could not be converted to MP3: damaged: it ends early"},
+            {"/home/me/Music/Road Trip/07 - Gone.mp3", "missing: no file was found where the playlist names it"}};
     Capture(main, picture("main-failed"), [&main, &failures] {
         for (const auto& [song, reason] : failures) {
             main.NoteCopyFailure(song, reason);
