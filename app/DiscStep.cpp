@@ -2,6 +2,7 @@
 
 #include "AudioCdStep.h"
 #include "ImageStep.h"
+#include "JobKind.h"
 #include "JobQuestions.h"
 #include "JobSettings.h"
 #include "JobWindow.h"
@@ -14,23 +15,24 @@ std::unique_ptr<CDiscStep> CDiscStep::Open(const CJobSettings& settings, const s
     const std::string& playlistName, CJobWindow& window, CJobQuestions& questions, bool& failed)
 {
     failed = false;
-    if (settings.m_bAudioCd) {
+    const CJobKind kind = CJobKind::Of(settings);
+    if (kind.makes == CJobKind::Makes::kAudioCd) {
         return CAudioCdStep::Open(settings, target, playlistName, window, questions, failed);
     }
-    DiscJobSettings disc;
-    if (!settings.m_strDisc.empty() && !(disc.capacity = DiscSize::Parse(settings.m_strDisc))) {
-        window.FailWithText(Format(MessageCatalogue::kDiscSizeUnknown, window.Shown(settings.m_strDisc)));
-        failed = true;
+    if (kind.makes != CJobKind::Makes::kImage) {
         return nullptr;
     }
-    if (!settings.m_bWriteImage && !disc.capacity && !settings.m_bBurn) {
+    DiscJobSettings disc;
+    if (!kind.disc.empty() && !(disc.capacity = DiscSize::Parse(kind.disc))) {
+        window.FailWithText(Format(MessageCatalogue::kDiscSizeUnknown, window.Shown(kind.disc)));
+        failed = true;
         return nullptr;
     }
     disc.image = target.substr(0, target.size() - 1) + ".iso";
     disc.volume = playlistName;
     disc.isoLevel = settings.Player().value_or(PlayerProfile {}).letters == PlayerProfile::Letters::kOld ? 1 : 2;
     disc.verify = settings.m_bVerifyCopies;
-    disc.burn = settings.m_bBurn;
+    disc.burn = kind.burns;
     disc.drive = settings.m_strBurnDrive;
     return std::make_unique<CImageStep>(std::move(disc), window, questions);
 }

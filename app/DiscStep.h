@@ -32,7 +32,7 @@ class CDiscStep : public CDiscJob::Listener
 {
 public:
     // The disc step of a job whose output folder would be target ("…/Road/"), when the settings
-    // ask for an image, a split, a burn or an Audio CD; null otherwise, or when the job ended here
+    // make an image or an Audio CD (CJobKind); null otherwise, or when the job ended here
     // (failed says so, with its message shown).
     static std::unique_ptr<CDiscStep> Open(const CJobSettings& settings, const std::string& target,
         const std::string& playlistName, CJobWindow& window, CJobQuestions& questions, bool& failed);

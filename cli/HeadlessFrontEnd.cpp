@@ -8,6 +8,7 @@
 #include "PrintableText.h"
 #include "TerminalQuestions.h"
 #include "app/Instructions.h"
+#include "app/JobKind.h"
 #include "app/JobSettings.h"
 #include "app/TextFormat.h"
 #include "app/ZobrelApp.h"
@@ -216,6 +217,15 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
         streams.out << window.StatusText() << '\n';
         return kStoppedEarly;
     }
+    // What the job makes, and the settings that then take no part.
+    if (const CJobKind kind = CJobKind::Of(CJobSettings()); !kind.unused.empty()) {
+        std::string names;
+        for (const std::string& name : kind.unused) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        static constexpr const char* kMakes[] = {"a folder", "a disc image", "an Audio CD"};
+        streams.err << "unused: " << names << " (the job makes " << kMakes[static_cast<int>(kind.makes)] << ")\n";
+    }
     for (const std::string& path : job.songs.leftOut) {
         streams.err << "left out: " << PrintableText::Escaped(path) << '\n';
     }
@@ -366,6 +376,8 @@ std::string Usage()
            "  --disc SIZE         with images, split the playlist over as many discs as it needs,\n"
            "                      in playlist order: cd (80 min), dvd, bd or a size such as 700M (MiB);\n"
            "                      the images are named 'Road (1 of 3).iso' and so on\n"
+           "  --no-disc           one image, or one Audio CD as long as it holds (a stored disc size\n"
+           "                      cleared); a disc size makes no image on its own\n"
            "  --audio-cd          write an Audio CD instead of the output folder: for the folder Road,\n"
            "                      Road.cue with Road.bin (CD-DA, every song decoded to 44.1 kHz\n"
            "                      16-bit stereo, one track a song in playlist order) and Road.cdt\n"

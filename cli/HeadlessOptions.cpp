@@ -72,12 +72,9 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--save", [&] { options.save = true; }},
         {"--repair", [&] { options.repair = true; }},
         {"--image", [&] { options.writeImage = true; }},
-        {"--burn",
-            [&] {
-                options.burn = true;
-                options.writeImage = true;
-            }},
+        {"--burn", [&] { options.burn = true; }},
         {"--no-image", [&] { options.writeImage = false; }},
+        {"--no-disc", [&] { options.disc = std::string(); }},
         {"--audio-cd", [&] { options.audioCd = true; }},
         {"--no-audio-cd", [&] { options.audioCd = false; }},
         {"--help", [&] { options.help = true; }},
@@ -129,7 +126,6 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
         {"--disc",
             [&](const std::string& value) {
                 options.disc = value;
-                options.writeImage = true;
                 return DiscSize::Parse(value).has_value() || AudioCdLayout::DiscMinutes(value).has_value();
             }},
         {"--gap",
@@ -206,5 +202,37 @@ std::optional<HeadlessOptions> HeadlessOptions::Parse(const std::vector<std::str
             return std::nullopt;
         }
     }
+    if (!Consistent(options, error)) {
+        return std::nullopt;
+    }
     return options;
+}
+
+// Options that contradict each other on one command line are a mistake in the command, named with
+// both; a disc size or a burn given without a disc of either kind asks for an image.
+bool HeadlessOptions::Consistent(HeadlessOptions& options, std::string& error)
+{
+    const bool audioCd = options.audioCd.value_or(false);
+    if (audioCd && options.writeImage.value_or(false)) {
+        error = "'--audio-cd' and '--image' exclude each other: an Audio CD is no data disc";
+        return false;
+    }
+    if (options.gap && (options.audioCd == false || options.writeImage.value_or(false))) {
+        error = "'--gap' is for an Audio CD, which '"
+            + std::string(options.audioCd == false ? "--no-audio-cd" : "--image") + "' leaves out";
+        return false;
+    }
+    if (options.burn.value_or(false) && !audioCd && options.writeImage == false) {
+        error = "'--burn' burns a disc, which '--no-image' leaves out: give '--image' or '--audio-cd'";
+        return false;
+    }
+    if (options.repair && !options.check) {
+        error = "'--repair' repairs what '--check DIR' checks: give the folder with '--check'";
+        return false;
+    }
+    const bool asksForADisc = options.burn.value_or(false) || (options.disc && !options.disc->empty());
+    if (asksForADisc && !audioCd && !options.writeImage) {
+        options.writeImage = true;
+    }
+    return true;
 }

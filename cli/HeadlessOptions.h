@@ -41,5 +41,9 @@ struct HeadlessOptions
 
     // Parses the arguments after the program name and "--headless". On a usage error, returns
     // nothing and sets error to a message that names the bad option or value.
+    // Whether the options given together make sense, error naming both where they do not; a disc
+    // size or a burn given alone asks for an image.
+    static bool Consistent(HeadlessOptions& options, std::string& error);
+
     static std::optional<HeadlessOptions> Parse(const std::vector<std::string>& arguments, std::string& error);
 };

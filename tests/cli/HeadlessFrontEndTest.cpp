@@ -432,6 +432,41 @@ TEST_F(HeadlessRun, UsageErrorExitsWithTwo)
     EXPECT_TRUE(m_out.str().empty());
 }
 
+// Options that contradict each other on one command line are a usage error that names both.
+TEST_F(HeadlessRun, ContradictingOptionsAreRefused)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--audio-cd", "--image", "x.m3u"}, "'--audio-cd' and '--image' exclude each other"},
+        {{"--gap", "0", "--no-audio-cd", "x.m3u"}, "'--gap' is for an Audio CD, which '--no-audio-cd' leaves out"},
+        {{"--gap", "0", "--image", "x.m3u"}, "'--gap' is for an Audio CD, which '--image' leaves out"},
+        {{"--burn", "--no-image", "x.m3u"}, "'--burn' burns a disc, which '--no-image' leaves out"},
+        {{"--repair"}, "'--repair' repairs what '--check DIR' checks"},
+    };
+    for (const auto& [arguments, said] : cases) {
+        EXPECT_EQ(Run(arguments), HeadlessFrontEnd::kUsageError) << arguments.front();
+        EXPECT_TRUE(m_err.str().starts_with("zobrel: " + said)) << m_err.str();
+    }
+}
+
+// A stored image with a disc size gives way to the command line: --no-image makes the folder, and
+// --no-disc one image; a disc size alone makes no image, and the dry run names it unused.
+TEST_F(HeadlessRun, CommandLineWinsOverStoredDiscs)
+{
+    const std::string playlist = Playlist({"a.mp3"});
+    TestProfile::StoreRawInt("write image", 1);
+    TestProfile::StoreRaw("disc", "cd");
+    EXPECT_EQ(Run({"--no-image", "--target", m_temp / "ni", playlist}), HeadlessFrontEnd::kAllCopied) << m_err.str();
+    EXPECT_TRUE(fs::exists(m_temp / "ni/a.mp3"));
+    EXPECT_FALSE(fs::exists(m_temp / "ni.iso"));
+    EXPECT_EQ(Run({"--no-disc", "--target", m_temp / "one", playlist}), HeadlessFrontEnd::kAllCopied) << m_err.str();
+    EXPECT_TRUE(fs::exists(m_temp / "one.iso"));
+    EXPECT_FALSE(fs::exists(m_temp / "one (1 of 1).iso"));
+    TestProfile::StoreRawInt("write image", 0);
+    EXPECT_EQ(Run({"--dry-run", "--target", m_temp / "folder", playlist}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_NE(m_err.str().find("unused: disc (the job makes a folder)\n"), std::string::npos) << m_err.str();
+    EXPECT_NE(m_out.str().find(m_temp / "folder/a.mp3"), std::string::npos) << m_out.str();
+}
+
 // The instructions name the player profile in use; --check says what a player would refuse and
 // exits with 0 only when nothing is found; an unknown profile is a usage error.
 TEST_F(HeadlessRun, PlayerProfileAndCheck)

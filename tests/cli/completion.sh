@@ -27,7 +27,7 @@ expect()
 }
 expect "smart " zobrel --headless --renumber s
 expect "--dry-run " zobrel --headless --dry
-expect "--no-audio-cd --no-clean --no-convert --no-image --no-map --no-split --no-update --no-verify --no-write-playlist " zobrel --headless --no-
+expect "--no-audio-cd --no-clean --no-convert --no-disc --no-image --no-map --no-split --no-update --no-verify --no-write-playlist " zobrel --headless --no-
 expect "192 " zobrel --headless --bitrate 19
 expect "stick " zobrel --headless --player st
 expect "--renumber --repair " zobrel --headless --re
