@@ -104,11 +104,15 @@ enum Entry : int {
     kDecodingForCd = 92,
     kSongLongerThanCd = 93,
     kCdMinutesUnknown = 94,
-    kAudioCdInstructions = 95,
     kMp3OnlyInstructions = 96,
     kMissingSong = 97,
     kRoomUnknown = 98,
     kImagePartLeft = 99,
+    kAudioCdHead = 100,
+    kTwoSecondGap = 101,
+    kNoGap = 102,
+    kCdMinutes = 103,
+    kFurtherOptions = 104,
 };
 
 // The text of entry n; the empty string when there is no such entry.

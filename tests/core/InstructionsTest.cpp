@@ -76,6 +76,10 @@ TEST(Instructions, NameEverySettingThatChangesADrop)
         {{{"write image", "1"}, {"burn", "1"}},
             "They go into a disc image (.iso) in place of the folder. The images are burned onto discs."},
         {{{"write image", "1"}, {"disc", "cd"}}, "They go into disc images (.iso) of CD each in place of the folder."},
+        // An image is made afresh every time; an image split over discs holds no playlist.
+        {{{"write image", "1"}, {"update target", "1"}, {"write playlist", "1"}, {"disc", "cd"}},
+            "They go into disc images (.iso) of CD each in place of the folder."},
+        {{{"disc", "cd"}}, ""},
         {{{"burn", "1"}}, ""},
         {{{"clean target dir", "0"}}, "You are asked before an existing folder is erased."},
         {{{"clean target dir", "0"}, {"update target", "1"}}, "Copies of unchanged songs are kept from before."},
@@ -97,6 +101,24 @@ TEST(Instructions, NameEverySettingThatChangesADrop)
         const std::string middle = text.substr(from, to - from);
         EXPECT_EQ(middle.empty() ? middle : middle.substr(1, row.sentences.size()), row.sentences) << text;
     }
+    TestProfile::Reset();
+}
+
+// An Audio CD's instructions tell its tracks, their gap, its discs and CD-TEXT, and none of the
+// settings of a folder (subfolders, numbers, conversion, loudness, player, update, playlist).
+TEST(Instructions, AudioCdTellsItsTracksNotAFoldersSettings)
+{
+    TestProfile::Reset();
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>> {{"audio cd", "1"}, {"gap", "0"},
+             {"disc", "74"}, {"convert to mp3", "1"}, {"loudness", "2"}, {"player", "stick"}, {"update target", "1"},
+             {"write playlist", "1"}, {"burn", "1"}}) {
+        TestProfile::StoreRaw(name, value);
+    }
+    EXPECT_EQ(Instructions::Compose(),
+        "Drop your playlist file here. Its songs will become an Audio CD (.cue and .bin) in place of "
+            + std::string("playlistdir/playlistname")
+            + ": a track a song in playlist order, no gap between tracks, with CD-TEXT, on discs of 74 minutes. The "
+              "images are burned onto discs. Further options please review and change there.");
     TestProfile::Reset();
 }
 

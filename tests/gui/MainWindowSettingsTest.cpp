@@ -187,8 +187,10 @@ TEST_F(MainWindowSettingsTest, AudioCdIsChosenInOptions)
     EXPECT_EQ(TestProfile::Raw("audio cd"), "1");
     EXPECT_EQ(TestProfile::Raw("write image"), "0");
     EXPECT_EQ(TestProfile::Raw("disc"), "74");
-    EXPECT_NE(Status().find("They go onto an Audio CD (.cue and .bin) in place of the folder"), std::string::npos)
+    EXPECT_NE(Status().find("Its songs will become an Audio CD (.cue and .bin) in place of "), std::string::npos)
         << Status();
+    EXPECT_NE(Status().find(", on discs of 74 minutes."), std::string::npos) << Status();
+    EXPECT_EQ(Status().find("subdirs"), std::string::npos) << Status();
     // Checking the image again clears the Audio CD and offers the data discs' sizes.
     WithOptions([](COptionsDlg& dialog) {
         EXPECT_EQ(dialog.ItemAs<QComboBox>(1039)->currentText(), QStringLiteral("74 minutes"));
