@@ -149,8 +149,7 @@ void COptionsDlg::OnConvertToMp3()
     ItemAs<QCheckBox>(kIgnoreNonMp3)
         ->setText(m_bConvertToMp3 ? QStringLiteral("Ignore files that hold no audio")
                                   : QStringLiteral("Ignore files that don't have the extension '.mp3'"));
-    ItemAs<QComboBox>(kBitrate)->setEnabled(m_bConvertToMp3);
-    ItemAs<QLabel>(kBitrateLabel)->setEnabled(m_bConvertToMp3);
+    ShowWhatTheDestinationUses();
 }
 
 // A stick or folder checked against the chosen player's profile: what it would miss or refuse,
@@ -277,12 +276,39 @@ void COptionsDlg::OnWriteImage()
     ItemAs<QLabel>(kDiscLabel)->setEnabled(discs);
     ItemAs<QCheckBox>(kBurn)->setEnabled(discs && (anyDrive || m_bBurn));
     drives->setEnabled(discs && m_bBurn && anyDrive);
+    ShowWhatTheDestinationUses();
 }
 
 void COptionsDlg::OnSplitIntoSubdirs()
 {
     UpdateData(true);
-    m_spinSubdirs->setEnabled(m_bSplit);
+    ShowWhatTheDestinationUses();
+}
+
+// An Audio CD holds every song whole, a track each in playlist order, and an image is made afresh
+// every time: the controls that change neither rest while it is chosen, and say why. What they
+// hold stays stored for the folder.
+void COptionsDlg::ShowWhatTheDestinationUses()
+{
+    const QString cd = QStringLiteral("An Audio CD holds every song whole, a track each in playlist order: "
+                                      "this changes nothing on it");
+    const QString image = QStringLiteral("A disc image is made afresh every time: no copy is kept from before");
+    const auto rest = [this](int id, bool enabled, bool resting, const QString& why) {
+        auto* control = ItemAs<QWidget>(id);
+        control->setEnabled(enabled && !resting);
+        control->setToolTip(resting ? why : QString());
+    };
+    for (const int id :
+        {kSplit, kConvertToMp3, kPlayer, kPlayerLabel, kPlayerPurpose, kLoudness, kLoudnessLabel, kWritePlaylist}) {
+        rest(id, true, m_bAudioCd, cd);
+    }
+    for (const int id : kRenumberMethods) {
+        rest(id, true, m_bAudioCd, cd);
+    }
+    rest(kSubdirArrows, m_bSplit, m_bAudioCd, cd);
+    rest(kBitrate, m_bConvertToMp3, m_bAudioCd, cd);
+    rest(kBitrateLabel, m_bConvertToMp3, m_bAudioCd, cd);
+    rest(kUpdateTarget, true, m_bAudioCd || m_bWriteImage, m_bAudioCd ? cd : image);
 }
 
 // The path map, one mapping a line, edited as text; a line that is no mapping is named and the

@@ -34,6 +34,7 @@ private:
     void OnSongFolders();
     void OnCheckFolder();
     void OnWriteImage();
+    void ShowWhatTheDestinationUses();
     void OnDiscKind(int box);
     void ListDiscSizes();
     void ShowPlayerPurpose();

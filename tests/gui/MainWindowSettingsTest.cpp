@@ -181,6 +181,12 @@ TEST_F(MainWindowSettingsTest, AudioCdIsChosenInOptions)
         EXPECT_FALSE(image->isChecked());
         EXPECT_TRUE(discs->isEnabled());
         EXPECT_EQ(discs->currentText(), QStringLiteral("80 minutes"));
+        // What changes only a folder rests, and says why; the update rests for an image too.
+        for (const int id : {1006, 1011, 1014, 1025, 1027, 1041, 1023, 1024}) {
+            EXPECT_FALSE(dialog.ItemAs<QWidget>(id)->isEnabled()) << id;
+            EXPECT_TRUE(dialog.ItemAs<QWidget>(id)->toolTip().startsWith(QStringLiteral("An Audio CD holds"))) << id;
+        }
+        EXPECT_TRUE(dialog.ItemAs<QWidget>(1007)->isEnabled()); // the erase question is a CD's too
         discs->setCurrentIndex(discs->findText(QStringLiteral("74 minutes")));
         Ok(dialog);
     });
@@ -197,6 +203,10 @@ TEST_F(MainWindowSettingsTest, AudioCdIsChosenInOptions)
         dialog.ItemAs<QCheckBox>(1029)->click();
         EXPECT_FALSE(dialog.ItemAs<QCheckBox>(1043)->isChecked());
         EXPECT_EQ(dialog.ItemAs<QComboBox>(1039)->currentText(), QStringLiteral("none: one image"));
+        EXPECT_TRUE(dialog.ItemAs<QWidget>(1006)->isEnabled());
+        EXPECT_TRUE(dialog.ItemAs<QWidget>(1025)->isEnabled());
+        EXPECT_FALSE(dialog.ItemAs<QWidget>(1023)->isEnabled());
+        EXPECT_TRUE(dialog.ItemAs<QWidget>(1023)->toolTip().startsWith(QStringLiteral("A disc image is made")));
         Ok(dialog);
     });
     EXPECT_EQ(TestProfile::Raw("audio cd"), "0");
