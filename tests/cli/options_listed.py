@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Every option of the headless front end is listed alike by --help, the manual page, the bash
-completion and the README's options table: one that is missing from any of them fails, named with
-where it is missing. Arguments: the program, the manual page, the completion, the README."""
+completion and the user's guide's options table: one that is missing from any of them fails, named with
+where it is missing. Arguments: the program, the manual page, the completion, the guide."""
 import re
 import subprocess
 import sys
@@ -25,18 +25,18 @@ def in_completion(script):
     return set(OPTION.findall(text[start:text.index(")", start)]))
 
 
-def in_readme(readme):
+def in_guide(guide):
     options = set()
-    for line in open(readme, encoding="utf-8"):
+    for line in open(guide, encoding="utf-8"):
         if line.startswith("| `-"):
             options |= set(OPTION.findall(line.split("|")[1]))
     return options
 
 
 def main():
-    program, page, script, readme = sys.argv[1:5]
+    program, page, script, guide = sys.argv[1:5]
     lists = {"--help": in_help(program), "the manual page": in_manual(page), "the completion": in_completion(script),
-             "the README's options table": in_readme(readme)}
+             "the guide's options table": in_guide(guide)}
     # Offered by the completion, every option the front end takes is its own list's.
     everyone = lists["the completion"]
     missing = [(option, where) for option in sorted(everyone) for where, names in lists.items() if option not in names]
