@@ -261,6 +261,37 @@ TEST_F(RecoveryTest, KilledConvertingUpdateIsResumed)
     EXPECT_EQ(AllBelow(m_stick + "/Road"), whole);
 }
 
+// A job that checkpoints on a FAT stick (its manifest written again while the copies are made)
+// leaves the copies' entries in playlist order all the same: the order in which players play them.
+TEST_F(RecoveryTest, CheckpointsKeepTheCopiesInPlaylistOrder)
+{
+    std::vector<std::string> names;
+    for (const char* name : {"h.mp3", "g.mp3", "f.mp3", "e.mp3", "d.mp3", "c.mp3", "b.mp3", "a.mp3"}) {
+        names.emplace_back(name);
+    }
+    Songs(names, 50000);
+    const std::vector<std::string> options = {"--renumber", "none", "--yes"};
+    const std::map<std::string, long> counts = CallsOf(options);
+    const long names0 = counts.at("rename");
+    fs::remove_all(m_stick + "/Road");
+    std::vector<std::string> arguments = {"--headless", "--target", m_stick + "/Road", "--no-split"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(m_temp / "Road.m3u");
+    // Stopped as the third copy is named, for longer than a checkpoint waits.
+    const ProgramRun run = ProgramRun::Of(arguments, m_temp / "config",
+        {"ZOBREL_FAULT=rename:" + std::to_string(names0 - 6) + ":stop", "ZOBREL_FAULT_COUNT=" + m_temp / "stopped.txt"},
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(1200)); });
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    ASSERT_GT(CallCounts(m_temp / "stopped.txt").at("renameat"), counts.at("renameat")) << "no checkpoint was made";
+    std::vector<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(m_stick + "/Road")) {
+        if (!entry.path().filename().string().starts_with(".")) {
+            listed.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(listed, names);
+}
+
 // An update that puts a FAT folder's copies in a new order moves them aside and back; killed at any
 // of those moves, every song still has a copy whose name a player plays (its extension kept), and
 // the next update ends as a whole one.
