@@ -203,6 +203,21 @@ void PrintAudioCds(
     }
 }
 
+// What the job makes, and the stored settings that then take no part, as a line; empty where all do.
+std::string UnusedLine()
+{
+    const CJobKind kind = CJobKind::Of(CJobSettings());
+    if (kind.unused.empty()) {
+        return {};
+    }
+    std::string names;
+    for (const std::string& name : kind.unused) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    static constexpr const char* kMakes[] = {"a folder", "a disc image", "an Audio CD"};
+    return "unused: " + names + " (the job makes " + kMakes[static_cast<int>(kind.makes)] + ")\n";
+}
+
 // The plan, one line a song: what becomes of it, its file and its copy; then the earlier copies
 // that an update removes. Facts about the whole job go to the error stream.
 int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist, const Streams& streams)
@@ -217,15 +232,7 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
         streams.out << window.StatusText() << '\n';
         return kStoppedEarly;
     }
-    // What the job makes, and the settings that then take no part.
-    if (const CJobKind kind = CJobKind::Of(CJobSettings()); !kind.unused.empty()) {
-        std::string names;
-        for (const std::string& name : kind.unused) {
-            names += (names.empty() ? "" : ", ") + name;
-        }
-        static constexpr const char* kMakes[] = {"a folder", "a disc image", "an Audio CD"};
-        streams.err << "unused: " << names << " (the job makes " << kMakes[static_cast<int>(kind.makes)] << ")\n";
-    }
+    streams.err << UnusedLine();
     for (const std::string& path : job.songs.leftOut) {
         streams.err << "left out: " << PrintableText::Escaped(path) << '\n';
     }
@@ -523,7 +530,7 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
         return CheckFolder(*options.check, options.repair, streams);
     }
     if (options.playlists.empty()) {
-        streams.out << Instructions::Compose() << '\n';
+        streams.out << Instructions::Compose() << '\n' << UnusedLine();
         return kAllCopied;
     }
     const std::string fixed = CJobSettings().m_strTargetDir;

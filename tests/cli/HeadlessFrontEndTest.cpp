@@ -465,6 +465,12 @@ TEST_F(HeadlessRun, CommandLineWinsOverStoredDiscs)
     EXPECT_EQ(Run({"--dry-run", "--target", m_temp / "folder", playlist}), HeadlessFrontEnd::kAllCopied);
     EXPECT_NE(m_err.str().find("unused: disc (the job makes a folder)\n"), std::string::npos) << m_err.str();
     EXPECT_NE(m_out.str().find(m_temp / "folder/a.mp3"), std::string::npos) << m_out.str();
+    // Without a playlist, what a run would do says so too.
+    EXPECT_EQ(Run({}), HeadlessFrontEnd::kAllCopied);
+    EXPECT_TRUE(
+        m_out.str().ends_with(". Further options please review and change there.\nunused: disc (the job makes a "
+                              "folder)\n"))
+        << m_out.str();
 }
 
 // The instructions name the player profile in use; --check says what a player would refuse and
