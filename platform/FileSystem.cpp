@@ -393,23 +393,10 @@ bool IsMountPoint(const std::string& folder)
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxBytes)
 {
     try {
-        ReadOnlyFile file(path);
+        const ReadOnlyFile file(path);
         std::string content;
-        // Read whole at the size it has (one buffer, each page touched once), with a byte more to
-        // see whether it grew meanwhile; a file that did is read on in growing chunks.
-        for (size_t chunk = std::min(file.SizeWhenOpened(), maxBytes) + 1;;) {
-            const size_t start = content.size();
-            content.resize(start + chunk);
-            const size_t got = file.Read(content.data() + start, chunk);
-            content.resize(start + got);
-            if (content.size() > maxBytes) {
-                return std::nullopt;
-            }
-            if (got < chunk) {
-                return content;
-            }
-            chunk = std::max<size_t>(64 * 1024, content.size());
-        }
+        return ReadWholeDescriptor(file.Descriptor(), maxBytes, content) == 0 ? std::optional(std::move(content))
+                                                                              : std::nullopt;
     } catch (const FileError&) {
         return std::nullopt;
     }

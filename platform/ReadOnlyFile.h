@@ -23,6 +23,9 @@ public:
     // The file's size when it was opened; it may grow or shrink while it is read.
     size_t SizeWhenOpened() const { return m_size; }
 
+    // The open descriptor, for a caller that reads it whole (ReadWholeDescriptor).
+    int Descriptor() const { return m_fd; }
+
 private:
     std::string m_path;
     int m_fd = -1;
