@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "JobKind.h"
 #include "JobSettings.h"
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
@@ -24,13 +25,12 @@ std::string Length(unsigned long long samples)
 
 } // namespace
 
-std::unique_ptr<CDiscStep> CAudioCdStep::Open(const CJobSettings& settings, const std::string& target,
-    const std::string& playlistName, CJobWindow& window, CJobQuestions& questions, bool& failed)
+std::unique_ptr<CJobStep> CAudioCdStep::Open(const CJobSettings& settings, const CJobKind& kind,
+    const std::string& target, const std::string& playlistName, CJobWindow& window, CJobQuestions& questions)
 {
-    const std::optional<int> minutes = AudioCdLayout::DiscMinutes(settings.m_strDisc);
+    const std::optional<int> minutes = AudioCdLayout::DiscMinutes(kind.disc);
     if (!minutes) {
-        window.FailWithText(Format(MessageCatalogue::kCdMinutesUnknown, window.Shown(settings.m_strDisc)));
-        failed = true;
+        window.FailWithText(Format(MessageCatalogue::kCdMinutesUnknown, window.Shown(kind.disc)));
         return nullptr;
     }
     AudioCdJobSettings cd;
@@ -38,7 +38,7 @@ std::unique_ptr<CDiscStep> CAudioCdStep::Open(const CJobSettings& settings, cons
     cd.title = playlistName;
     cd.gaps = settings.m_nGap != 0;
     cd.minutes = *minutes;
-    cd.burn = settings.m_bBurn;
+    cd.burn = kind.burns;
     cd.drive = settings.m_strBurnDrive;
     return std::make_unique<CAudioCdStep>(std::move(cd), window, questions);
 }
@@ -66,7 +66,6 @@ std::vector<unsigned long long> CAudioCdStep::PlannedSamples(const JobPlan& job)
 
 bool CAudioCdStep::Check(JobPlan& job)
 {
-    job.playlist.clear();
     const std::vector<unsigned long long> samples = PlannedSamples(job);
     size_t tooLong = 0;
     const std::optional<std::vector<AudioCdLayout::Disc>> discs
@@ -95,12 +94,12 @@ bool CAudioCdStep::Check(JobPlan& job)
     }
     if (job.converter != nullptr) {
         m_destination = std::make_unique<CAudioCdDestination>(*job.converter,
-            CAudioCdDestination::Settings {Scratch(), m_cd.Gaps(), m_cd.DiscSectors()}, std::move(songs), workers);
+            CAudioCdDestination::Settings {Workplace(), m_cd.Gaps(), m_cd.DiscSectors()}, std::move(songs), workers);
     }
     return true;
 }
 
-DiscPreview CAudioCdStep::Preview(const JobPlan& job) const
+std::optional<DiscPreview> CAudioCdStep::Preview(const JobPlan& job) const
 {
     size_t tooLong = 0;
     DiscPreview preview;
@@ -109,7 +108,12 @@ DiscPreview CAudioCdStep::Preview(const JobPlan& job) const
     return preview;
 }
 
-bool CAudioCdStep::Make(const JobPlan& job, const CPlanExecutor&)
+std::string CAudioCdStep::OutcomeText(const JobOutcome& outcome, bool) const
+{
+    return Format(MessageCatalogue::kTracksWritten, outcome.copied, Place());
+}
+
+bool CAudioCdStep::MakeDiscs(const JobPlan& job, const CPlanExecutor&)
 {
     m_window.ShowProgressMessage(MessageCatalogue::kDone);
     // Each song's name on the disc: its tags', else its file's.

@@ -14,12 +14,12 @@ class CAudioCdStep : public CDiscStep
 {
 public:
     // The step for the settings; null when the disc size names no minutes, with the message shown.
-    static std::unique_ptr<CDiscStep> Open(const CJobSettings& settings, const std::string& target,
-        const std::string& playlistName, CJobWindow& window, CJobQuestions& questions, bool& failed);
+    static std::unique_ptr<CJobStep> Open(const CJobSettings& settings, const CJobKind& kind, const std::string& target,
+        const std::string& playlistName, CJobWindow& window, CJobQuestions& questions);
 
     CAudioCdStep(AudioCdJobSettings settings, CJobWindow& window, CJobQuestions& questions);
 
-    const std::string& Scratch() const override { return m_cd.Scratch(); }
+    const std::string& Workplace() const override { return m_cd.Scratch(); }
     const std::string& Image() const override { return m_cd.Sheet(); }
 
     // A song longer than a disc is refused before anything is written; the room asked for is the
@@ -29,10 +29,12 @@ public:
     int WorkMessage() const override;
 
     // The discs as the songs' lengths in their files place them.
-    DiscPreview Preview(const JobPlan& job) const override;
-    bool Make(const JobPlan& job, const CPlanExecutor& executor) override;
+    std::optional<DiscPreview> Preview(const JobPlan& job) const override;
+    // How many tracks the discs hold, and their sheets.
+    std::string OutcomeText(const JobOutcome& outcome, bool updated) const override;
 
 private:
+    bool MakeDiscs(const JobPlan& job, const CPlanExecutor& executor) override;
     bool NoDriveToBurn() const override { return m_cd.NoDriveToBurn(); }
     platform::ClearReport TakeScratch() override { return m_cd.TakeScratch(); }
     const std::vector<std::string>& Written() const override { return m_cd.Sheets(); }

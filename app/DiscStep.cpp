@@ -1,36 +1,35 @@
 #include "DiscStep.h"
 
+#include <cerrno>
+
 #include "AudioCdStep.h"
 #include "ImageStep.h"
 #include "JobKind.h"
 #include "JobQuestions.h"
+#include "JobReporter.h"
 #include "JobSettings.h"
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
 #include "disc/DiscSize.h"
+#include "platform/FileError.h"
+#include "platform/PathParts.h"
 
 using MessageCatalogue::Format;
 
-std::unique_ptr<CDiscStep> CDiscStep::Open(const CJobSettings& settings, const std::string& target,
-    const std::string& playlistName, CJobWindow& window, CJobQuestions& questions, bool& failed)
+std::unique_ptr<CJobStep> CDiscStep::Open(const CJobSettings& settings, const CJobKind& kind, const std::string& target,
+    const std::string& playlistName, CJobWindow& window, CJobQuestions& questions)
 {
-    failed = false;
-    const CJobKind kind = CJobKind::Of(settings);
     if (kind.makes == CJobKind::Makes::kAudioCd) {
-        return CAudioCdStep::Open(settings, target, playlistName, window, questions, failed);
-    }
-    if (kind.makes != CJobKind::Makes::kImage) {
-        return nullptr;
+        return CAudioCdStep::Open(settings, kind, target, playlistName, window, questions);
     }
     DiscJobSettings disc;
     if (!kind.disc.empty() && !(disc.capacity = DiscSize::Parse(kind.disc))) {
         window.FailWithText(Format(MessageCatalogue::kDiscSizeUnknown, window.Shown(kind.disc)));
-        failed = true;
         return nullptr;
     }
     disc.image = target.substr(0, target.size() - 1) + ".iso";
     disc.volume = playlistName;
-    disc.isoLevel = settings.Player().value_or(PlayerProfile {}).letters == PlayerProfile::Letters::kOld ? 1 : 2;
+    disc.isoLevel = kind.output.player.letters == PlayerProfile::Letters::kOld ? 1 : 2;
     disc.verify = settings.m_bVerifyCopies;
     disc.burn = kind.burns;
     disc.drive = settings.m_strBurnDrive;
@@ -51,7 +50,7 @@ bool CDiscStep::Prepare()
     }
     if (const platform::ClearReport report = TakeScratch(); !report.Complete()) {
         m_window.FailWithText(Format(MessageCatalogue::kTargetNotErased, m_window.Shown(report.firstLeft),
-            report.firstReason, static_cast<int>(report.leftCount), m_window.Shown(Scratch())));
+            report.firstReason, static_cast<int>(report.leftCount), m_window.Shown(Workplace())));
         return false;
     }
     return true;
@@ -60,6 +59,32 @@ bool CDiscStep::Prepare()
 int CDiscStep::WorkMessage() const
 {
     return MessageCatalogue::kCopying;
+}
+
+void CDiscStep::ShowStop(
+    CPlanExecutor::Stop stop, const CPlanExecutor& executor, const CJobReporter& reporter, const JobOutcome& outcome)
+{
+    const std::string image = m_window.Shown(Image());
+    const int error = stop == CPlanExecutor::Stop::kDiskFull ? ENOSPC : executor.DeviceError();
+    m_window.FailWithText(reporter.FailuresText(outcome)
+        + (stop == CPlanExecutor::Stop::kInterrupted
+                ? Format(MessageCatalogue::kImageStopped, image)
+                : Format(MessageCatalogue::kImageNotWritten, image, platform::ErrorText(error))));
+}
+
+bool CDiscStep::Make(const JobPlan& job, const CPlanExecutor& executor, CJobReporter&, JobOutcome&)
+{
+    return MakeDiscs(job, executor);
+}
+
+std::string CDiscStep::OutcomeText(const JobOutcome& outcome, bool) const
+{
+    return CopiedText(outcome, false, Place());
+}
+
+std::string CDiscStep::PlannedPlace() const
+{
+    return Image() + platform::kNativeSeparator;
 }
 
 std::string CDiscStep::Place() const

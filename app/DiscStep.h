@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "JobStep.h"
 #include "disc/AudioCdLayout.h"
 #include "disc/DiscJob.h"
 #include "output/JobPlan.h"
@@ -18,52 +19,37 @@ struct DiscPreview
     std::vector<AudioCdLayout::Disc> audio;
 };
 
-class CJobQuestions;
-class CJobSettings;
-class CJobWindow;
-class CPlanExecutor;
-class CSongDestination;
-
 // The disc's part of a copy job, told in the job's window: where the job makes what it must make
 // (a scratch folder beside the disc's image), whether the discs fit and have room, then the images
 // written and burned, each step shown as it goes and each failure as the job's last word. A data
 // disc (CImageStep) or an Audio CD (CAudioCdStep).
-class CDiscStep : public CDiscJob::Listener
+class CDiscStep : public CJobStep, public CDiscJob::Listener
 {
 public:
-    // The disc step of a job whose output folder would be target ("…/Road/"), when the settings
-    // make an image or an Audio CD (CJobKind); null otherwise, or when the job ended here
-    // (failed says so, with its message shown).
-    static std::unique_ptr<CDiscStep> Open(const CJobSettings& settings, const std::string& target,
-        const std::string& playlistName, CJobWindow& window, CJobQuestions& questions, bool& failed);
+    // The disc step of a job that makes a disc (kind), whose output folder would be target
+    // ("…/Road/"); null when the job ended here, with its message shown.
+    static std::unique_ptr<CJobStep> Open(const CJobSettings& settings, const CJobKind& kind, const std::string& target,
+        const std::string& playlistName, CJobWindow& window, CJobQuestions& questions);
 
     ~CDiscStep() override = default;
 
     // Before anything is written: a drive to burn on is there where burning is asked for, and the
     // job's folder, the scratch folder, is cleared of what a killed job left (and goes with the
-    // job). False when the job ended here, with its message shown.
-    bool Prepare();
-    virtual const std::string& Scratch() const = 0;
+    // job).
+    bool Prepare() override;
     // The disc's file as for one disc: the image, or the Audio CD's sheet.
     virtual const std::string& Image() const = 0;
 
-    // Whether the planned songs fit on discs, and what the room check asks for. False when a song
-    // takes more than a disc, with the message shown.
-    virtual bool Check(JobPlan& job) = 0;
-
-    // Where the executor puts the songs; what the window says while it does.
-    virtual CSongDestination& Destination() = 0;
-    virtual int WorkMessage() const;
-
-    // The discs that the job would write, as far as the plan knows them.
-    virtual DiscPreview Preview(const JobPlan& job) const = 0;
-
-    // The discs of what the job made, written and (when asked) burned. False when the job ended
-    // here, with its message shown.
-    virtual bool Make(const JobPlan& job, const CPlanExecutor& executor) = 0;
-
-    // Where the songs went, for the job's last line: the image, or the images of a split.
-    std::string Place() const;
+    int WorkMessage() const override;
+    // The discs' images are flushed as each is written.
+    bool Flush(const JobPlan&, const CPlanExecutor&, platform::FileSystemFlush&) override { return true; }
+    void ShowStop(CPlanExecutor::Stop stop, const CPlanExecutor& executor, const CJobReporter& reporter,
+        const JobOutcome& outcome) override;
+    bool Make(const JobPlan& job, const CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome) override;
+    std::string OutcomeText(const JobOutcome& outcome, bool updated) const override;
+    // The disc step ends its own lines.
+    bool LineOpen() const override { return false; }
+    std::string PlannedPlace() const override;
 
     void WritingImage(const std::string& image, unsigned long long bytes) override;
     void ImageProgress(unsigned long long written, unsigned long long bytes) override;
@@ -77,6 +63,12 @@ public:
 
 protected:
     CDiscStep(CJobWindow& window, CJobQuestions& questions);
+
+    // The discs of what the job made, written and (when asked) burned. False when the job ended
+    // here, with its message shown.
+    virtual bool MakeDiscs(const JobPlan& job, const CPlanExecutor& executor) = 0;
+    // Where the songs went, for the job's last line: the image, or the images of a split.
+    std::string Place() const;
 
     virtual bool NoDriveToBurn() const = 0;
     virtual platform::ClearReport TakeScratch() = 0;

@@ -23,10 +23,6 @@ bool CImageStep::Check(JobPlan& job)
                 DiscSize::Text(job.copies->MostBytes(planned, job.songs)), DiscSize::Text(*m_disc.Capacity())));
         return false;
     }
-    // The playlist for players goes only into an image of the whole playlist.
-    if (m_disc.Capacity()) {
-        job.playlist.clear();
-    }
     // The images, and what is made in the scratch folder until they stand.
     job.room.needed = CDiscJob::Bytes(m_disc.Plan(files));
     for (const PlannedSong& planned : job.copies->songs) {
@@ -37,7 +33,7 @@ bool CImageStep::Check(JobPlan& job)
     return true;
 }
 
-DiscPreview CImageStep::Preview(const JobPlan& job) const
+std::optional<DiscPreview> CImageStep::Preview(const JobPlan& job) const
 {
     DiscPreview preview {CImageDestination::PlannedFiles(job), {}, {}};
     CDiscJob::Failure failure;
@@ -48,7 +44,7 @@ DiscPreview CImageStep::Preview(const JobPlan& job) const
     return preview;
 }
 
-bool CImageStep::Make(const JobPlan& job, const CPlanExecutor& executor)
+bool CImageStep::MakeDiscs(const JobPlan& job, const CPlanExecutor& executor)
 {
     m_window.ShowProgressMessage(MessageCatalogue::kDone);
     const CDiscJob::Failure failure = m_disc.Make(m_destination.Files(job, executor, !m_disc.Capacity()));

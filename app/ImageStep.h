@@ -14,7 +14,7 @@ class CImageStep : public CDiscStep
 public:
     CImageStep(DiscJobSettings settings, CJobWindow& window, CJobQuestions& questions);
 
-    const std::string& Scratch() const override { return m_disc.Scratch(); }
+    const std::string& Workplace() const override { return m_disc.Scratch(); }
     const std::string& Image() const override { return m_disc.Image(); }
 
     // What the room check asks for: the images and the songs made in the scratch folder, not a
@@ -23,10 +23,10 @@ public:
     CSongDestination& Destination() override { return m_destination; }
 
     // Each disc of songs taken as they are confirmed by the image library, as the job confirms it.
-    DiscPreview Preview(const JobPlan& job) const override;
-    bool Make(const JobPlan& job, const CPlanExecutor& executor) override;
+    std::optional<DiscPreview> Preview(const JobPlan& job) const override;
 
 private:
+    bool MakeDiscs(const JobPlan& job, const CPlanExecutor& executor) override;
     bool NoDriveToBurn() const override { return m_disc.NoDriveToBurn(); }
     platform::ClearReport TakeScratch() override { return m_disc.TakeScratch(); }
     const std::vector<std::string>& Written() const override { return m_disc.Images(); }

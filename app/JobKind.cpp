@@ -25,12 +25,56 @@ void UnusedByAnAudioCd(const CJobSettings& settings, std::vector<std::string>& u
     }
 }
 
+// A stored value that names no mode leaves the loudness as it is.
+LoudnessMode LoudnessOf(int stored)
+{
+    switch (stored) {
+    case 1:
+        return LoudnessMode::kTags;
+    case 2:
+        return LoudnessMode::kEven;
+    default:
+        return LoudnessMode::kOff;
+    }
+}
+
+// The settings as a folder of copies takes them.
+void TakeFolderSettings(const CJobSettings& settings, CJobKind& kind)
+{
+    OutputSettings& output = kind.output;
+    output.renumberMethod = settings.m_nRenumberMethod;
+    output.split = settings.m_bSplitIntoSubdirs;
+    output.subdirCount = settings.m_nSubdirCount;
+    output.mp3Bitrate = settings.m_nMp3Bitrate;
+    output.update = settings.m_bUpdateTarget;
+    output.clean = settings.m_bCleanTargetDir;
+    output.writePlaylist = settings.m_bWritePlaylist;
+    output.player = settings.Player().value_or(PlayerProfile {});
+    kind.loudness = LoudnessOf(settings.m_nLoudness);
+    kind.converts = settings.m_bConvertToMp3;
+    kind.retags = output.player.tags != PlayerProfile::Tags::kAsTheyCome;
+}
+
+// An Audio CD's tracks are its songs decoded whole, in playlist order, at the level they were
+// mastered at: no folders, no playlist, nothing kept, no MP3 and no tags.
+void LeaveOutWhatAnAudioCdHasNot(CJobKind& kind)
+{
+    kind.output.split = false;
+    kind.output.update = false;
+    kind.output.writePlaylist = false;
+    kind.output.player = PlayerProfile {};
+    kind.loudness = LoudnessMode::kOff;
+    kind.converts = false;
+    kind.retags = false;
+}
+
 } // namespace
 
 CJobKind CJobKind::Of(const CJobSettings& settings)
 {
     CJobKind kind;
     kind.makes = settings.m_bAudioCd ? Makes::kAudioCd : settings.m_bWriteImage ? Makes::kImage : Makes::kFolder;
+    TakeFolderSettings(settings, kind);
     switch (kind.makes) {
     case Makes::kFolder:
         if (!settings.m_strDisc.empty()) {
@@ -49,12 +93,15 @@ CJobKind CJobKind::Of(const CJobSettings& settings)
         if (settings.m_bWritePlaylist && !settings.m_strDisc.empty()) {
             kind.unused.emplace_back("write playlist");
         }
+        kind.output.update = false;
+        kind.output.writePlaylist = kind.output.writePlaylist && settings.m_strDisc.empty();
         break;
     case Makes::kAudioCd:
         if (settings.m_bWriteImage) {
             kind.unused.emplace_back("write image");
         }
         UnusedByAnAudioCd(settings, kind.unused);
+        LeaveOutWhatAnAudioCdHasNot(kind);
         break;
     }
     kind.disc = settings.m_strDisc;

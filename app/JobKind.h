@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "output/OutputSettings.h"
+#include "output/SongLoudness.h"
+
 class CJobSettings;
 
 // What a job makes, as its settings resolve it: the one place where they are combined. A disc size
@@ -19,6 +22,14 @@ struct CJobKind
     std::string disc;                // the size of each disc; empty: one image (or no disc at all)
     bool burns = false;              // the discs are burned
     std::vector<std::string> unused; // the settings, as the store names them, that take no part
+
+    // What the planner and the converter take: only the settings that change this destination
+    // (an Audio CD: no subfolders, no playlist, nothing kept from before, no conversion, the level
+    // as mastered; an image: nothing kept from before, and a split holds no playlist).
+    OutputSettings output;
+    LoudnessMode loudness = LoudnessMode::kOff;
+    bool converts = false; // songs in other formats become MP3 copies
+    bool retags = false;   // MP3 songs get their tags rewritten for the player
 
     bool MakesDisc() const { return makes != Makes::kFolder; }
 };

@@ -2,6 +2,7 @@
 
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
+#include "output/CopyProgress.h"
 
 CJobReporter::CJobReporter(CJobWindow& window)
     : m_window(window)
@@ -40,4 +41,51 @@ std::string CJobReporter::RenamedText() const
         text += line;
     }
     return text;
+}
+
+void CJobReporter::Measuring(size_t songs)
+{
+    m_window.AppendText(MessageCatalogue::Format(MessageCatalogue::kMeasuring, static_cast<int>(songs)));
+    m_window.MarkProgressBase();
+}
+
+void CJobReporter::Measured(size_t done, size_t songs)
+{
+    m_window.ShowProgress(std::to_string(done) + " / " + std::to_string(songs));
+    CopyProgress progress;
+    progress.songsTotal = static_cast<int>(songs);
+    progress.songsDone = static_cast<int>(done);
+    m_window.NoteProgress(progress);
+}
+
+void CJobReporter::SurveyDone()
+{
+    m_window.ShowProgressMessage(MessageCatalogue::kDone);
+}
+
+std::string CJobReporter::LoudnessText(const FoundSongs& found) const
+{
+    const LoudnessSurvey::Exceptions exceptions = LoudnessSurvey::ExceptionsOf(found, m_notMeasured, m_setQuieter);
+    std::string text;
+    for (const auto& [message, songs] : {std::pair {MessageCatalogue::kNotMeasured, &exceptions.unmeasured},
+             std::pair {MessageCatalogue::kLoweredGain, &exceptions.lowered}}) {
+        if (songs->empty()) {
+            continue;
+        }
+        std::string part = MessageCatalogue::Format(message, static_cast<int>(songs->size()));
+        for (const std::string& song : *songs) {
+            part += "    " + m_window.Shown(song) + '\n';
+        }
+        text += part;
+    }
+    return text;
+}
+
+std::string CJobReporter::FailuresText(const JobOutcome& outcome) const
+{
+    if (outcome.failed == 0) {
+        return {};
+    }
+    return MessageCatalogue::Format(
+        MessageCatalogue::kCopiesFailed, outcome.failed, m_window.Shown(m_firstFailedSong), m_firstFailureReason);
 }

@@ -3,14 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "output/LoudnessSurvey.h"
 #include "output/PlanExecutor.h"
 
 class CJobWindow;
 
 // What the executor tells of the songs, shown in the job's window: the running number with a
 // repaint, the progress, the failures as they come; the names the device refused are gathered for
-// the report at the end, and the first failure for its count.
-class CJobReporter : public CPlanExecutor::Listener
+// the report at the end, and the first failure for its count. Also what a loudness survey tells
+// before the copies.
+class CJobReporter : public CPlanExecutor::Listener, public LoudnessSurvey::Listener
 {
 public:
     explicit CJobReporter(CJobWindow& window);
@@ -22,10 +24,17 @@ public:
     void SongSetQuieter(const std::string& song) override { m_setQuieter.push_back(song); }
     void SongNotMeasured(const std::string& song) override { m_notMeasured.push_back(song); }
 
-    // The songs evened out in their turn that were set quieter than the reference, for their
-    // peaks, and those whose loudness could not be measured.
-    const std::vector<std::string>& SetQuieter() const { return m_setQuieter; }
-    const std::vector<std::string>& NotMeasured() const { return m_notMeasured; }
+    void Measuring(size_t songs) override;
+    void Measured(size_t done, size_t songs) override;
+    void SurveyDone() override;
+
+    // The songs whose level the job could not set as it set the others', each named; empty
+    // where there are none.
+    std::string LoudnessText(const FoundSongs& found) const;
+
+    // How many songs could not be copied, with the first and why (the window lists them all);
+    // empty where none failed.
+    std::string FailuresText(const JobOutcome& outcome) const;
 
     // The first song that could not be copied, and why; empty before any failed.
     const std::string& FirstFailedSong() const { return m_firstFailedSong; }

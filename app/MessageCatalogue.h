@@ -113,6 +113,7 @@ enum Entry : int {
     kNoGap = 102,
     kCdMinutes = 103,
     kFurtherOptions = 104,
+    kTracksWritten = 105,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -1,34 +1,29 @@
 #include "ZobrelApp.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 
 #include "DiscStep.h"
+#include "JobKind.h"
 #include "JobQuestions.h"
 #include "JobReporter.h"
 #include "JobSettings.h"
+#include "JobStep.h"
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
 #include "TextFormat.h"
 #include "media/ConverterModule.h"
 #include "media/SongConverter.h"
 #include "output/CopyProgress.h"
-#include "output/FolderDestination.h"
 #include "output/FolderSnapshot.h"
-#include "output/LoudnessPlan.h"
 #include "output/LoudnessSurvey.h"
 #include "output/OutputPlanner.h"
 #include "output/PlanExecutor.h"
-#include "platform/CopyVerifier.h"
 #include "platform/FileCopier.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/FileSystemFlush.h"
 #include "platform/FolderLock.h"
-#include "platform/Interruption.h"
 #include "platform/NamePolicy.h"
 #include "platform/PathParts.h"
 #include "playlist/PathMap.h"
@@ -42,78 +37,11 @@ using MessageCatalogue::Load;
 
 using MessageCatalogue::Format;
 
-// The line that ends a finished job's report: how many songs were copied (converted and kept among
-// them, where there are such) and where they went.
-std::string OutcomeText(const JobOutcome& outcome, bool updated, const std::string& target)
-{
-    const int copied = outcome.copied;
-    if (updated && outcome.converted > 0) {
-        return Format(MessageCatalogue::kConvertedAndUpdated, copied, target, outcome.converted, outcome.kept);
-    }
-    if (updated) {
-        return Format(MessageCatalogue::kUpdated, copied, target, outcome.kept);
-    }
-    if (outcome.converted > 0) {
-        return Format(MessageCatalogue::kConverted, copied, target, outcome.converted);
-    }
-    return Format(MessageCatalogue::kCopiedTo, copied, target);
-}
-
 // True when the name ends in ".mp3", in any letter case.
 bool HasMp3Ending(const std::string& path)
 {
     return path.size() >= 4 && path[path.size() - 4] == '.' && (path[path.size() - 3] | 0x20) == 'm'
         && (path[path.size() - 2] | 0x20) == 'p' && path[path.size() - 1] == '3';
-}
-
-// A stored value that names no mode leaves the loudness as it is, as does an Audio CD (a CD has no
-// tags, and its songs keep the level they were mastered at).
-LoudnessMode LoudnessOf(const CJobSettings& settings)
-{
-    switch (settings.m_bAudioCd ? 0 : settings.m_nLoudness) {
-    case 1:
-        return LoudnessMode::kTags;
-    case 2:
-        return LoudnessMode::kEven;
-    default:
-        return LoudnessMode::kOff;
-    }
-}
-
-OutputSettings OutputSettingsOf(const CJobSettings& settings)
-{
-    OutputSettings output;
-    output.renumberMethod = settings.m_nRenumberMethod;
-    output.split = settings.m_bSplitIntoSubdirs;
-    output.subdirCount = settings.m_nSubdirCount;
-    output.mp3Bitrate = settings.m_nMp3Bitrate;
-    output.update = settings.m_bUpdateTarget;
-    output.clean = settings.m_bCleanTargetDir;
-    output.writePlaylist = settings.m_bWritePlaylist;
-    output.player = settings.Player().value_or(PlayerProfile {});
-    // An Audio CD's tracks are its songs in playlist order: no folders, no playlist, nothing kept.
-    if (settings.m_bAudioCd) {
-        output.split = false;
-        output.update = false;
-        output.writePlaylist = false;
-    }
-    return output;
-}
-
-// The catalogue entry that says why the loop ended early.
-int StopMessage(CPlanExecutor::Stop stop)
-{
-    switch (stop) {
-    case CPlanExecutor::Stop::kDiskFull:
-        return MessageCatalogue::kDiskFull;
-    case CPlanExecutor::Stop::kInterrupted:
-        return MessageCatalogue::kInterrupted;
-    case CPlanExecutor::Stop::kDeviceFailed:
-        return MessageCatalogue::kDeviceFailed;
-    case CPlanExecutor::Stop::kNone:
-        break;
-    }
-    return 0;
 }
 
 } // namespace
@@ -128,6 +56,7 @@ CZobrelApp::~CZobrelApp() = default;
 JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 {
     const CJobSettings settings;
+    const CJobKind kind = CJobKind::Of(settings);
     JobOutcome outcome;
     SplitPlaylistPath(playlistPath);
     m_pMainWnd->ShowMessage(MessageCatalogue::kParsing);
@@ -144,23 +73,19 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
     // Find.
     JobPlan job;
-    if (!Find(settings, *reader, playlistPath, job)) {
+    if (!Find(settings, kind, *reader, playlistPath, job)) {
         return outcome;
     }
 
-    // Plan: where the job writes (its output folder, or for a disc image a scratch folder beside
-    // the image), held until the copies are on the disk, so that a second job cannot erase them.
+    // Plan: where the job writes (its output folder, or for a disc a scratch folder beside its
+    // image), held until the copies are on the disk, so that a second job cannot erase them.
     m_pMainWnd->AppendMessage(MessageCatalogue::kCreatingDirectories);
-    job.target = TargetDirectoryOf(settings);
-    bool failed = false;
-    const std::unique_ptr<CDiscStep> disc
-        = CDiscStep::Open(settings, job.target, m_szFname, *m_pMainWnd, *m_pQuestions, failed);
-    if (failed) {
+    const std::unique_ptr<CJobStep> step
+        = CJobStep::Open(settings, kind, TargetDirectoryOf(settings), m_szFname, *m_pMainWnd, *m_pQuestions);
+    if (!step) {
         return outcome;
     }
-    if (disc) {
-        job.target = disc->Scratch();
-    }
+    job.target = step->Workplace();
     if (!WithinReach(job.target, playlistPath)) {
         return outcome;
     }
@@ -169,13 +94,13 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         m_pMainWnd->FailWithText(Format(MessageCatalogue::kTargetBusy, Shown(job.target)));
         return outcome;
     }
-    if (disc && !disc->Prepare()) {
+    if (!step->Prepare()) {
         return outcome;
     }
-    Plan(settings, job);
+    Plan(kind, job);
 
     // Check.
-    if ((disc && !disc->Check(job)) || !CheckPlan(playlistPath, job, settings)) {
+    if (!step->Check(job) || !CheckPlan(playlistPath, job, kind)) {
         return outcome;
     }
 
@@ -184,8 +109,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
         return outcome;
     }
     CJobReporter reporter(*m_pMainWnd);
-    CFolderDestination folder;
-    CPlanExecutor executor(job, disc ? disc->Destination() : folder, reporter);
+    CPlanExecutor executor(job, step->Destination(), reporter);
     // Before anything changes, the folder lists what the job may leave in it, also when killed.
     if (const int error = executor.WriteJournal(); error != 0) {
         m_pMainWnd->FailWithText(Format(MessageCatalogue::kManifestNotWritten, Shown(job.target + CManifest::kFileName),
@@ -195,7 +119,7 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 
     // Carry out.
     m_pMainWnd->AppendMessage(MessageCatalogue::kDone);
-    m_pMainWnd->AppendMessage(disc ? disc->WorkMessage() : MessageCatalogue::kCopying);
+    m_pMainWnd->AppendMessage(step->WorkMessage());
     m_pMainWnd->MarkProgressBase();
     // Watching before the first copy, so that the flush reports every write error of the job.
     platform::FileSystemFlush flush(job.target);
@@ -204,18 +128,11 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
     const int playlistError = job.playlist.empty() || stop != CPlanExecutor::Stop::kNone ? 0 : executor.WritePlaylist();
 
     // Flush.
-    int manifestError = 0;
-    if (!disc && !Flush(job, executor, flush, manifestError)) {
+    if (!step->Flush(job, executor, flush)) {
         return outcome;
     }
-    const std::string place = Shown(disc ? disc->Image() : job.target);
     if (stop != CPlanExecutor::Stop::kNone) {
-        ShowStop(stop, executor, reporter, outcome, place, disc != nullptr);
-        return outcome;
-    }
-    if (manifestError != 0) {
-        m_pMainWnd->FailWithText(Format(MessageCatalogue::kManifestNotWritten, Shown(job.target + CManifest::kFileName),
-            platform::ErrorText(manifestError)));
+        step->ShowStop(stop, executor, reporter, outcome);
         return outcome;
     }
     if (playlistError != 0) {
@@ -223,17 +140,13 @@ JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
             platform::ErrorText(playlistError)));
         return outcome;
     }
-    if (settings.m_bVerifyCopies && !disc && !VerifyCopies(job, executor, reporter, outcome)) {
-        return outcome;
-    }
-    if (disc && !disc->Make(job, executor)) {
+    if (!step->Make(job, executor, reporter, outcome)) {
         return outcome;
     }
 
     // Report.
     reader.reset();
-    // The disc step ended its own lines.
-    Report(job, reporter, outcome, disc ? disc->Place() : place, !disc);
+    Report(job, *step, reporter, outcome);
     return outcome;
 }
 
@@ -252,12 +165,12 @@ void CZobrelApp::ShowWhatWasRead(const CJobSettings& settings, const CPlaylistRe
 }
 
 // The songs looked for and judged; false when the job ended here, with its message shown.
-bool CZobrelApp::Find(
-    const CJobSettings& settings, const CPlaylistReader& reader, const std::string& playlistPath, JobPlan& job)
+bool CZobrelApp::Find(const CJobSettings& settings, const CJobKind& kind, const CPlaylistReader& reader,
+    const std::string& playlistPath, JobPlan& job)
 {
     m_pMainWnd->AppendMessage(MessageCatalogue::kCheckingPresence);
     job.songs = FindSongs(reader.GetSongs(), playlistPath, settings);
-    if (!SortByContent(settings, job.songs, job.converter) || !AcceptMissing(settings, job.songs)) {
+    if (!SortByContent(settings, kind, job.songs, job.converter) || !AcceptMissing(settings, job.songs)) {
         return false;
     }
     // Without a song to copy (the library's drive not mounted, say) the output folder is not
@@ -266,106 +179,22 @@ bool CZobrelApp::Find(
         m_pMainWnd->FailWithMessage(MessageCatalogue::kNoSongThere);
         return false;
     }
-    return MeasureLoudness(settings, job, false);
+    return MeasureLoudness(kind, job, false);
 }
 
-// Where the job tags loudness (or a dry run shows it), every song whose copy is an MP3 it makes is
-// measured first, on every core, and its copy's gain decided: the album's gain depends on them all.
-// False when an interruption stopped it.
-bool CZobrelApp::MeasureLoudness(const CJobSettings& settings, JobPlan& job, bool preview)
+// The songs' loudness measured where the job needs it before the copies (or a dry run shows it).
+// False when an interruption stopped it, with the message shown.
+bool CZobrelApp::MeasureLoudness(const CJobKind& kind, JobPlan& job, bool preview)
 {
-    const LoudnessMode mode = LoudnessOf(settings);
-    if (mode == LoudnessMode::kOff || job.converter == nullptr) {
+    if (job.converter == nullptr) {
         return true;
     }
-    FoundSongs& found = job.songs;
-    // Evened out, each song's gain is its own: the job measures it in its turn, alongside the
-    // conversions. Only the dry run, which shows every gain, measures them all first.
-    if (mode == LoudnessMode::kEven && !preview) {
-        LoudnessPlan::InTheirTurn(found);
-        return true;
-    }
-    std::vector<size_t> songs;
-    for (size_t index = 0; index < found.present.size(); ++index) {
-        if (found.Converts(index) && found.ReadError(index) == 0) {
-            songs.push_back(index);
-        }
-    }
-    m_pMainWnd->AppendText(Format(MessageCatalogue::kMeasuring, static_cast<int>(songs.size())));
-    m_pMainWnd->MarkProgressBase();
-    std::vector<std::optional<media::Loudness>> measured(found.present.size());
-    if (!MeasureSongs(job, songs, LoudnessPlan::MeasuresTruePeaks(mode), measured)) {
-        return false;
-    }
-    LoudnessPlan::Decide(mode, measured, found);
-    // Evened out, the true peak matters only where a copy comes near the ceiling.
-    if (const std::vector<size_t> near = LoudnessPlan::NearTheCeiling(measured, found); !near.empty()) {
-        if (!MeasureSongs(job, near, true, measured)) {
-            return false;
-        }
-        LoudnessPlan::Decide(mode, measured, found);
-    }
-    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
-    return true;
-}
-
-// The songs (indexes of the present ones) measured on every core into measured, the progress told
-// as songs measured of all. False when an interruption stopped it, with the message shown.
-bool CZobrelApp::MeasureSongs(const JobPlan& job, const std::vector<size_t>& songs, bool truePeak,
-    std::vector<std::optional<media::Loudness>>& measured)
-{
-    std::vector<std::string> paths;
-    for (const size_t index : songs) {
-        paths.push_back(job.songs.present[index]);
-    }
-    CopyProgress progress;
-    progress.songsTotal = static_cast<int>(paths.size());
-    const auto results = LoudnessSurvey::Measure(
-        *job.converter, paths, truePeak, std::thread::hardware_concurrency(), [&](size_t done) {
-            m_pMainWnd->ShowProgress(std::to_string(done) + " / " + std::to_string(paths.size()));
-            progress.songsDone = static_cast<int>(done);
-            m_pMainWnd->NoteProgress(progress);
-        });
-    if (!results) {
+    CJobReporter reporter(*m_pMainWnd);
+    if (!LoudnessSurvey::Survey(kind.loudness, preview, *job.converter, job.songs, reporter)) {
         m_pMainWnd->FailWithMessage(MessageCatalogue::kMeasuringStopped);
         return false;
     }
-    for (size_t i = 0; i < songs.size(); ++i) {
-        measured[songs[i]] = (*results)[i];
-    }
     return true;
-}
-
-// The songs whose level the job could not set as it sets the others', each named.
-void CZobrelApp::ShowLoudness(const JobPlan& job, const CJobReporter& reporter)
-{
-    // Songs evened out in their turn were told of as they were copied; the others, when they were
-    // measured before the copies.
-    const std::unordered_set<std::string> setQuieter(reporter.SetQuieter().begin(), reporter.SetQuieter().end());
-    const std::unordered_set<std::string> notMeasured(reporter.NotMeasured().begin(), reporter.NotMeasured().end());
-    std::vector<std::string> unmeasured;
-    std::vector<std::string> lowered;
-    for (size_t index = 0; index < job.songs.loudness.size(); ++index) {
-        const SongLoudness& song = job.songs.loudness[index];
-        const std::string& path = job.songs.present[index];
-        if ((!song.inTurn && !song.method.empty() && !song.measured) || notMeasured.contains(path)) {
-            unmeasured.push_back(path);
-        }
-        if (song.lowered || setQuieter.contains(path)) {
-            lowered.push_back(path);
-        }
-    }
-    for (const auto& [message, songs] : {std::pair {MessageCatalogue::kNotMeasured, &unmeasured},
-             std::pair {MessageCatalogue::kLoweredGain, &lowered}}) {
-        if (songs->empty()) {
-            continue;
-        }
-        std::string text = Format(message, static_cast<int>(songs->size()));
-        for (const std::string& song : *songs) {
-            text += "    " + Shown(song) + '\n';
-        }
-        m_pMainWnd->AppendText(text);
-    }
 }
 
 // The root or the home folder as the output folder is refused at once: looking through it would
@@ -380,34 +209,10 @@ bool CZobrelApp::WithinReach(const std::string& target, const std::string& playl
     return true;
 }
 
-// Why the job ended before every song had its turn, after the failures so far; for a disc image
-// (place: its name), that it was not written.
-void CZobrelApp::ShowStop(CPlanExecutor::Stop stop, const CPlanExecutor& executor, const CJobReporter& reporter,
-    const JobOutcome& outcome, const std::string& place, bool image)
-{
-    if (image) {
-        const int error = stop == CPlanExecutor::Stop::kDiskFull ? ENOSPC : executor.DeviceError();
-        m_pMainWnd->FailWithText(FailuresText(reporter, outcome)
-            + (stop == CPlanExecutor::Stop::kInterrupted
-                    ? Format(MessageCatalogue::kImageStopped, place)
-                    : Format(MessageCatalogue::kImageNotWritten, place, platform::ErrorText(error))));
-        return;
-    }
-    std::string text = stop == CPlanExecutor::Stop::kDeviceFailed
-        ? Format(MessageCatalogue::kDeviceFailed, place, platform::ErrorText(executor.DeviceError()), outcome.copied)
-        : MessageCatalogue::Format(StopMessage(stop), outcome.copied, place);
-    if (outcome.removedFirst > 0) {
-        text = Format(MessageCatalogue::kRemovedFirst, outcome.removedFirst) + text;
-        for (const std::string& song : executor.GoneSongs()) {
-            m_pMainWnd->NoteCopyFailure(song, Load(MessageCatalogue::kGoneFromTheDevice));
-        }
-    }
-    m_pMainWnd->FailWithText(FailuresText(reporter, outcome) + text);
-}
-
 bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job, std::optional<DiscPreview>* discs)
 {
     const CJobSettings settings;
+    const CJobKind kind = CJobKind::Of(settings);
     SplitPlaylistPath(playlistPath);
     if (!PlayerKnown(settings)) {
         return false;
@@ -419,27 +224,23 @@ bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job, std::opt
     job.songs = FindSongs(reader->GetSongs(), playlistPath, settings);
     const std::vector<std::string>& leftOut = reader->GetLeftOut();
     job.songs.leftOut.insert(job.songs.leftOut.begin(), leftOut.begin(), leftOut.end());
-    if (!SortByContent(settings, job.songs, job.converter) || !MeasureLoudness(settings, job, true)) {
+    if (!SortByContent(settings, kind, job.songs, job.converter) || !MeasureLoudness(kind, job, true)) {
         return false;
     }
-    job.target = TargetDirectoryOf(settings);
-    bool failed = false;
-    const std::unique_ptr<CDiscStep> disc
-        = CDiscStep::Open(settings, job.target, m_szFname, *m_pMainWnd, *m_pQuestions, failed);
-    if (failed) {
+    const std::unique_ptr<CJobStep> step
+        = CJobStep::Open(settings, kind, TargetDirectoryOf(settings), m_szFname, *m_pMainWnd, *m_pQuestions);
+    if (!step) {
         return false;
     }
-    job.target = disc ? disc->Scratch() : job.target;
-    Plan(settings, job);
-    if (disc) {
-        if (!disc->Check(job)) {
-            return false;
-        }
-        if (discs != nullptr) {
-            *discs = disc->Preview(job);
-        }
-        job.target = disc->Image() + platform::kNativeSeparator;
+    job.target = step->Workplace();
+    Plan(kind, job);
+    if (!step->Check(job)) {
+        return false;
     }
+    if (discs != nullptr) {
+        *discs = step->Preview(job);
+    }
+    job.target = step->PlannedPlace();
     return true;
 }
 
@@ -462,17 +263,16 @@ bool CZobrelApp::AcceptMissing(const CJobSettings& settings, const FoundSongs& s
 }
 
 // What becomes of the output folder and of each song, decided from the folder as it stands.
-void CZobrelApp::Plan(const CJobSettings& settings, JobPlan& job)
+void CZobrelApp::Plan(const CJobKind& kind, JobPlan& job)
 {
-    const OutputSettings output = OutputSettingsOf(settings);
-    const platform::NamePolicy policy = output.player.Names(platform::NamePolicy::ForFolder(job.target));
-    COutputPlanner::Decide(output, m_szFname, CFolderSnapshot::Take(job.target), policy, job);
+    const platform::NamePolicy policy = kind.output.player.Names(platform::NamePolicy::ForFolder(job.target));
+    COutputPlanner::Decide(kind.output, m_szFname, CFolderSnapshot::Take(job.target), policy, job);
 }
 
 // Whether the plan may go ahead: erasing or removing nothing the job reads, with room enough, and
 // erasing only on the user's word where it asks. False when the job ended here, with its message
 // shown.
-bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job, const CJobSettings& settings)
+bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job, const CJobKind& kind)
 {
     const std::string& target = job.target;
     // Only erasing and removing can take what the job reads; an update that keeps everything cannot.
@@ -489,7 +289,7 @@ bool CZobrelApp::CheckPlan(const std::string& playlistPath, const JobPlan& job, 
             break;
         }
     }
-    if (!WithinPlayerLimits(job, settings.Player().value_or(PlayerProfile {}))) {
+    if (!WithinPlayerLimits(job, kind.output.player)) {
         return false;
     }
     // A stick too small for the playlist ends the job before anything is erased, not halfway.
@@ -619,94 +419,15 @@ CPlanExecutor::Stop CZobrelApp::CarryOut(
     return stop;
 }
 
-// "done", and "N songs were copied" after a stop, mean on the disk, also for a USB stick that is
-// pulled out right after; then the manifest records what the disk holds, or after a failed flush,
-// that the copies made are not to be kept. False when the job ended here, with its message shown;
-// manifestError: why the manifest could not be written, for the job to say after a stop's message.
-bool CZobrelApp::Flush(
-    const JobPlan& job, const CPlanExecutor& executor, platform::FileSystemFlush& flush, int& manifestError)
-{
-    const std::string& target = job.target;
-    // A write error that a checkpoint's flush reported is reported to no later flush.
-    int flushError = flush.Flush();
-    flushError = flushError != 0 ? flushError : executor.CheckpointFlushError();
-    const std::string manifest = executor.ManifestText(flushError == 0);
-    manifestError = job.updates && manifest == job.earlierText
-        ? 0
-        : platform::ReplaceFileDurably(target + CManifest::kFileName, manifest);
-    if (flushError != 0) {
-        m_pMainWnd->FailWithText(Format(MessageCatalogue::kNotFlushed, Shown(target), platform::ErrorText(flushError),
-            Shown(executor.FirstCopy().empty() ? target : executor.FirstCopy())));
-        return false;
-    }
-    return true;
-}
-
-// Reads every copy made by this job back from the disk, after the flush, and compares it with its
-// song; a copy that differs, or that cannot be read back, is a failed copy, named with its song;
-// any such copy ends the job with the count and the first of them.
-bool CZobrelApp::VerifyCopies(
-    const JobPlan& job, const CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome)
-{
-    const std::string& target = job.target;
-    m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
-    m_pMainWnd->AppendMessage(MessageCatalogue::kVerifying);
-    m_pMainWnd->MarkProgressBase();
-    platform::CopyVerifier verifier;
-    int verified = 0;
-    int differing = 0;
-    std::string firstDiffering;
-    for (size_t index = 0; index < job.copies->songs.size(); ++index) {
-        const std::string& copy = executor.Destination(index);
-        const PlannedSong& planned = job.copies->songs[index];
-        // Kept copies were read back by the job that made them; an MP3 has no song to compare with.
-        if (copy.empty() || planned.action != PlannedSong::Action::kCopy) {
-            continue;
-        }
-        const std::string& song = job.songs.present[planned.song];
-        m_pMainWnd->ShowProgress(std::to_string(++verified));
-        m_pMainWnd->Repaint();
-        const int error = verifier.Verify(song, copy);
-        if (error == EINTR && platform::Interruption::Requested()) {
-            m_pMainWnd->FailWithText(FailuresText(reporter, outcome)
-                + Format(MessageCatalogue::kInterrupted, outcome.copied, Shown(target)));
-            return false;
-        }
-        if (error != 0) {
-            --outcome.copied;
-            ++outcome.failed;
-            firstDiffering = differing++ == 0 ? copy : firstDiffering;
-            reporter.SongFailed(song, platform::ErrorText(error));
-        }
-    }
-    if (differing > 0) {
-        m_pMainWnd->FailWithText(
-            Format(MessageCatalogue::kCopiesDiffer, differing, Shown(target), Shown(firstDiffering)));
-        return false;
-    }
-    return true;
-}
-
-// How many songs could not be copied, with the first and why; the window lists them all.
-std::string CZobrelApp::FailuresText(const CJobReporter& reporter, const JobOutcome& outcome) const
-{
-    if (outcome.failed == 0) {
-        return {};
-    }
-    return Format(MessageCatalogue::kCopiesFailed, outcome.failed, Shown(reporter.FirstFailedSong()),
-        reporter.FirstFailureReason());
-}
-
 // The report of a job that ran to its end: failures, names the device refused, earlier copies kept
-// for missing songs, then the outcome. lineOpen: the last line of the status waits for its "done".
-void CZobrelApp::Report(
-    const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome, const std::string& place, bool lineOpen)
+// for missing songs, songs whose level could not be set, then what the job made.
+void CZobrelApp::Report(const JobPlan& job, const CJobStep& step, const CJobReporter& reporter, JobOutcome& outcome)
 {
-    if (lineOpen) {
+    if (step.LineOpen()) {
         m_pMainWnd->ShowProgressMessage(MessageCatalogue::kDone);
     }
     if (outcome.failed > 0) {
-        m_pMainWnd->AppendText(FailuresText(reporter, outcome));
+        m_pMainWnd->AppendText(reporter.FailuresText(outcome));
     }
     outcome.renamed = reporter.Renamed();
     if (outcome.renamed > 0) {
@@ -719,9 +440,11 @@ void CZobrelApp::Report(
     if (!job.room.known) {
         m_pMainWnd->AppendMessage(MessageCatalogue::kRoomUnknown);
     }
-    ShowLoudness(job, reporter);
+    if (const std::string loudness = reporter.LoudnessText(job.songs); !loudness.empty()) {
+        m_pMainWnd->AppendText(loudness);
+    }
     m_pMainWnd->AppendMessage(MessageCatalogue::kFinished);
-    m_pMainWnd->AppendText('\n' + OutcomeText(outcome, job.updates, place));
+    m_pMainWnd->AppendText('\n' + step.OutcomeText(outcome, job.updates));
     m_pMainWnd->FinishJob();
     outcome.end = JobOutcome::End::kFinished;
 }
@@ -840,16 +563,16 @@ FoundSongs CZobrelApp::FindSongs(const CSongList& songs, const std::string& play
 // cannot be read is left to be copied as it is: the copy fails in its turn, with its reason, as it
 // does without conversion. The audio module is loaded only then. False when it cannot be loaded,
 // with the message shown.
-bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, const media::SongConverter*& converter)
+bool CZobrelApp::SortByContent(
+    const CJobSettings& settings, const CJobKind& kind, FoundSongs& songs, const media::SongConverter*& converter)
 {
     converter = nullptr;
     // A player that reads only some tags gets MP3 songs with their tags rewritten, by the same
     // module, their audio copied as it is.
-    const std::optional<PlayerProfile> player = settings.Player();
-    const bool retags = player && player->tags != PlayerProfile::Tags::kAsTheyCome;
+    const bool retags = kind.retags;
     // Where the job tags or evens out loudness, MP3 songs are copied with new tags or a new level.
-    const bool levels = LoudnessOf(settings) != LoudnessMode::kOff;
-    const bool converts = settings.m_bConvertToMp3 && !settings.m_bAudioCd;
+    const bool levels = kind.loudness != LoudnessMode::kOff;
+    const bool converts = kind.converts;
     if ((!settings.TakesAnyAudio() && !retags && !levels) || songs.present.empty()) {
         return true;
     }
@@ -886,7 +609,7 @@ bool CZobrelApp::SortByContent(const CJobSettings& settings, FoundSongs& songs, 
         sorted.present.push_back(std::move(song));
         sorted.files.push_back(songs.files[index]);
         sorted.conversions.push_back(conversion);
-        if (settings.m_bAudioCd) {
+        if (kind.makes == CJobKind::Makes::kAudioCd) {
             sorted.facts.push_back({content.seconds, content.title, content.artist});
         }
     }

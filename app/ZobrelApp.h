@@ -6,21 +6,17 @@
 #include <vector>
 
 #include "DiscStep.h"
-#include "media/Loudness.h"
 #include "output/JobPlan.h"
 #include "output/PlanExecutor.h"
 #include "platform/DirectoryClearer.h"
 #include "platform/FileSystem.h"
 
-namespace platform {
-class FileSystemFlush;
-} // namespace platform
-
+struct CJobKind;
 class CJobQuestions;
 class CJobReporter;
+class CJobStep;
 class CJobSettings;
 class CJobWindow;
-struct CopyProgress;
 class CPlaylistReader;
 class CSongList;
 namespace media {
@@ -35,8 +31,9 @@ public:
     CZobrelApp(CJobWindow& mainWindow, CJobQuestions& questions);
     ~CZobrelApp();
 
-    // The whole copy job for one playlist: read, find, plan, check, prepare the output folder (or
-    // the scratch folder of a disc image), carry out, flush, report.
+    // The whole copy job for one playlist: read, find, plan, check, prepare, carry out, flush,
+    // report. Where the songs go (a folder, or a disc's scratch folder) and what becomes of them
+    // there is the job's step (CJobStep) for what the settings make (CJobKind).
     JobOutcome ProcessPlaylist(const std::string& playlistPath);
 
     // What the job would do, without asking, preparing or copying anything. Ends like a job
@@ -56,32 +53,24 @@ private:
     std::unique_ptr<CPlaylistReader> ReadSongs(const std::string& playlistPath, const CJobSettings& settings);
     std::string TargetDirectoryOf(const CJobSettings& settings) const;
     FoundSongs FindSongs(const CSongList& songs, const std::string& playlistPath, const CJobSettings& settings);
-    bool SortByContent(const CJobSettings& settings, FoundSongs& songs, const media::SongConverter*& converter);
-    bool MeasureLoudness(const CJobSettings& settings, JobPlan& job, bool preview);
-    bool MeasureSongs(const JobPlan& job, const std::vector<size_t>& songs, bool truePeak,
-        std::vector<std::optional<media::Loudness>>& measured);
-    void ShowLoudness(const JobPlan& job, const CJobReporter& reporter);
+    bool SortByContent(
+        const CJobSettings& settings, const CJobKind& kind, FoundSongs& songs, const media::SongConverter*& converter);
+    bool MeasureLoudness(const CJobKind& kind, JobPlan& job, bool preview);
     void ShowLeftOut(const CJobSettings& settings, const std::vector<std::string>& leftOut);
     bool AcceptMissing(const CJobSettings& settings, const FoundSongs& songs);
-    void Plan(const CJobSettings& settings, JobPlan& job);
-    bool CheckPlan(const std::string& playlistPath, const JobPlan& job, const CJobSettings& settings);
+    void Plan(const CJobKind& kind, JobPlan& job);
+    bool CheckPlan(const std::string& playlistPath, const JobPlan& job, const CJobKind& kind);
     bool PlayerKnown(const CJobSettings& settings);
     bool WithinPlayerLimits(const JobPlan& job, const PlayerProfile& player);
     std::string EraseQuestion(const JobPlan& job) const;
     bool PrepareTarget(const JobPlan& job);
     CPlanExecutor::Stop CarryOut(
         const JobPlan& job, CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome);
-    bool Flush(const JobPlan& job, const CPlanExecutor& executor, platform::FileSystemFlush& flush, int& manifestError);
-    bool VerifyCopies(const JobPlan& job, const CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome);
-    void Report(
-        const JobPlan& job, const CJobReporter& reporter, JobOutcome& outcome, const std::string& place, bool lineOpen);
+    void Report(const JobPlan& job, const CJobStep& step, const CJobReporter& reporter, JobOutcome& outcome);
     void ShowWhatWasRead(const CJobSettings& settings, const CPlaylistReader& reader);
-    bool Find(
-        const CJobSettings& settings, const CPlaylistReader& reader, const std::string& playlistPath, JobPlan& job);
+    bool Find(const CJobSettings& settings, const CJobKind& kind, const CPlaylistReader& reader,
+        const std::string& playlistPath, JobPlan& job);
     bool WithinReach(const std::string& target, const std::string& playlistPath);
-    void ShowStop(CPlanExecutor::Stop stop, const CPlanExecutor& executor, const CJobReporter& reporter,
-        const JobOutcome& outcome, const std::string& place, bool image);
-    std::string FailuresText(const CJobReporter& reporter, const JobOutcome& outcome) const;
     std::string Shown(const std::string& name) const;
 
     CJobWindow* m_pMainWnd;

@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
+#include "LoudnessPlan.h"
 #include "media/SongConverter.h"
 #include "platform/Interruption.h"
 
@@ -58,6 +60,82 @@ std::optional<std::vector<media::Loudness>> Measure(const media::SongConverter& 
         return std::nullopt;
     }
     return measured;
+}
+
+namespace {
+
+// The songs (indexes of the present ones) measured on every core into measured; false when an
+// interruption stopped it.
+bool MeasureSongs(const media::SongConverter& converter, const FoundSongs& found, const std::vector<size_t>& songs,
+    bool truePeak, std::vector<std::optional<media::Loudness>>& measured, Listener& listener)
+{
+    std::vector<std::string> paths;
+    for (const size_t index : songs) {
+        paths.push_back(found.present[index]);
+    }
+    const auto results = Measure(converter, paths, truePeak, std::thread::hardware_concurrency(),
+        [&](size_t done) { listener.Measured(done, paths.size()); });
+    if (!results) {
+        return false;
+    }
+    for (size_t i = 0; i < songs.size(); ++i) {
+        measured[songs[i]] = (*results)[i];
+    }
+    return true;
+}
+
+} // namespace
+
+bool Survey(
+    LoudnessMode mode, bool preview, const media::SongConverter& converter, FoundSongs& found, Listener& listener)
+{
+    if (mode == LoudnessMode::kOff) {
+        return true;
+    }
+    if (mode == LoudnessMode::kEven && !preview) {
+        LoudnessPlan::InTheirTurn(found);
+        return true;
+    }
+    std::vector<size_t> songs;
+    for (size_t index = 0; index < found.present.size(); ++index) {
+        if (found.Converts(index) && found.ReadError(index) == 0) {
+            songs.push_back(index);
+        }
+    }
+    listener.Measuring(songs.size());
+    std::vector<std::optional<media::Loudness>> measured(found.present.size());
+    if (!MeasureSongs(converter, found, songs, LoudnessPlan::MeasuresTruePeaks(mode), measured, listener)) {
+        return false;
+    }
+    LoudnessPlan::Decide(mode, measured, found);
+    // Evened out, the true peak matters only where a copy comes near the ceiling.
+    if (const std::vector<size_t> near = LoudnessPlan::NearTheCeiling(measured, found); !near.empty()) {
+        if (!MeasureSongs(converter, found, near, true, measured, listener)) {
+            return false;
+        }
+        LoudnessPlan::Decide(mode, measured, found);
+    }
+    listener.SurveyDone();
+    return true;
+}
+
+Exceptions ExceptionsOf(
+    const FoundSongs& found, const std::vector<std::string>& notMeasured, const std::vector<std::string>& setQuieter)
+{
+    const std::unordered_set<std::string> quieter(setQuieter.begin(), setQuieter.end());
+    const std::unordered_set<std::string> unmeasured(notMeasured.begin(), notMeasured.end());
+    Exceptions exceptions;
+    for (size_t index = 0; index < found.loudness.size(); ++index) {
+        const SongLoudness& song = found.loudness[index];
+        const std::string& path = found.present[index];
+        if ((!song.inTurn && !song.method.empty() && !song.measured) || unmeasured.contains(path)) {
+            exceptions.unmeasured.push_back(path);
+        }
+        if (song.lowered || quieter.contains(path)) {
+            exceptions.lowered.push_back(path);
+        }
+    }
+    return exceptions;
 }
 
 } // namespace LoudnessSurvey

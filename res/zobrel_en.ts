@@ -107,6 +107,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n tracks were written to %s.</source>
+        <translation>
+            <numerusform>%n track was written to %s.</numerusform>
+            <numerusform>%n tracks were written to %s.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n songs were copied to %s.</source>
         <translation>
             <numerusform>%n song was copied to %s.</numerusform>

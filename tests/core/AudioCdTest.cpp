@@ -129,6 +129,8 @@ TEST_F(AudioCdTest, TracksAreTheSongsDecodedInPlaylistOrder)
     const JobOutcome outcome = Job(songs);
     ASSERT_EQ(outcome.copied, 4) << m_window.Logged();
     EXPECT_EQ(Beside(), (std::vector<std::string> {"Road.bin", "Road.cdt", "Road.cue", "Road.m3u", "music"}));
+    EXPECT_NE(m_window.StatusText().find("4 tracks were written to " + (m_temp / "Road.cue") + "."), std::string::npos)
+        << m_window.StatusText();
 
     const std::string tracks = m_temp.MakeFolder("tracks");
     Output("cd " + Quoted(tracks) + " && bchunk -w ../Road.bin ../Road.cue track >/dev/null 2>&1");

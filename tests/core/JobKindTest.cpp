@@ -67,4 +67,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, JobKind,
             {"split into subdirs", "renumber method", "convert to mp3", "player", "loudness"}}),
     CaseName());
 
+// What the planner and the converter are given holds only what the destination uses: an Audio CD
+// plans no subfolders, playlist, update, conversion or level; an image updates nothing, and a
+// split holds no playlist; a folder takes them all as stored.
+TEST(JobKindOutput, TheDestinationTakesOnlyWhatItUses)
+{
+    struct Expected
+    {
+        std::map<std::string, std::string> makes;
+        bool split, update, playlist, converts, retags;
+        LoudnessMode loudness;
+    };
+    for (const Expected& expected : {
+             Expected {{}, true, true, true, true, true, LoudnessMode::kTags},
+             Expected {{{"write image", "1"}}, true, false, true, true, true, LoudnessMode::kTags},
+             Expected {{{"write image", "1"}, {"disc", "cd"}}, true, false, false, true, true, LoudnessMode::kTags},
+             Expected {{{"audio cd", "1"}}, false, false, false, false, false, LoudnessMode::kOff},
+         }) {
+        TestProfile::ResetToPlainCopies();
+        for (const auto& [name, value] :
+            std::map<std::string, std::string> {{"split into subdirs", "1"}, {"update target", "1"},
+                {"write playlist", "1"}, {"convert to mp3", "1"}, {"loudness", "1"}, {"player", "stick"}}) {
+            TestProfile::StoreRaw(name, value);
+        }
+        for (const auto& [name, value] : expected.makes) {
+            TestProfile::StoreRaw(name, value);
+        }
+        const CJobKind kind = CJobKind::Of(CJobSettings());
+        const std::string shown = expected.makes.empty() ? "a folder" : expected.makes.begin()->first;
+        EXPECT_EQ(kind.output.split, expected.split) << shown;
+        EXPECT_EQ(kind.output.update, expected.update) << shown;
+        EXPECT_EQ(kind.output.writePlaylist, expected.playlist) << shown;
+        EXPECT_EQ(kind.converts, expected.converts) << shown;
+        EXPECT_EQ(kind.retags, expected.retags) << shown;
+        EXPECT_EQ(kind.loudness, expected.loudness) << shown;
+    }
+    TestProfile::Reset();
+}
+
 } // namespace
