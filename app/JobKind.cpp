@@ -106,5 +106,6 @@ CJobKind CJobKind::Of(const CJobSettings& settings)
     }
     kind.disc = settings.m_strDisc;
     kind.burns = settings.m_bBurn;
+    kind.gaps = kind.makes == Makes::kAudioCd && settings.m_nGap != 0;
     return kind;
 }

@@ -21,6 +21,7 @@ struct CJobKind
     Makes makes = Makes::kFolder;
     std::string disc;                // the size of each disc; empty: one image (or no disc at all)
     bool burns = false;              // the discs are burned
+    bool gaps = false;               // an Audio CD's tracks have 2 seconds of silence between them
     std::vector<std::string> unused; // the settings, as the store names them, that take no part
 
     // What the planner and the converter take: only the settings that change this destination

@@ -1,5 +1,7 @@
 #include "HeadlessFrontEnd.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 
@@ -203,19 +205,79 @@ void PrintAudioCds(
     }
 }
 
-// What the job makes, and the stored settings that then take no part, as a line; empty where all do.
-std::string UnusedLine()
+// What a folder's copies (also those in an image) are, as the settings make them.
+void AddCopyTraits(const CJobKind& kind, std::vector<std::string>& traits)
 {
-    const CJobKind kind = CJobKind::Of(CJobSettings());
-    if (kind.unused.empty()) {
-        return {};
+    const OutputSettings& output = kind.output;
+    if (output.split) {
+        traits.push_back(std::to_string(output.subdirCount) + " subfolders");
     }
-    std::string names;
-    for (const std::string& name : kind.unused) {
-        names += (names.empty() ? "" : ", ") + name;
+    static constexpr const char* kNumbers[]
+        = {"names as they are", "a number prefix added", "numbers replaced", "a new number prefix"};
+    if (output.renumberMethod >= 0 && output.renumberMethod < 4) {
+        traits.emplace_back(kNumbers[output.renumberMethod]);
     }
+    if (kind.converts) {
+        traits.emplace_back("other audio converted to MP3");
+    }
+    if (kind.loudness != LoudnessMode::kOff) {
+        traits.emplace_back(kind.loudness == LoudnessMode::kTags ? "ReplayGain tags" : "loudness evened out");
+    }
+    if (!output.player.IsAny()) {
+        traits.push_back("for the player " + output.player.name);
+    }
+    if (output.writePlaylist) {
+        traits.emplace_back("a playlist");
+    }
+    if (output.update) {
+        traits.emplace_back("updated in place");
+    }
+}
+
+// What the job makes, and where (place: its folder, image or sheet; empty before a playlist
+// names it), then the stored settings that take no part, each as a line.
+std::string JobLines(const CJobKind& kind, const std::string& place)
+{
     static constexpr const char* kMakes[] = {"a folder", "a disc image", "an Audio CD"};
-    return "unused: " + names + " (the job makes " + kMakes[static_cast<int>(kind.makes)] + ")\n";
+    std::vector<std::string> traits;
+    if (kind.makes == CJobKind::Makes::kAudioCd) {
+        traits.emplace_back("a track a song in playlist order");
+        traits.emplace_back(kind.gaps ? "2 seconds of silence between tracks" : "no gap between tracks");
+        if (!kind.disc.empty()) {
+            traits.push_back("discs of " + kind.disc + " minutes");
+        }
+        traits.emplace_back("CD-TEXT");
+    } else {
+        AddCopyTraits(kind, traits);
+        if (!kind.disc.empty()) {
+            std::string disc = kind.disc;
+            std::transform(disc.begin(), disc.end(), disc.begin(), [](unsigned char c) { return std::toupper(c); });
+            const bool named = disc == "CD" || disc == "DVD" || disc == "BD";
+            traits.push_back(named ? "split over " + disc + " discs" : "split over discs of " + disc);
+        }
+    }
+    if (kind.burns) {
+        traits.emplace_back("burned");
+    }
+    const char* makes = kMakes[static_cast<int>(kind.makes)];
+    std::string lines = "makes: ";
+    lines += makes;
+    if (!place.empty()) {
+        lines += ' ';
+        lines += PrintableText::Escaped(place);
+    }
+    for (size_t i = 0; i < traits.size(); ++i) {
+        lines += (i == 0 ? ": " : ", ") + traits[i];
+    }
+    lines += '\n';
+    if (!kind.unused.empty()) {
+        std::string names;
+        for (const std::string& name : kind.unused) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        lines += "unused: " + names + " (the job makes " + makes + ")\n";
+    }
+    return lines;
 }
 
 // The plan, one line a song: what becomes of it, its file and its copy; then the earlier copies
@@ -232,7 +294,8 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
         streams.out << window.StatusText() << '\n';
         return kStoppedEarly;
     }
-    streams.err << UnusedLine();
+    const std::string place = job.target.substr(0, job.target.size() - 1);
+    streams.err << JobLines(CJobKind::Of(CJobSettings()), discs ? place : job.target);
     for (const std::string& path : job.songs.leftOut) {
         streams.err << "left out: " << PrintableText::Escaped(path) << '\n';
     }
@@ -250,7 +313,7 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
         streams.err << "size: not checked (the device does not say how much room it has)\n";
     }
     if (discs && !discs->audio.empty()) {
-        PrintAudioCds(job, discs->audio, job.target.substr(0, job.target.size() - 1), streams);
+        PrintAudioCds(job, discs->audio, place, streams);
         return kAllCopied;
     }
     for (const PlannedSong& planned : job.copies->songs) {
@@ -530,7 +593,7 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
         return CheckFolder(*options.check, options.repair, streams);
     }
     if (options.playlists.empty()) {
-        streams.out << Instructions::Compose() << '\n' << UnusedLine();
+        streams.out << Instructions::Compose() << '\n' << JobLines(CJobKind::Of(CJobSettings()), {});
         return kAllCopied;
     }
     const std::string fixed = CJobSettings().m_strTargetDir;

@@ -399,7 +399,8 @@ TEST_F(HeadlessRun, MappedDrivesForOneRunOrForGood)
     const std::string playlist = m_temp.Write("lists/Road.m3u", "D:\\music\\ROCK\\A.mp3\r\n");
     EXPECT_EQ(Run({"--dry-run", "--ignore-missing", playlist}), HeadlessFrontEnd::kAllCopied);
     EXPECT_EQ(m_out.str(), "");
-    EXPECT_TRUE(m_err.str().starts_with("missing: D:/music/ROCK/A.mp3\nsize: 0 bytes to copy, ")) << m_err.str();
+    EXPECT_NE(m_err.str().find("\nmissing: D:/music/ROCK/A.mp3\nsize: 0 bytes to copy, "), std::string::npos)
+        << m_err.str();
 
     const std::string map = "D:\\Music=" + m_temp / "srv/Music";
     EXPECT_EQ(Run({"--dry-run", "--map", "E:=/nowhere", "--map", map, playlist}), HeadlessFrontEnd::kAllCopied);
@@ -421,7 +422,7 @@ TEST_F(HeadlessRun, NoPlaylistPrintsTheInstructions)
     EXPECT_EQ(m_out.str(),
         "Drop your playlist file here. All its songs will be copied to 3 subdirs in /burn and be "
         "supplied with a number prefix. Only songs named .mp3 are taken. Further options please review and change "
-        "there.\n");
+        "there.\nmakes: a folder: 3 subfolders, a number prefix added\n");
 }
 
 // Usage errors exit with 2 and say what was wrong on standard error.
@@ -467,10 +468,42 @@ TEST_F(HeadlessRun, CommandLineWinsOverStoredDiscs)
     EXPECT_NE(m_out.str().find(m_temp / "folder/a.mp3"), std::string::npos) << m_out.str();
     // Without a playlist, what a run would do says so too.
     EXPECT_EQ(Run({}), HeadlessFrontEnd::kAllCopied);
-    EXPECT_TRUE(
-        m_out.str().ends_with(". Further options please review and change there.\nunused: disc (the job makes a "
-                              "folder)\n"))
+    EXPECT_TRUE(m_out.str().ends_with(". Further options please review and change there.\nmakes: a folder: names as "
+                                      "they are\nunused: disc (the job makes a folder)\n"))
         << m_out.str();
+}
+
+// The dry run's first line says what the job makes as the settings resolve it: a folder's
+// subfolders, playlist and update; an image's discs, without a playlist or an update where it is
+// split; an Audio CD's tracks, never a folder's subfolders or numbers.
+TEST_F(HeadlessRun, DryRunSaysWhatTheJobMakes)
+{
+    const std::string playlist = Playlist({"a.mp3"});
+    TestProfile::StoreRawInt("split into subdirs", 1);
+    TestProfile::StoreRawInt("update target", 1);
+    TestProfile::StoreRawInt("write playlist", 1);
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string makes;
+    } cases[] = {
+        {{},
+            "makes: a folder " + (m_temp / "Road/")
+                + ": 12 subfolders, names as they are, a playlist, updated in place\n"},
+        {{"--image", "--disc", "dvd"},
+            "makes: a disc image " + (m_temp / "Road.iso")
+                + ": 12 subfolders, names as they are, split over DVD discs\n"},
+        {{"--audio-cd", "--gap", "0", "--burn", "--drive", "stdio:" + (m_temp / "cd.bin")},
+            "makes: an Audio CD " + (m_temp / "Road.cue")
+                + ": a track a song in playlist order, no gap between tracks, CD-TEXT, burned\n"},
+    };
+    for (const auto& [arguments, makes] : cases) {
+        std::vector<std::string> all = {"--dry-run", "--target", m_temp / "Road"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        all.push_back(playlist);
+        Run(all);
+        EXPECT_TRUE(m_err.str().starts_with(makes)) << m_err.str();
+    }
 }
 
 // The instructions name the player profile in use; --check says what a player would refuse and
