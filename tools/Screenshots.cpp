@@ -122,6 +122,18 @@ int main(int argc, char** argv)
     {
         COptionsDlg discs(&main);
         Capture(discs, picture("options-discs"));
+        CZobrelDlg instructed;
+        Capture(instructed, picture("main-ready-image"));
+    }
+    // An Audio CD over the same settings: the controls of a folder rest.
+    platform::ProfileStore::Pin("audio cd", 1);
+    platform::ProfileStore::Pin("write image", 0);
+    platform::ProfileStore::Pin("disc", std::string("80"));
+    {
+        COptionsDlg cd(&main);
+        Capture(cd, picture("options-audio-cd"));
+        CZobrelDlg instructed;
+        Capture(instructed, picture("main-ready-audio-cd"));
     }
     platform::ProfileStore::ClearPins();
     CYesNoDlg nextDisc(MessageCatalogue::Format(MessageCatalogue::kNextDisc,
