@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Every option of the headless front end is listed alike by --help, the manual page, the bash
 completion and the user's guide's options table: one that is missing from any of them fails, named with
-where it is missing. Arguments: the program, the manual page, the completion, the guide."""
+where it is missing; an option that takes a value calls it by the same word in --help, the manual
+page's heading for it and the guide's table. Arguments: the program, the manual page, the completion,
+the guide."""
 import re
 import subprocess
 import sys
@@ -9,9 +11,42 @@ import sys
 OPTION = re.compile(r"(?<![\w-])(--[a-z][a-z0-9-]*)")
 
 
+def help_text(program):
+    return subprocess.run([program, "--headless", "--help"], capture_output=True, text=True, check=True).stdout
+
+
 def in_help(program):
-    text = subprocess.run([program, "--headless", "--help"], capture_output=True, text=True, check=True).stdout
-    return set(OPTION.findall(text))
+    return set(OPTION.findall(help_text(program)))
+
+
+def help_values(program):
+    """Each option of --help that takes a value, with the word it calls the value by."""
+    values = {}
+    for line in help_text(program).splitlines():
+        match = re.match(r"  (--[a-z][a-z0-9-]*) ([A-Z][A-Z=]*)(?: |$)", line)
+        if match:
+            values[match.group(1)] = match.group(2)
+    return values
+
+
+def manual_values(page):
+    """The value word of each option as the manual page's headings (.BI --name " VALUE") give it."""
+    values = {}
+    for line in open(page, encoding="utf-8"):
+        match = re.match(r'\.BI? (\\-\\-[a-z0-9\\-]+) " ([^"]+)"', line)
+        if match:
+            values[match.group(1).replace("\\-", "-")] = match.group(2)
+    return values
+
+
+def guide_values(guide):
+    """The value word of each option as the guide's table gives it (`--name VALUE`)."""
+    values = {}
+    for line in open(guide, encoding="utf-8"):
+        if line.startswith("| `-"):
+            for match in re.finditer(r"`(--[a-z][a-z0-9-]*) ([^`]+)`", line.split(" | ")[0]):
+                values[match.group(1)] = match.group(2)
+    return values
 
 
 def in_manual(page):
@@ -45,7 +80,13 @@ def main():
     stray = sorted(set().union(*lists.values()) - everyone)
     for option in stray:
         print("%s is no option the completion offers" % option)
-    return 1 if missing or stray else 0
+    unlike = []
+    for where, values in (("the manual page", manual_values(page)), ("the guide's table", guide_values(guide))):
+        for option, value in sorted(help_values(program).items()):
+            if values.get(option) != value:
+                unlike.append(option)
+                print("%s takes %s in --help but %s in %s" % (option, value, values.get(option, "nothing"), where))
+    return 1 if missing or stray or unlike else 0
 
 
 if __name__ == "__main__":
