@@ -70,7 +70,7 @@ void LeaveOutWhatAnAudioCdHasNot(CJobKind& kind)
 
 } // namespace
 
-CJobKind CJobKind::Of(const CJobSettings& settings)
+CJobKind CJobKind::Of(const CJobSettings& settings, bool setMember)
 {
     CJobKind kind;
     kind.makes = settings.m_bAudioCd ? Makes::kAudioCd : settings.m_bWriteImage ? Makes::kImage : Makes::kFolder;
@@ -82,6 +82,10 @@ CJobKind CJobKind::Of(const CJobSettings& settings)
         }
         if (settings.m_bBurn) {
             kind.unused.emplace_back("burn");
+        }
+        if (setMember) {
+            kind.output.update = true;
+            kind.output.writePlaylist = true;
         }
         return kind;
     case Makes::kImage:

@@ -16,7 +16,9 @@ struct CJobKind
 {
     enum class Makes { kFolder, kImage, kAudioCd };
 
-    static CJobKind Of(const CJobSettings& settings);
+    // setMember: the job is a member's of a set of playlists on one device (a folder of copies
+    // among others), which is updated in place and holds its playlist for players.
+    static CJobKind Of(const CJobSettings& settings, bool setMember = false);
 
     Makes makes = Makes::kFolder;
     std::string disc;                // the size of each disc; empty: one image (or no disc at all)

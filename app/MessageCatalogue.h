@@ -114,6 +114,22 @@ enum Entry : int {
     kCdMinutes = 103,
     kFurtherOptions = 104,
     kTracksWritten = 105,
+    kSetMember = 106,
+    kSetMemberJoins = 107,
+    kSetMemberLeaves = 108,
+    kSetMemberNotSynced = 109,
+    kSetMemberFolderStays = 110,
+    kSetInAll = 111,
+    kSetNoRoom = 112,
+    kSetRemoveQuestion = 113,
+    kSetNotRecorded = 114,
+    kSetUnreadable = 115,
+    kSetFolderNotRemoved = 116,
+    kSetSongsNotThere = 117,
+    kSetNoSuchMember = 118,
+    kSetStopped = 119,
+    kSetPlaylistNotRead = 120,
+    kNoSet = 121,
 };
 
 // The text of entry n; the empty string when there is no such entry.

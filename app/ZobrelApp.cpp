@@ -56,7 +56,7 @@ CZobrelApp::~CZobrelApp() = default;
 JobOutcome CZobrelApp::ProcessPlaylist(const std::string& playlistPath)
 {
     const CJobSettings settings;
-    const CJobKind kind = CJobKind::Of(settings);
+    const CJobKind kind = CJobKind::Of(settings, !m_setFolder.empty());
     JobOutcome outcome;
     SplitPlaylistPath(playlistPath);
     m_pMainWnd->ShowMessage(MessageCatalogue::kParsing);
@@ -212,7 +212,7 @@ bool CZobrelApp::WithinReach(const std::string& target, const std::string& playl
 bool CZobrelApp::PlanJob(const std::string& playlistPath, JobPlan& job, std::optional<DiscPreview>* discs)
 {
     const CJobSettings settings;
-    const CJobKind kind = CJobKind::Of(settings);
+    const CJobKind kind = CJobKind::Of(settings, !m_setFolder.empty());
     SplitPlaylistPath(playlistPath);
     if (!PlayerKnown(settings)) {
         return false;
@@ -456,7 +456,7 @@ std::string CZobrelApp::GetTargetDirectory()
 
 std::string CZobrelApp::TargetDirectoryOf(const CJobSettings& settings) const
 {
-    std::string target = settings.m_strTargetDir;
+    std::string target = m_setFolder.empty() ? settings.m_strTargetDir : m_setFolder;
     if (target.empty()) {
         // Named after the playlist, as the file system beside it takes names (a playlist called
         // "Road: Trip" on a FAT stick gets the folder "Road_ Trip").

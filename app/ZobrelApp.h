@@ -42,6 +42,10 @@ public:
     // image's path with a separator) and discs tells how they are split.
     bool PlanJob(const std::string& playlistPath, JobPlan& job, std::optional<DiscPreview>* discs = nullptr);
 
+    // The jobs that follow are those of a member of a set of playlists on one device: the songs go
+    // into folder ("…/stick/Road/"), which is updated in place and holds the playlist for players.
+    void AsSetMember(std::string folder) { m_setFolder = std::move(folder); }
+
     // The output folder for the playlist whose parts were split last; it ends with a separator.
     std::string GetTargetDirectory();
 
@@ -80,5 +84,6 @@ private:
     std::string m_szDrive;
     std::string m_szDir;
     std::string m_szFname;
+    std::string m_setFolder; // a set member's folder; empty for a job of its own
     std::string m_szExt;
 };

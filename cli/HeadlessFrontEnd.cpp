@@ -13,6 +13,8 @@
 #include "app/Instructions.h"
 #include "app/JobKind.h"
 #include "app/JobSettings.h"
+#include "app/MessageCatalogue.h"
+#include "app/SetJob.h"
 #include "app/TextFormat.h"
 #include "app/ZobrelApp.h"
 #include "disc/AudioCdLayout.h"
@@ -342,13 +344,15 @@ int DryRun(CZobrelApp& app, CHeadlessWindow& window, const std::string& playlist
     return kAllCopied;
 }
 
-// One playlist's job, or its dry run.
-int RunOne(const std::string& playlist, const HeadlessOptions& options, const Streams& streams)
+// One playlist's job, or its dry run; setFolder: a set member's folder, else empty.
+int RunOne(const std::string& playlist, const HeadlessOptions& options, const Streams& streams,
+    const std::string& setFolder = {})
 {
     CHeadlessWindow window(streams.err, streams.errTerminalWidth);
     CTerminalQuestions questions(
         streams.in, streams.err, streams.inIsTerminal, options.yes, [&window] { window.EndProgress(); });
     CZobrelApp app(window, questions);
+    app.AsSetMember(setFolder);
     if (options.dryRun) {
         return DryRun(app, window, playlist, streams);
     }
@@ -369,6 +373,70 @@ int Worse(int a, int b)
 {
     const auto rank = [](int status) { return status == kStoppedEarly ? 2 : (status == kSomeFailed ? 1 : 0); };
     return rank(b) > rank(a) ? b : a;
+}
+
+// A set of playlists on one device, synced as one job: every member planned, the preview shown
+// (the dry run prints only that), the set's room and the player's limits checked, a question where
+// anything goes, then each member's folder updated by its own job.
+int RunSet(CSetJob::Request request, const HeadlessOptions& options, const Streams& streams)
+{
+    CHeadlessWindow window(streams.err, streams.errTerminalWidth);
+    CTerminalQuestions questions(
+        streams.in, streams.err, streams.inIsTerminal, options.yes, [&window] { window.EndProgress(); });
+    const std::string device = request.device;
+    CSetJob set(std::move(request));
+    std::string why;
+    switch (set.Open(why)) {
+    case CSetJob::Opened::kOpened:
+        break;
+    case CSetJob::Opened::kUsageError:
+        streams.err << "zobrel: " << PrintableText::Escaped(why) << "\nTry 'zobrel --headless --help'.\n";
+        return kUsageError;
+    case CSetJob::Opened::kUnreadable:
+        streams.err << "zobrel: " << PrintableText::Escaped(why) << '\n';
+        return kStoppedEarly;
+    }
+    platform::Interruption::Clear();
+    platform::Interruption::CatchSignals();
+    set.Plan(window, questions);
+    platform::Interruption::ReleaseSignals();
+    window.EndProgress();
+    const std::string preview = set.PreviewText(window);
+    const std::string refusal = set.Refusal(window);
+    if (options.dryRun) {
+        streams.err << JobLines(CJobKind::Of(CJobSettings(), true), device);
+        streams.out << preview;
+        streams.err << (refusal.empty() ? "" : refusal + '\n');
+        return refusal.empty() ? kAllCopied : kStoppedEarly;
+    }
+    streams.err << preview;
+    if (!refusal.empty()) {
+        streams.out << refusal << '\n';
+        return kStoppedEarly;
+    }
+    if (set.Preview().AsksFirst()
+        && questions.AskYesNo(MessageCatalogue::Load(MessageCatalogue::kSetRemoveQuestion)) != DialogResult::kYes) {
+        streams.out << MessageCatalogue::Load(MessageCatalogue::kSetStopped) << '\n';
+        return kStoppedEarly;
+    }
+    platform::MakeFolderIfMissing(device);
+    std::string notRemoved;
+    if (!set.Begin(why, notRemoved, window)) {
+        streams.out << why << '\n';
+        return kStoppedEarly;
+    }
+    streams.err << notRemoved;
+    int worst = notRemoved.empty() && !set.Preview().LeavesAnyUnsynced() ? kAllCopied : kSomeFailed;
+    const std::vector<PlaylistSet::Member> members = set.ToSync();
+    for (size_t i = 0; i < members.size(); ++i) {
+        streams.err << "Playlist " << i + 1 << " of " << members.size() << ": "
+                    << PrintableText::Escaped(members[i].playlist) << '\n';
+        worst = Worse(worst, RunOne(members[i].playlist, options, streams, set.FolderOf(members[i])));
+        if (platform::Interruption::Requested()) {
+            return Worse(worst, kStoppedEarly); // Ctrl+C stops the members that wait too
+        }
+    }
+    return worst;
 }
 
 // Where each playlist's copies go: with the folder beside each playlist, nothing to pin. A fixed
@@ -514,11 +582,23 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
     if (options.check) {
         return CheckFolder(*options.check, options.repair, streams);
     }
-    if (options.playlists.empty()) {
+    if (options.playlists.empty() && !options.sync) {
         streams.out << Instructions::Compose() << '\n' << JobLines(CJobKind::Of(CJobSettings()), {});
         return kAllCopied;
     }
     const std::string fixed = CJobSettings().m_strTargetDir;
+    // Several playlists for one folder, or a device's set, are a set synced as one job.
+    if (options.sync || (options.playlists.size() > 1 && !fixed.empty() && !CJobKind::Of(CJobSettings()).MakesDisc())) {
+        CSetJob::Request request;
+        request.device = platform::AbsolutePath(options.sync.value_or(fixed));
+        request.device += request.device.ends_with('/') ? "" : "/";
+        for (const std::string& playlist : options.playlists) {
+            request.playlists.push_back(platform::AbsolutePath(playlist));
+        }
+        request.syncAll = options.sync.has_value();
+        request.leaving = options.removePlaylists;
+        return RunSet(std::move(request), options, streams);
+    }
     std::vector<std::string> targets;
     if (!TargetsFor(options.playlists, fixed, targets, error)) {
         streams.err << "zobrel: " << error << "\nTry 'zobrel --headless --help'.\n";

@@ -69,6 +69,16 @@ bool HeadlessOptions::Consistent(HeadlessOptions& options, std::string& error)
         error = "'--repair' repairs what '--check DIR' checks: give the folder with '--check'";
         return false;
     }
+    if (!options.removePlaylists.empty() && !options.sync) {
+        error = "'--remove-playlist' takes a playlist out of the set that '--sync DIR' syncs: give the device with "
+                "'--sync'";
+        return false;
+    }
+    if (options.sync && (options.writeImage.value_or(false) || audioCd)) {
+        error = "'--sync' keeps folders of playlists on a device, which '"
+            + std::string(audioCd ? "--audio-cd" : "--image") + "' leaves out";
+        return false;
+    }
     const bool asksForADisc = options.burn.value_or(false) || (options.disc && !options.disc->empty());
     if (asksForADisc && !audioCd && !options.writeImage) {
         options.writeImage = true;

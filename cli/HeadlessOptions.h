@@ -29,6 +29,8 @@ struct HeadlessOptions
     std::optional<bool> burn;                        // the images burned
     std::optional<std::string> burnDrive;            // on this drive
     std::optional<std::string> check;                // a stick or folder to check instead of a job
+    std::optional<std::string> sync;                 // a device whose set of playlists is synced
+    std::vector<std::string> removePlaylists;        // members that leave the set, by name
     bool repair = false;                             // and to repair
     std::optional<std::vector<std::string>> pathMap; // "D:\Music=/srv/music", one an option
 

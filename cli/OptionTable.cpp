@@ -208,6 +208,28 @@ const OptionEntry kOptions[] = {
         }),
     Flag("--no-map", "no such mappings", OptionEntry::Group::kSetting,
         [](HeadlessOptions& o) { o.pathMap = std::vector<std::string>(); }),
+    Valued("--sync", "DIR",
+        "bring every playlist of the set kept in DIR (a stick of several playlists, each in a folder of its "
+        "own) up to date; playlists given with it join the set",
+        "a device's folder that holds a set of playlists", OptionEntry::Group::kOther,
+        [](HeadlessOptions& o, const std::string& v) {
+            o.sync = v;
+            return !v.empty();
+        }),
+    Valued("--add-playlist", "FILE", "with --sync: the playlist joins the set (repeatable)", "a playlist file",
+        OptionEntry::Group::kOther,
+        [](HeadlessOptions& o, const std::string& v) {
+            o.playlists.push_back(v);
+            return !v.empty();
+        }),
+    Valued("--remove-playlist", "NAME",
+        "with --sync: the playlist of that name leaves the set, and its folder goes where it holds only what Zobrel "
+        "made there (after asking; repeatable)",
+        "the name of a playlist of the set", OptionEntry::Group::kOther,
+        [](HeadlessOptions& o, const std::string& v) {
+            o.removePlaylists.push_back(v);
+            return !v.empty();
+        }),
     Valued("--check", "DIR",
         "list what the player (--player) would miss or refuse on a stick or folder: full folders, long or refused "
         "names, songs that are no MP3, tags and covers it does not read, FAT folders out of name order",

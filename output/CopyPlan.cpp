@@ -258,6 +258,19 @@ unsigned long long CCopyPlan::RemoveFirstFor(unsigned long long wanted, const CF
     return freed;
 }
 
+unsigned long long CCopyPlan::RemovableBytes(const CFolderSnapshot& folder) const
+{
+    unsigned long long bytes = 0;
+    for (const PlannedRemoval& removal : removals) {
+        for (const std::string& place : removal.places) {
+            if (const CFolderSnapshot::Entry* file = folder.FileAt(place); file != nullptr && file->ownName) {
+                bytes += folder.Blocks(file->size);
+            }
+        }
+    }
+    return bytes;
+}
+
 bool CCopyPlan::ChangesNothing() const
 {
     return removals.empty() && earlierFolders.empty()

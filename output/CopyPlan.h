@@ -111,6 +111,8 @@ public:
     // Marks removals to go before the copies, in their order, until they give back at least the
     // bytes wanted (blocks: the file system's unit); the bytes they give back.
     unsigned long long RemoveFirstFor(unsigned long long wanted, const CFolderSnapshot& folder);
+    // The bytes (in whole blocks) that all removals give back.
+    unsigned long long RemovableBytes(const CFolderSnapshot& folder) const;
 
     // The staged name of the nth planned song, and of the nth removal: in the staging folder of the
     // folder where the copy stands.

@@ -31,6 +31,10 @@ struct RoomNeeded
     unsigned long long needed = 0;
     unsigned long long free = 0;
     bool known = false; // the file system told its free room
+    // Of free, what the file system has now; and the most that the job's removals (and erasing)
+    // could give back, for a set of jobs on one device whose room is counted together.
+    unsigned long long device = 0;
+    unsigned long long reclaimable = 0;
     bool Enough() const { return !known || needed <= free; }
 };
 

@@ -101,6 +101,8 @@ RoomNeeded COutputPlanner::RoomFor(JobPlan& job, const CFolderSnapshot& folder)
     }
     room.free
         = folder.freeBytes + (job.erases ? folder.Reclaimable() : plan.replacedInPlace - plan.largestReplacedInPlace);
+    room.device = folder.freeBytes;
+    room.reclaimable = room.free - folder.freeBytes + (job.erases ? 0 : plan.RemovableBytes(folder));
     if (room.needed > room.free) {
         room.free += plan.RemoveFirstFor(room.needed - room.free, folder);
     }

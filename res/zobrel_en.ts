@@ -107,6 +107,20 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%s leaves the set: its folder %s goes with its %n songs.</source>
+        <translation>
+            <numerusform>%s leaves the set: its folder %s goes with its %n song.</numerusform>
+            <numerusform>%s leaves the set: its folder %s goes with its %n songs.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>none of its %n songs is there</source>
+        <translation>
+            <numerusform>its one song is not there</numerusform>
+            <numerusform>none of its %n songs is there</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n tracks were written to %s.</source>
         <translation>
             <numerusform>%n track was written to %s.</numerusform>

@@ -237,7 +237,8 @@ TEST_F(HeadlessRun, DryRunListsAndTouchesNothing)
 }
 
 // Several playlists run one after the other, each into its own folder as if it were given alone;
-// a fixed output folder gets a folder for each. The exit status is the worst of them.
+// a fixed output folder gets a folder for each, as a set kept in step (with its record and each
+// member's playlist). The exit status is the worst of them.
 TEST_F(HeadlessRun, SeveralPlaylistsRunInTurn)
 {
     m_temp.Write("music/a.mp3", "a");
@@ -255,7 +256,8 @@ TEST_F(HeadlessRun, SeveralPlaylistsRunInTurn)
 
     EXPECT_EQ(Run({"--ignore-missing", "--target", m_temp / "burn", first, second}), HeadlessFrontEnd::kAllCopied)
         << m_err.str();
-    EXPECT_EQ(TreeOf(m_temp / "burn"), (std::vector<std::string> {"First/a.mp3", "Second/b.mp3"}));
+    EXPECT_EQ(TreeOf(m_temp / "burn"), (std::vector<std::string> {".zobrel-set", "First/First.m3u", "First/a.mp3",
+                                           "Second/Second.m3u", "Second/b.mp3"}));
     EXPECT_EQ(
         Run({"--target", m_temp / "burn", first, m_temp.Write("other/First.pls", "")}), HeadlessFrontEnd::kUsageError);
     EXPECT_NE(m_err.str().find("would share the folder 'First' in " + m_temp / "burn"), std::string::npos);
