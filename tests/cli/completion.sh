@@ -30,7 +30,7 @@ expect "--dry-run " zobrel --headless --dry
 expect "--no-audio-cd --no-clean --no-convert --no-disc --no-image --no-map --no-split --no-update --no-verify --no-write-playlist " zobrel --headless --no-
 expect "192 " zobrel --headless --bitrate 19
 expect "stick " zobrel --headless --player st
-expect "--renumber --repair " zobrel --headless --re
+expect "--remove-playlist --renumber --repair " zobrel --headless --re
 expect "O'Brien Songs Simon & Garfunkel music " zobrel --check ''
 
 expect "My Road.M3U O'Brien Songs Simon & Garfunkel Tom & Jerry.pls a.m3u b.PLS c.m3u8 d.B4s e.xspf f.WPL g.asx h.cue music " zobrel --headless ''
