@@ -235,6 +235,12 @@ void CSetJob::LookAtLeaving(SetPreview::Member& member) const
     const CFolderSnapshot snapshot = CFolderSnapshot::Take(folder);
     const std::optional<CManifest> manifest
         = snapshot.manifestText ? CManifest::Parse(*snapshot.manifestText) : std::nullopt;
+    // A removal killed after the manifest went (it goes last of the files) leaves empty folders.
+    const bool onlyFolders = std::all_of(snapshot.Entries().begin(), snapshot.Entries().end(),
+        [](const CFolderSnapshot::Entry& entry) { return entry.kind == CFolderSnapshot::Entry::Kind::kFolder; });
+    if (onlyFolders) {
+        return;
+    }
     if (!manifest || manifest->ForeignEntries(snapshot).Any()) {
         member.state = State::kStays;
         return;

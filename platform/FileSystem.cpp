@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <pwd.h>
+#include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -454,6 +455,34 @@ int CloseChecked(FdGuard& fd)
     return ::close(fd.Release()) == 0 || errno == EINTR ? 0 : errno;
 }
 
+constexpr std::string_view kReplacementPrefix = "replace-";
+
+// The temporaries in the hidden folder of processes that no longer run (killed while they wrote)
+// removed, so that the folder goes again once the file is in place.
+void RemoveStaleReplacements(int folderFd, const char* staging)
+{
+    const int stagingFd = ::openat(folderFd, staging, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = stagingFd < 0 ? nullptr : ::fdopendir(stagingFd);
+    if (entries == nullptr) {
+        if (stagingFd >= 0) {
+            ::close(stagingFd);
+        }
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(kReplacementPrefix)) {
+            continue;
+        }
+        const long pid = std::strtol(entry->d_name + kReplacementPrefix.size(), nullptr, 10);
+        // A process that runs, or that this one may not signal, is another's at work.
+        if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            ::unlinkat(stagingFd, entry->d_name, 0);
+        }
+    }
+    ::closedir(entries);
+}
+
 // Writes the content to a temporary in the hidden folder beside the path and renames it into
 // place; durable: every byte on the disk before the rename, and the rename before the return.
 int ReplaceFile(const std::string& path, std::string_view content, bool durable)
@@ -467,10 +496,14 @@ int ReplaceFile(const std::string& path, std::string_view content, bool durable)
         return errno;
     }
     constexpr const char* kStaging = ".zobrel-partial";
-    if (::mkdirat(folderFd.Get(), kStaging, 0700) != 0 && errno != EEXIST) {
-        return errno;
+    if (::mkdirat(folderFd.Get(), kStaging, 0700) != 0) {
+        if (errno != EEXIST) {
+            return errno;
+        }
+        RemoveStaleReplacements(folderFd.Get(), kStaging);
     }
-    const std::string temporary = std::string(kStaging) + "/replace-" + std::to_string(::getpid());
+    const std::string temporary
+        = std::string(kStaging) + "/" + std::string(kReplacementPrefix) + std::to_string(::getpid());
     int error = 0;
     {
         FdGuard fd(::openat(folderFd.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

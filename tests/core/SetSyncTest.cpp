@@ -57,6 +57,16 @@ std::map<std::string, std::string> Untouched(const std::string& folder)
     return files;
 }
 
+// How many questions a run answered with --yes.
+int Questions(const std::string& err)
+{
+    int count = 0;
+    for (size_t at = err.find("(--yes)"); at != std::string::npos; at = err.find("(--yes)", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 // A stick of several playlists, made as a set, then synced a week later after the playlists
 // changed: the real program on a FAT image (where fusefat is there) or in a plain folder.
 class SetSyncTest : public ::testing::TestWithParam<bool>
@@ -263,6 +273,82 @@ TEST_P(SetSyncTest, LeavingFolderWithOthersFilesStays)
     int error = 0;
     EXPECT_EQ(PlaylistSet::Read(m_stick + "/", error)->members.size(), 1U);
     EXPECT_EQ(Run({"--sync", m_stick, "--remove-playlist", "Chill"}).exitStatus, 2) << "no longer a member";
+}
+
+// A sync killed at any step (a member's copy, a removal, the record, a leaving folder's removal)
+// on a FAT image: the next sync finishes, leaves no folder half-named nor anything of its own
+// behind, and ends as a sync without the kill ends.
+TEST_P(SetSyncTest, KilledSyncIsFinishedByTheNext)
+{
+    if (!Fat()) {
+        GTEST_SKIP() << "the kill series runs on FAT";
+    }
+    m_mount.reset();
+    const std::vector<std::string> road = Numbered("Road", 6);
+    std::vector<std::string> changed = road;
+    changed[2] = "Road new.mp3";
+    const std::vector<std::string> chill = Numbered("Chill", 3);
+    const std::vector<std::string> party = Numbered("Party", 3);
+    int attempt = 0;
+    // A stick with the set as a week ago, and the sync of this week.
+    const auto stickOfLastWeek = [&](std::unique_ptr<FatMount>& mount, std::string& stick) {
+        stick = m_temp.MakeFolder("stick" + std::to_string(++attempt));
+        mount = std::make_unique<FatMount>(m_temp / ("fat" + std::to_string(attempt) + ".img"), stick);
+        ASSERT_TRUE(mount->Mounted());
+        const ProgramRun made = Run({"--target", stick, Playlist("Road.m3u", road), Playlist("Chill.m3u", chill)});
+        ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
+        Playlist("Road.m3u", changed);
+        Playlist("Party.m3u", party);
+    };
+    const auto sync = [this](const std::string& stick, const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> options = {"--sync", stick, "--add-playlist", m_temp / "Party.m3u", "--yes"};
+        int error = 0;
+        if (const std::optional<PlaylistSet> set = PlaylistSet::Read(stick + "/", error); set && set->Find("Chill")) {
+            options.insert(options.end(), {"--remove-playlist", "Chill"});
+        }
+        return Run(options, environment);
+    };
+
+    std::unique_ptr<FatMount> mount;
+    std::string clean;
+    stickOfLastWeek(mount, clean);
+    const std::string counts = m_temp / "counts.txt";
+    const ProgramRun counted = sync(clean, {"ZOBREL_FAULT_COUNT=" + counts});
+    ASSERT_EQ(counted.exitStatus, 0) << counted.out << counted.err;
+    const std::map<std::string, long> calls = CallCounts(counts);
+    std::map<std::string, std::map<std::string, std::string>> expected;
+    for (const char* member : {"Road", "Party"}) {
+        expected[member] = FilesBelow(clean + "/" + member);
+    }
+    for (const char* call :
+        {"rename", "renameat", "renameat2", "linkat", "unlink", "unlinkat", "rmdir", "mkdir", "fsync", "syncfs"}) {
+        const long count = calls.contains(call) ? calls.at(call) : 0;
+        for (long position = 1; position <= count; position += std::max(1L, count / 6)) {
+            const std::string fault = std::string(call) + ":" + std::to_string(position) + ":kill";
+            SCOPED_TRACE(fault);
+            std::string stick;
+            stickOfLastWeek(mount, stick);
+            // A run may make fewer calls than the one counted (a checkpoint less): then it ran to its end.
+            const ProgramRun killed = sync(stick, {"ZOBREL_FAULT=" + fault});
+            EXPECT_TRUE(killed.exitStatus == -1 || killed.exitStatus == 0) << killed.out << killed.err;
+            const ProgramRun next = sync(stick);
+            EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+            // No question that the sync without the kill did not ask.
+            EXPECT_LE(Questions(next.err), Questions(counted.err)) << next.err;
+            std::vector<std::string> top = EntryOrder(stick);
+            std::sort(top.begin(), top.end());
+            EXPECT_EQ(top, (std::vector<std::string> {"Party", "Road"}));
+            for (const auto& [member, files] : expected) {
+                EXPECT_EQ(FilesBelow(stick + "/" + member), files) << member;
+            }
+            for (const auto& entry : fs::recursive_directory_iterator(stick)) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_TRUE(!name.starts_with(".zobrel-") || name == ".zobrel-set" || name == ".zobrel-manifest")
+                    << entry.path() << " was left over";
+            }
+            mount.reset();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, SetSyncTest, ::testing::Values(false, true),
