@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <unordered_set>
 
 #include "JobSettings.h"
@@ -100,10 +101,23 @@ CSetJob::Opened CSetJob::Open(std::string& why)
     return Opened::kOpened;
 }
 
+// Named after the playlist; for a player that plays folders in name order, numbered after the
+// members so far, so that it plays them in the order they joined.
 std::string CSetJob::NewFolderName(const std::string& playlist) const
 {
-    const std::string title = platform::PathParts::Split(playlist).fname;
-    return platform::NamePolicy::ForFolder(m_request.device).Accept(title.empty() ? "playlist" : title, {}, {});
+    std::string title = platform::PathParts::Split(playlist).fname;
+    title = title.empty() ? "playlist" : title;
+    const PlayerProfile player = CJobSettings().Player().value_or(PlayerProfile {});
+    if (player.numberedFolders) {
+        int highest = 0;
+        for (const PlaylistSet::Member& member : m_set.members) {
+            highest = std::max(highest, std::atoi(member.folder.c_str()));
+        }
+        const std::string number = std::to_string(highest + 1);
+        title = std::string(number.size() < 2 ? 2 - number.size() : 0, '0') + number + ' ' + title;
+    }
+    const platform::NamePolicy policy = player.Names(platform::NamePolicy::ForFolder(m_request.device));
+    return policy.Accept(title, {}, {});
 }
 
 std::string CSetJob::FolderOf(const PlaylistSet::Member& member) const

@@ -11,15 +11,15 @@ using Tags = PlayerProfile::Tags;
 
 // The built-in profiles: a row each, the limits that owner's manuals of such players set.
 //                      name     files/folder  in all  folders  depth  length  bytes  letters    tags  cover  mp3   Hz
-//                      kbps
+//                      kbps  numbered folders
 const PlayerProfile kBuiltIn[] = {
     {"any", 0, 0, 0, 0, 0, true, Letters::kAny, Tags::kAsTheyCome, 0, false, 0, 0},
     // The FAT32 stick of a car unit.
-    {"stick", 255, 0, 0, 8, 64, true, Letters::kAny, Tags::kId3v23, 500, true, 48000, 320},
+    {"stick", 255, 0, 0, 8, 64, true, Letters::kAny, Tags::kId3v23, 500, true, 48000, 320, true},
     // An MP3 disc: ISO 9660 level 2 names.
     {"cd", 255, 0, 0, 8, 31, false, Letters::kPlainLatin, Tags::kId3v23, 500, true, 48000, 320},
     // Units that read 8.3 names and ID3v1 alone.
-    {"old", 255, 0, 0, 8, 12, true, Letters::kOld, Tags::kId3v1, 0, true, 48000, 320},
+    {"old", 255, 0, 0, 8, 12, true, Letters::kOld, Tags::kId3v1, 0, true, 48000, 320, true},
 };
 
 // What each built-in profile is for, in a line.
@@ -127,6 +127,10 @@ bool ReadLimit(std::string_view part, PlayerProfile& profile, std::string& why)
     }
     if (platform::EqualsNoCase(part, "length in characters")) {
         profile.lengthInBytes = false;
+        return true;
+    }
+    if (platform::EqualsNoCase(part, "numbered folders")) {
+        profile.numberedFolders = true;
         return true;
     }
     const size_t equals = part.find('=');
@@ -237,6 +241,9 @@ std::string PlayerProfile::Describe() const
     }
     if (mp3Only) {
         add("mp3 only");
+    }
+    if (numberedFolders) {
+        add("numbered folders");
     }
     return text;
 }

@@ -11,7 +11,8 @@
 // before anything is written, and that a check of a stick or folder compares with. A limit of 0 is
 // none. "any" has none (the program's behaviour without a player); "stick", "cd" and "old" are
 // built in; a user's own profiles are lines of the setting "player profiles":
-//   Kitchen radio: files a folder=99, depth=2, name length=40, letters=plain, id3=2.3, mp3 only
+//   Kitchen radio: files a folder=99, depth=2, name length=40, letters=plain, id3=2.3, mp3 only,
+//   numbered folders
 struct PlayerProfile
 {
     enum class Letters {
@@ -38,6 +39,9 @@ struct PlayerProfile
     bool mp3Only = false; // other audio is converted, or left out
     int highestRate = 0;  // Hz
     int highestKbps = 0;
+    // The player plays folders in the order of their names: the folders of a set of playlists
+    // are numbered in the order the playlists joined ("01 Road", "02 Chill").
+    bool numberedFolders = false;
 
     // The built-in profiles' names, "any" first.
     static std::vector<std::string> BuiltInNames();

@@ -49,22 +49,23 @@ TEST_P(Profiles, ReadAsTheirTableSays)
     }
 }
 
-constexpr char kMine[] = "Kitchen radio: files a folder=99, depth=2, name length=40, letters=plain, id3=2.3, mp3 only\n"
+constexpr char kMine[] = "Kitchen radio: files a folder=99, depth=2, name length=40, letters=plain, id3=2.3, mp3 only, "
+                         "numbered folders\n"
                          "Bad: files a folder=lots\n";
 
 INSTANTIATE_TEST_SUITE_P(Cases, Profiles,
     ::testing::Values(
         ProfileCase {"stick", "stick", "",
             "files a folder=255, depth=8, name length=64, cover=500, highest rate=48000, highest kbps=320, id3=2.3, "
-            "mp3 only"},
+            "mp3 only, numbered folders"},
         ProfileCase {"cd", "CD", "",
             "files a folder=255, depth=8, name length=31, cover=500, highest rate=48000, highest kbps=320, length in "
             "characters, letters=plain, id3=2.3, mp3 only"},
         ProfileCase {"old", "old", "",
             "files a folder=255, depth=8, name length=12, highest rate=48000, highest kbps=320, letters=old, id3=1, "
-            "mp3 only"},
+            "mp3 only, numbered folders"},
         ProfileCase {"users_own", "kitchen radio", kMine,
-            "files a folder=99, depth=2, name length=40, letters=plain, id3=2.3, mp3 only"},
+            "files a folder=99, depth=2, name length=40, letters=plain, id3=2.3, mp3 only, numbered folders"},
         ProfileCase {"users_line_that_does_not_read", "Bad", kMine, ""},
         ProfileCase {"no_such_profile", "car", kMine, ""}),
     CaseName());

@@ -275,6 +275,22 @@ TEST_P(SetSyncTest, LeavingFolderWithOthersFilesStays)
     EXPECT_EQ(Run({"--sync", m_stick, "--remove-playlist", "Chill"}).exitStatus, 2) << "no longer a member";
 }
 
+// For a player that plays folders in name order, the folders are numbered as the playlists
+// joined: one that leaves leaves its number unused, one that joins takes the next.
+TEST_P(SetSyncTest, FoldersNumberedForPlayersThatPlayThemInNameOrder)
+{
+    const std::string road = Playlist("Road.m3u", Numbered("Road", 1));
+    const std::string chill = Playlist("Chill.m3u", Numbered("Chill", 1));
+    ASSERT_EQ(Run({"--player", "stick", "--target", m_stick, road, chill}).exitStatus, 0);
+    const std::string kids = Playlist("Kids.m3u", Numbered("Kid", 1));
+    const ProgramRun sync
+        = Run({"--player", "stick", "--sync", m_stick, "--remove-playlist", "Road", "--add-playlist", kids, "--yes"});
+    EXPECT_EQ(sync.exitStatus, 0) << sync.out << sync.err;
+    std::vector<std::string> top = EntryOrder(m_stick);
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string> {"02 Chill", "03 Kids"}));
+}
+
 // A sync killed at any step (a member's copy, a removal, the record, a leaving folder's removal)
 // on a FAT image: the next sync finishes, leaves no folder half-named nor anything of its own
 // behind, and ends as a sync without the kill ends.
