@@ -22,4 +22,8 @@ public:
 
     // Asks a yes-or-no question; kYes and kNo, or anything else when it was not answered.
     virtual int AskYesNo(const std::string& question) = 0;
+
+    // Asks whether a set's sync may go ahead, with its preview; fullAfter: the share of the device
+    // that will be taken afterwards (0 to 1), where it is known, else negative.
+    virtual int AskSetSync(const std::string& preview, double /*fullAfter*/) { return AskYesNo(preview); }
 };

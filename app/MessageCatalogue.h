@@ -130,6 +130,11 @@ enum Entry : int {
     kSetStopped = 119,
     kSetPlaylistNotRead = 120,
     kNoSet = 121,
+    kSetMemberSynced = 122,
+    kSetMemberStopped = 123,
+    kSetSyncedOn = 125,
+    kSetPlanning = 126,
+    kSetNeedsAFolder = 127,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "JobQuestions.h"
 #include "JobSettings.h"
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
@@ -15,6 +16,7 @@
 #include "platform/DirectoryClearer.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "platform/Interruption.h"
 #include "platform/NamePolicy.h"
 #include "platform/PathParts.h"
 
@@ -47,6 +49,15 @@ bool SetPreview::AsksFirst() const
     return std::any_of(members.begin(), members.end(), [](const Member& member) {
         return member.state == State::kLeaves || (ChangesTheDevice(member.state) && member.remove > 0);
     });
+}
+
+double SetPreview::FullAfter() const
+{
+    if (!roomKnown || total == 0) {
+        return -1;
+    }
+    const unsigned long long left = free > needed ? free - needed : 0;
+    return left >= total ? 0.0 : static_cast<double>(total - left) / static_cast<double>(total);
 }
 
 bool SetPreview::LeavesAnyUnsynced() const
@@ -187,6 +198,9 @@ void CSetJob::Plan(CJobWindow& window, CJobQuestions& questions)
         device = space ? space->bytes : 0;
     }
     m_preview.free = device + reclaimable;
+    if (const std::optional<platform::FreeSpace> space = platform::FreeSpaceFor(m_request.device)) {
+        m_preview.total = space->total;
+    }
     m_untouchedFiles = untouchedFiles;
     m_untouchedFolders = untouchedFolders;
 }
@@ -365,6 +379,56 @@ bool CSetJob::Begin(std::string& why, std::string& whyNot, const CJobWindow& win
         }
     }
     m_set = after;
+    return true;
+}
+
+bool CSetJob::Sync(CJobWindow& window, CJobQuestions& questions, CZobrelApp& app)
+{
+    window.ShowMessage(MessageCatalogue::kSetPlanning);
+    Plan(window, questions);
+    const std::string preview = PreviewText(window);
+    if (const std::string refusal = Refusal(window); !refusal.empty()) {
+        window.FailWithText(preview + refusal);
+        return false;
+    }
+    if (m_preview.AsksFirst()
+        && questions.AskSetSync(
+               preview + MessageCatalogue::Load(MessageCatalogue::kSetRemoveQuestion), m_preview.FullAfter())
+            != DialogResult::kYes) {
+        window.FailWithText(preview + MessageCatalogue::Load(MessageCatalogue::kSetStopped));
+        return false;
+    }
+    platform::MakeFolderIfMissing(m_request.device);
+    std::string why;
+    std::string notRemoved;
+    if (!Begin(why, notRemoved, window)) {
+        window.FailWithText(preview + why);
+        return false;
+    }
+    std::string summary = notRemoved;
+    for (const PlaylistSet::Member& member : ToSync()) {
+        app.AsSetMember(FolderOf(member));
+        const JobOutcome outcome = app.ProcessPlaylist(member.playlist);
+        summary += (outcome.end == JobOutcome::End::kFinished
+                           ? Format(MessageCatalogue::kSetMemberSynced, window.Shown(NameOf(member)), outcome.copied,
+                               outcome.kept)
+                           : Format(MessageCatalogue::kSetMemberStopped, window.Shown(NameOf(member))))
+            + '\n';
+        if (platform::Interruption::Requested()) {
+            break;
+        }
+    }
+    app.AsSetMember({});
+    for (const SetPreview::Member& member : m_preview.members) {
+        if (member.state == State::kNotSynced) {
+            summary += Format(MessageCatalogue::kSetMemberNotSynced, window.Shown(NameOf(member.record)), member.why,
+                           window.Shown(FolderOf(member.record)))
+                + '\n';
+        }
+    }
+    window.ShowMessage(MessageCatalogue::kFinished);
+    window.AppendText("\n\n" + Format(MessageCatalogue::kSetSyncedOn, window.Shown(m_request.device)) + '\n' + summary);
+    window.FinishJob();
     return true;
 }
 

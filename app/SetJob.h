@@ -8,6 +8,7 @@
 
 class CJobQuestions;
 class CJobWindow;
+class CZobrelApp;
 
 // What a sync of a set would do, member by member and in all, before anything changes.
 struct SetPreview
@@ -44,6 +45,10 @@ struct SetPreview
     bool roomKnown = true;
     unsigned long long needed = 0; // in blocks, as the room check counts it
     unsigned long long free = 0;   // what the device has, with what the removals give back
+    unsigned long long total = 0;  // the device's size; 0 where it does not tell
+
+    // The share of the device taken once the sync is done (0 to 1); negative where not known.
+    double FullAfter() const;
 
     // Whether the sync removes songs or a folder that nobody agreed to remove before.
     bool AsksFirst() const;
@@ -87,6 +92,11 @@ public:
     // removed; false, with why, where the record cannot be written (nothing was changed then).
     // A folder that cannot be removed stays in the set as leaving, told in whyNot.
     bool Begin(std::string& why, std::string& whyNot, const CJobWindow& window);
+
+    // The whole sync as the window tells it: planned, shown, asked where anything goes, then every
+    // member's job run by app in its folder, and a line for each at the end. False where it ended
+    // before the members' jobs, with the message shown.
+    bool Sync(CJobWindow& window, CJobQuestions& questions, CZobrelApp& app);
 
     // The members to sync, in the set's order: their playlists and folders.
     std::vector<PlaylistSet::Member> ToSync() const;

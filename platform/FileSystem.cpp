@@ -112,7 +112,8 @@ std::optional<FreeSpace> FreeSpaceFor(const std::string& folder)
         return std::nullopt;
     }
     const unsigned long long block = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
-    FreeSpace space {static_cast<unsigned long long>(info.f_bavail) * block, block != 0 ? block : 1};
+    FreeSpace space {static_cast<unsigned long long>(info.f_bavail) * block, block != 0 ? block : 1,
+        static_cast<unsigned long long>(info.f_blocks) * block};
     const std::string canonical = CanonicalPath(existing);
     if (const auto mount = MountTable::Holding(canonical.empty() ? "/" : canonical);
         mount && NamePolicy::IsFatFamily(mount->type)) {

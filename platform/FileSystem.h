@@ -55,6 +55,7 @@ struct FreeSpace
 {
     unsigned long long bytes = 0;
     unsigned long long blockSize = 1;
+    unsigned long long total = 0; // the size of the whole file system
 };
 std::optional<FreeSpace> FreeSpaceFor(const std::string& folder);
 

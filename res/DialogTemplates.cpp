@@ -20,6 +20,7 @@ const DialogTemplate kTemplates[] = {
             {-1, ControlKind::kStatic, "c.2004.", {62, 106, 36, 8}, kRightAligned},
             {1021, ControlKind::kStatic, "Ostrowane", {100, 106, 32, 8}, kNoStyle},
             {1030, ControlKind::kPushButton, "Open Playlist...", {7, 124, 84, 14}, kTabStop},
+            {1045, ControlKind::kPushButton, "Sync", {115, 124, 84, 14}, kHidden | kTabStop},
             {1032, ControlKind::kStatic, "", {7, 124, 136, 14}, kHidden},
             {1031, ControlKind::kPushButton, "Stop", {149, 124, 50, 14}, kHidden | kTabStop},
         }},
@@ -93,6 +94,13 @@ const DialogTemplate kTemplates[] = {
             {1044, ControlKind::kStatic, "", {230, 160, 194, 8}, kNoStyle},
             {1042, ControlKind::kStatic, "Loudness:", {230, 178, 40, 8}, kNoStyle},
             {1041, ControlKind::kComboBox, "", {272, 175, 152, 14}, kTabStop},
+        }},
+    {135, "Zobrel: Sync the Set?", 252, 150, false,
+        {
+            {1018, ControlKind::kStatic, "", {7, 7, 238, 96}, kGroup},
+            {1046, ControlKind::kStatic, "", {7, 108, 238, 12}, kNoStyle},
+            {1016, ControlKind::kDefPushButton, "Yes", {7, 129, 50, 14}, kTabStop},
+            {1017, ControlKind::kPushButton, "No", {195, 129, 50, 14}, kTabStop},
         }},
     {132, "Zobrel: Yes or No?", 252, 86, false,
         {

@@ -114,6 +114,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%s: %n songs copied, %d kept from before.</source>
+        <translation>
+            <numerusform>%s: %n song copied, %d kept from before.</numerusform>
+            <numerusform>%s: %n songs copied, %d kept from before.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>none of its %n songs is there</source>
         <translation>
             <numerusform>its one song is not there</numerusform>

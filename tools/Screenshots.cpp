@@ -23,6 +23,7 @@
 #include "ui/MissingFilesDlg.h"
 #include "ui/OptionsDlg.h"
 #include "ui/RepairQuestion.h"
+#include "ui/SetSyncDlg.h"
 #include "ui/YesNoDlg.h"
 #include "ui/ZobrelDlg.h"
 
@@ -140,6 +141,13 @@ int main(int argc, char** argv)
                            std::string("/home/me/Music/Road Trip (2 of 3).iso"), std::string("/dev/sr0")),
         &main);
     Capture(nextDisc, picture("next-disc"));
+    CSetSyncDlg setSync("Road: 3 to add, 197 to keep, 0 to rename, 2 to remove, 27.1 MB to write.\n"
+                        "Chill leaves the set: its folder /media/stick/Chill/ goes with its 150 songs.\n"
+                        "Party (new): 40 to add, 310.2 MB to write.\n"
+                        "In all: 43 to add, 197 to keep, 0 to rename, 152 to remove, 337.3 MB to write; 1.2 GB left "
+                        "on the device afterwards.\nGo on, and remove what is named?",
+        0.83, &main);
+    Capture(setSync, picture("set-sync"));
 
     CYesNoDlg yesNo("Target directory /media/me/STICK/ exists. Erase all its contents?\nIt holds what Zobrel did "
                     "not make: DCIM, notes.txt, Podcasts, ... (214 files and 9 folders in all).",

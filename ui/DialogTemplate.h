@@ -60,5 +60,5 @@ struct DialogTemplate
     std::vector<ControlTemplate> controls; // template order, which is the tab order
 };
 
-// The dialog templates of the program's resources: 102, 129, 130, 132 and 133. Throws for another id.
+// The dialog templates of the program's resources: 102, 129, 130, 132, 133 and 135. Throws for another id.
 const DialogTemplate& FindDialogTemplate(int id);

@@ -31,12 +31,32 @@ CJobThread::~CJobThread()
 
 bool CJobThread::Start(const std::string& playlistPath, std::function<void()> finished)
 {
+    return Run([this, playlistPath] { m_app.ProcessPlaylist(playlistPath); }, std::move(finished));
+}
+
+bool CJobThread::StartSet(CSetJob::Request request, std::function<void()> finished)
+{
+    return Run(
+        [this, request = std::move(request)] {
+            CSetJob set(request);
+            std::string why;
+            if (set.Open(why) != CSetJob::Opened::kOpened) {
+                FailWithText(why);
+                return;
+            }
+            set.Sync(*this, *this, m_app);
+        },
+        std::move(finished));
+}
+
+bool CJobThread::Run(std::function<void()> work, std::function<void()> finished)
+{
     if (m_thread.joinable()) {
         return false;
     }
     platform::Interruption::Clear();
-    m_thread = std::thread([this, playlistPath, finished = std::move(finished)] {
-        m_app.ProcessPlaylist(playlistPath);
+    m_thread = std::thread([this, work = std::move(work), finished = std::move(finished)] {
+        work();
         // Joined in the window's thread, after every report of the job has been shown.
         QMetaObject::invokeMethod(
             m_context,
@@ -164,4 +184,9 @@ int CJobThread::AskMissingFiles(const std::vector<std::string>& missing)
 int CJobThread::AskYesNo(const std::string& question)
 {
     return Ask([&question](CJobQuestions& questions) { return questions.AskYesNo(question); });
+}
+
+int CJobThread::AskSetSync(const std::string& preview, double fullAfter)
+{
+    return Ask([&preview, fullAfter](CJobQuestions& questions) { return questions.AskSetSync(preview, fullAfter); });
 }

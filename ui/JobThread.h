@@ -8,6 +8,7 @@
 
 #include "app/JobQuestions.h"
 #include "app/JobWindow.h"
+#include "app/SetJob.h"
 #include "app/ZobrelApp.h"
 
 class QEventLoop;
@@ -30,6 +31,8 @@ public:
     // Starts the job on a playlist; finished is called in the window's thread once it has ended
     // (its thread gone, its copies on the disk). False, and nothing started, while a job runs.
     bool Start(const std::string& playlistPath, std::function<void()> finished);
+    // The same for a sync of a set of playlists on one device (CSetJob).
+    bool StartSet(CSetJob::Request request, std::function<void()> finished);
 
     bool Running() const { return m_thread.joinable(); }
 
@@ -51,8 +54,11 @@ public:
 
     int AskMissingFiles(const std::vector<std::string>& missing) override;
     int AskYesNo(const std::string& question) override;
+    int AskSetSync(const std::string& preview, double fullAfter) override;
 
 private:
+    // Runs the work on the job's thread; finished as for Start.
+    bool Run(std::function<void()> work, std::function<void()> finished);
     // Runs the call in the window's thread, after the calls posted before it.
     void Post(std::function<void(CJobWindow&)> call);
     // Runs the question in the window's thread and waits for its answer.

@@ -21,6 +21,7 @@
 #include "MissingFilesDlg.h"
 #include "OptionsDlg.h"
 #include "ProgramIcon.h"
+#include "SetSyncDlg.h"
 #include "SettingsWarning.h"
 #include "StartFolder.h"
 #include "StaticLink.h"
@@ -30,7 +31,10 @@
 #include "app/JobSettings.h"
 #include "app/MessageCatalogue.h"
 #include "app/TextFormat.h"
+#include "output/PlaylistSet.h"
+#include "platform/FileSystem.h"
 #include "platform/Interruption.h"
+#include "platform/ProfileStore.h"
 #include "playlist/PlaylistFormats.h"
 
 namespace {
@@ -45,8 +49,9 @@ constexpr int kOpenPlaylistId = 1030;
 constexpr int kStopId = 1031;
 constexpr int kProgressId = 1032;
 constexpr int kDetailsId = 1034;
+constexpr int kSyncId = 1045;
 // The buttons that input on and off enables and disables, in this order.
-constexpr int kInputButtons[] = {kOutputDirectoryId, kOptionsId, kUsePlaylistDirectoryId, 1, kOpenPlaylistId};
+constexpr int kInputButtons[] = {kOutputDirectoryId, kOptionsId, kUsePlaylistDirectoryId, 1, kOpenPlaylistId, kSyncId};
 constexpr int kProgressSteps = 1000;
 constexpr unsigned long kAboutMilliseconds = 1500;
 
@@ -61,6 +66,7 @@ CZobrelDlg::CZobrelDlg(QWidget* parent)
     , m_progress(new QProgressBar)
     , m_btnStop(ItemAs<QPushButton>(kStopId))
     , m_btnOpen(ItemAs<QPushButton>(kOpenPlaylistId))
+    , m_btnSync(ItemAs<QPushButton>(kSyncId))
     , m_job(*this, *this, this)
 {
     // A window of its own, not a dialog over another: its own taskbar entry, in the window switcher.
@@ -76,6 +82,7 @@ CZobrelDlg::CZobrelDlg(QWidget* parent)
     m_progress->hide();
     connect(m_btnStop, &QPushButton::clicked, this, &CZobrelDlg::OnStop);
     connect(m_btnOpen, &QPushButton::clicked, this, &CZobrelDlg::OnOpenPlaylist);
+    connect(m_btnSync, &QPushButton::clicked, this, &CZobrelDlg::OnSync);
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, [this] {
         if (m_btnOpen->isVisible() && m_btnOpen->isEnabled()) {
@@ -98,6 +105,67 @@ void CZobrelDlg::ComposeInstructions()
 {
     m_strStatus = Instructions::Compose();
     UpdateStatus();
+    m_btnSync->setVisible(!m_job.Running() && !SetDevice().empty());
+}
+
+// The output folder chosen, read without a settings record: a record writes back when it goes,
+// and this one is read while others are open.
+std::string CZobrelDlg::OutputFolder()
+{
+    return platform::ProfileStore().GetString("target directory", {});
+}
+
+// The output folder where it holds a set of playlists, ending with a separator; else empty.
+std::string CZobrelDlg::SetDevice() const
+{
+    std::string device = OutputFolder();
+    if (device.empty()) {
+        return {};
+    }
+    device += device.ends_with('/') ? "" : "/";
+    return platform::Exists(device + PlaylistSet::kFileName) ? device : std::string();
+}
+
+// Several playlists become a set in the output folder, each in a folder of its own; without an
+// output folder of their own they have nowhere to go together.
+void CZobrelDlg::ProcessPlaylists(const std::vector<std::string>& paths)
+{
+    std::string device = OutputFolder();
+    if (device.empty()) {
+        FailWithMessage(MessageCatalogue::kSetNeedsAFolder);
+        return;
+    }
+    device += device.ends_with('/') ? "" : "/";
+    CSetJob::Request request;
+    request.device = device;
+    for (const std::string& path : paths) {
+        request.playlists.push_back(platform::AbsolutePath(path));
+    }
+    ProcessSet(std::move(request));
+}
+
+void CZobrelDlg::ProcessSet(CSetJob::Request request)
+{
+    EnableInput(false);
+    ShowJobControls(true);
+    m_failures.clear();
+    m_job.StartSet(std::move(request), [this] {
+        ShowJobControls(false);
+        if (m_acknowledgeWhenEnded) {
+            m_acknowledgeWhenEnded = false;
+            ShowAcknowledge();
+        }
+    });
+}
+
+void CZobrelDlg::OnSync()
+{
+    CSetJob::Request request;
+    request.device = SetDevice();
+    request.syncAll = true;
+    if (!request.device.empty()) {
+        ProcessSet(std::move(request));
+    }
 }
 
 // The report of a job may come while its thread still waits for the disk; the acknowledge button,
@@ -169,6 +237,12 @@ int CZobrelDlg::AskYesNo(const std::string& question)
     return dialog.DoModal();
 }
 
+int CZobrelDlg::AskSetSync(const std::string& preview, double fullAfter)
+{
+    CSetSyncDlg dialog(preview, fullAfter, this);
+    return dialog.DoModal();
+}
+
 // Only the status text needs drawing: it is all that changes while a job runs.
 void CZobrelDlg::Repaint()
 {
@@ -223,6 +297,7 @@ void CZobrelDlg::OnAcknowledge()
 void CZobrelDlg::ShowJobControls(bool running)
 {
     m_btnOpen->setVisible(!running);
+    m_btnSync->setVisible(!running && !SetDevice().empty());
     m_progress->setVisible(running);
     m_progress->setValue(0);
     m_progress->setFormat(QString());
@@ -289,13 +364,21 @@ void CZobrelDlg::OnOpenPlaylist()
     for (const std::string_view extension : PlaylistFormats::Extensions()) {
         patterns << QLatin1Char('*') + QString::fromUtf8(extension.data(), static_cast<qsizetype>(extension.size()));
     }
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Zobrel: Open Playlist"),
+    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Zobrel: Open Playlist"),
         QFile::decodeName(QByteArray::fromStdString(StartFolder::Get())),
         QStringLiteral("Playlists (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
-    if (!path.isEmpty()) {
-        const std::string chosen = QFile::encodeName(path).toStdString();
-        StartFolder::Remember(chosen);
-        ProcessDroppedPlaylist(chosen);
+    std::vector<std::string> chosen;
+    for (const QString& path : paths) {
+        chosen.push_back(QFile::encodeName(path).toStdString());
+    }
+    if (chosen.empty()) {
+        return;
+    }
+    StartFolder::Remember(chosen.front());
+    if (chosen.size() == 1) {
+        ProcessDroppedPlaylist(chosen.front());
+    } else {
+        ProcessPlaylists(chosen);
     }
 }
 
@@ -343,19 +426,24 @@ void CZobrelDlg::dragEnterEvent(QDragEnterEvent* event)
     }
 }
 
-// One local file runs the job; any other number of files is refused with a message. The job runs
-// on its own thread, so the program the file came from is not kept waiting.
+// One local file runs the job; several become a set in the output folder. The job runs on its own
+// thread, so the program the files came from is not kept waiting.
 void CZobrelDlg::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
-    if (urls.size() != 1) {
-        FailWithMessage(MessageCatalogue::kOnePlaylistOnly);
-        return;
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls) {
+        if (std::string path = QFile::encodeName(url.toLocalFile()).toStdString(); !path.empty()) {
+            paths.push_back(std::move(path));
+        }
     }
-    const std::string path = QFile::encodeName(urls.front().toLocalFile()).toStdString();
-    if (path.empty() || m_job.Running()) {
+    if (paths.empty() || m_job.Running()) {
         return; // no local file behind it: ignored, input stays on
     }
-    ProcessDroppedPlaylist(path);
+    if (paths.size() == 1) {
+        ProcessDroppedPlaylist(paths.front());
+    } else {
+        ProcessPlaylists(paths);
+    }
 }

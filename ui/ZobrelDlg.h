@@ -40,6 +40,8 @@ public:
     // Runs the copy job on a playlist as if it had been dropped; finished is called once it has
     // ended and its last report is shown.
     void ProcessDroppedPlaylist(const std::string& path, std::function<void()> finished = {});
+    // Several playlists dropped or chosen together: a set in the output folder.
+    void ProcessPlaylists(const std::vector<std::string>& paths);
 
     // True from a drop until the job's thread has ended (its copies on the disk, its settings stored).
     bool JobRunning() const { return m_job.Running(); }
@@ -76,6 +78,11 @@ private:
     void OnUsePlaylistDirectory();
     void OnOpenPlaylist();
     void OnStop();
+    void OnSync();
+    void ProcessSet(CSetJob::Request request);
+    std::string SetDevice() const;
+    static std::string OutputFolder();
+    int AskSetSync(const std::string& preview, double fullAfter) override;
     void OnDetails();
     void ShowJobControls(bool running);
 
@@ -86,6 +93,7 @@ private:
     QProgressBar* m_progress;
     QPushButton* m_btnStop;
     QPushButton* m_btnOpen;
+    QPushButton* m_btnSync; // beside "Open Playlist..." where the output folder holds a set
     std::chrono::steady_clock::time_point m_copyStart;
     bool m_copyStarted = false;
     std::optional<std::string> m_playlistWhenPainted;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "GuiDriver.h"
@@ -142,15 +143,55 @@ TEST_F(ZobrelDlgTest, StatusBoxHasItsWholeFrame)
     }
 }
 
-TEST_F(ZobrelDlgTest, DropOfTwoFilesShowsTheOnePlaylistMessage)
+// Several playlists dropped together go into the output folder as a set, each in a folder of its
+// own; without an output folder of their own they are refused, with what to do. Once the folder
+// holds a set, "Sync" brings it up to date, asking first, with the preview and the bar of how
+// full the device will be, where it removes something.
+TEST_F(ZobrelDlgTest, SeveralPlaylistsDroppedBecomeASetThatSyncKeepsInStep)
 {
-    const std::string playlist = Playlist({"a.mp3"});
-    GuiDriver::DropFiles(m_window.get(), {playlist, playlist});
-    EXPECT_EQ(Status(), MessageCatalogue::Load(MessageCatalogue::kOnePlaylistOnly));
+    const std::string road = Playlist({"a.mp3", "b.mp3"});
+    m_temp.Write("music/c.mp3", "c");
+    const std::string chill = m_temp.Write("Chill.m3u", "music/c.mp3\n");
+    GuiDriver::DropFiles(m_window.get(), {road, chill});
+    EXPECT_EQ(Status(), MessageCatalogue::Load(MessageCatalogue::kSetNeedsAFolder));
     ExpectReported();
     QApplication::processEvents();
     EXPECT_FALSE(fs::exists(m_temp / "Road"));
-    EXPECT_FALSE(GuiDriver::DropFiles(m_window.get(), {playlist})) << "drops are refused while input is off";
+    EXPECT_FALSE(GuiDriver::DropFiles(m_window.get(), {road})) << "drops are refused while input is off";
+    Acknowledge()->click();
+
+    const std::string stick = m_temp.MakeFolder("stick");
+    TestProfile::StoreRaw("target directory", stick);
+    auto* sync = m_window->ItemAs<QPushButton>(1045);
+    EXPECT_FALSE(sync->isVisible()) << "no set there yet";
+    GuiDriver::DropFiles(m_window.get(), {road, chill});
+    ASSERT_TRUE(WaitForReport());
+    EXPECT_NE(Status().find("The set on " + stick
+                  + "/:\nRoad: 2 songs copied, 0 kept from before.\nChill: 1 song "
+                    "copied, 0 kept from before.\n"),
+        std::string::npos)
+        << Status();
+    EXPECT_TRUE(fs::exists(stick + "/Road/b.mp3"));
+    EXPECT_TRUE(fs::exists(stick + "/Chill/c.mp3"));
+    Acknowledge()->click();
+    ASSERT_TRUE(sync->isVisible());
+
+    m_temp.Write("Road.m3u", "music/a.mp3\n");
+    std::string asked;
+    bool barShown = false;
+    GuiDriver::AnswerNextModal(m_window.get(), [&](QWidget* dialog) {
+        asked = dialog->findChild<QLabel*>(QStringLiteral("1018"))->text().toStdString();
+        barShown = dialog->findChild<QProgressBar*>() != nullptr && dialog->findChild<QProgressBar*>()->isVisible();
+        dialog->findChild<QPushButton*>(QStringLiteral("1016"))->click();
+    });
+    sync->click();
+    ASSERT_TRUE(WaitForReport());
+    EXPECT_NE(asked.find("Road: 0 to add, 1 to keep, 0 to rename, 1 to remove, 0 bytes to write."), std::string::npos)
+        << asked;
+    EXPECT_NE(asked.find("Go on, and remove what is named?"), std::string::npos) << asked;
+    EXPECT_TRUE(barShown);
+    EXPECT_FALSE(fs::exists(stick + "/Road/b.mp3"));
+    EXPECT_TRUE(fs::exists(stick + "/Road/a.mp3"));
 }
 
 // The Missing Files dialog lists the missing paths, one a line; its Cancel stops the job.
