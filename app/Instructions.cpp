@@ -7,6 +7,8 @@
 #include "JobKind.h"
 #include "JobSettings.h"
 #include "MessageCatalogue.h"
+#include "output/PlaylistSet.h"
+#include "platform/FileSystem.h"
 #include "platform/PathParts.h"
 
 namespace Instructions {
@@ -105,6 +107,14 @@ std::string Compose()
     }
     if (kind.makes == CJobKind::Makes::kAudioCd) {
         return AudioCdInstructions(settings, kind, target);
+    }
+    // An output folder that holds a set of playlists takes every drop into the set.
+    if (!settings.m_strTargetDir.empty() && !kind.MakesDisc()) {
+        const std::string device = target + (target.ends_with('/') ? "" : "/");
+        if (platform::Exists(device + PlaylistSet::kFileName)) {
+            return MessageCatalogue::Format(MessageCatalogue::kSetInstructions, target) + ' '
+                + Load(MessageCatalogue::kFurtherOptions);
+        }
     }
     const std::string place = settings.m_bSplitIntoSubdirs
         ? MessageCatalogue::Format(MessageCatalogue::kSubdirsIn, settings.m_nSubdirCount, target)

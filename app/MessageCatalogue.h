@@ -135,6 +135,7 @@ enum Entry : int {
     kSetSyncedOn = 125,
     kSetPlanning = 126,
     kSetNeedsAFolder = 127,
+    kSetInstructions = 128,
 };
 
 // The text of entry n; the empty string when there is no such entry.

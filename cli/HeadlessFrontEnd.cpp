@@ -588,7 +588,11 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
     }
     const std::string fixed = CJobSettings().m_strTargetDir;
     // Several playlists for one folder, or a device's set, are a set synced as one job.
-    if (options.sync || (options.playlists.size() > 1 && !fixed.empty() && !CJobKind::Of(CJobSettings()).MakesDisc())) {
+    const bool holdsASet
+        = !fixed.empty() && platform::Exists(fixed + (fixed.ends_with('/') ? "" : "/") + PlaylistSet::kFileName);
+    if (options.sync
+        || ((options.playlists.size() > 1 || holdsASet) && !fixed.empty()
+            && !CJobKind::Of(CJobSettings()).MakesDisc())) {
         CSetJob::Request request;
         request.device = platform::AbsolutePath(options.sync.value_or(fixed));
         request.device += request.device.ends_with('/') ? "" : "/";

@@ -18,6 +18,7 @@
 
 #include "app/JobQuestions.h"
 #include "app/MessageCatalogue.h"
+#include "output/PlaylistSet.h"
 #include "platform/ProfileStore.h"
 #include "ui/FailedSongsDlg.h"
 #include "ui/MissingFilesDlg.h"
@@ -207,6 +208,20 @@ int main(int argc, char** argv)
         Capture(instructed, picture("main-ready-all-options"));
     }
     platform::ProfileStore::ClearPins();
+
+    // An output folder that holds a set of playlists: Sync stands beside "Open Playlist...".
+    {
+        const std::filesystem::path stick = std::filesystem::temp_directory_path() / "zobrel-screenshot-set";
+        std::filesystem::create_directories(stick);
+        PlaylistSet set;
+        set.members = {{"Road", "/home/me/Music/Road.m3u", false}, {"Chill", "/home/me/Music/Chill.m3u", false}};
+        set.Write(stick.string() + "/");
+        platform::ProfileStore::Pin("target directory", stick.string());
+        CZobrelDlg withSet;
+        Capture(withSet, picture("main-ready-set"));
+        platform::ProfileStore::ClearPins();
+        std::filesystem::remove_all(stick);
+    }
 
     // A job at work, on songs made for it; no settings of the user's are touched.
     const std::filesystem::path work = std::filesystem::temp_directory_path() / "zobrel-screenshot-job";

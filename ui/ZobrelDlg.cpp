@@ -28,6 +28,7 @@
 #include "StatusText.h"
 #include "YesNoDlg.h"
 #include "app/Instructions.h"
+#include "app/JobKind.h"
 #include "app/JobSettings.h"
 #include "app/MessageCatalogue.h"
 #include "app/TextFormat.h"
@@ -172,6 +173,11 @@ void CZobrelDlg::OnSync()
 // and with it the input, comes back only once the job has ended.
 void CZobrelDlg::ProcessDroppedPlaylist(const std::string& path, std::function<void()> finished)
 {
+    // An output folder that holds a set takes the playlist into the set.
+    if (!SetDevice().empty() && !CJobKind::Of(CJobSettings()).MakesDisc()) {
+        ProcessPlaylists({path});
+        return;
+    }
     EnableInput(false);
     ShowJobControls(true);
     m_failures.clear();

@@ -275,6 +275,22 @@ TEST_P(SetSyncTest, LeavingFolderWithOthersFilesStays)
     EXPECT_EQ(Run({"--sync", m_stick, "--remove-playlist", "Chill"}).exitStatus, 2) << "no longer a member";
 }
 
+// One playlist given for a folder that holds a set joins the set in a folder of its own, instead
+// of taking the device's folder for its copies.
+TEST_P(SetSyncTest, OnePlaylistForAFolderWithASetJoinsIt)
+{
+    const std::string road = Playlist("Road.m3u", Numbered("Road", 1));
+    const std::string chill = Playlist("Chill.m3u", Numbered("Chill", 1));
+    ASSERT_EQ(Run({"--target", m_stick, road, chill}).exitStatus, 0);
+    const ProgramRun joined = Run({"--target", m_stick, Playlist("Kids.m3u", Numbered("Kid", 1))});
+    EXPECT_EQ(joined.exitStatus, 0) << joined.out << joined.err;
+    std::vector<std::string> top = EntryOrder(m_stick);
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string> {"Chill", "Kids", "Road"}));
+    int error = 0;
+    EXPECT_EQ(PlaylistSet::Read(m_stick + "/", error)->members.size(), 3U);
+}
+
 // For a player that plays folders in name order, the folders are numbered as the playlists
 // joined: one that leaves leaves its number unused, one that joins takes the next.
 TEST_P(SetSyncTest, FoldersNumberedForPlayersThatPlayThemInNameOrder)
