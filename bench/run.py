@@ -46,7 +46,7 @@ same run on the same file system:
      songs of 40 s into an empty folder, killed at half the time it takes whole, and the update that
      then resumes it, against the same update uninterrupted; both followed by `sync`.
 
-Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,update-fat,convert,resume,hostile,player,image] [--quick]
+Usage: bench/run.py [--runs N] [--dir FOLDER] [--only copy,verify,clear,m3u,lookup,window,update,update-fat,convert,resume,set,hostile,player,image] [--quick]
 """
 
 import argparse
@@ -421,6 +421,68 @@ def bench_update(work, runs, table, quick, env, fat=False):
     remove(source)
     if fat:
         subprocess.run(["umount", os.path.dirname(out)], check=False)
+
+
+def bench_set(work, runs, table, quick, env):
+    """A stick of five playlists kept as a set, one of them changed by 1 %: the set's sync against
+    the single-playlist updates of the five (the changed one and four that find nothing changed),
+    and against rsync bringing the stick to the same state."""
+    count = 40 if quick else 200
+    source = os.path.join(work, "set")
+    playlists = []
+    after = None
+    for index in range(5):
+        songs = make_songs(os.path.join(source, "music%d" % index), count, 256 << 10)
+        age_songs(songs, 24 * 3600)
+        playlist = os.path.join(source, "List %d.m3u" % (index + 1))
+        write_playlist(playlist, songs)
+        playlists.append(playlist)
+        if index == 2:
+            extra = make_songs(os.path.join(source, "new"), 2, 256 << 10)
+            age_songs(extra, 24 * 3600)
+            after = list(songs)
+            after[count // 3] = extra[0]
+            after[2 * count // 3] = extra[1]
+            changed_list, before = playlist, list(songs)
+    stick = os.path.join(work, "set-stick")
+    options = ["--yes", "--all-files", "--split", "12", "--renumber", "smart"]
+
+    def run(command):
+        subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stick_of_last_week():
+        remove(stick)
+        write_playlist(changed_list, before)
+        run([ZOBREL, "--headless", "--target", stick] + options + playlists)
+        write_playlist(changed_list, after)
+        subprocess.run(["sync"], check=True)
+
+    sync = [ZOBREL, "--headless", "--sync", stick] + options
+    singles = [[ZOBREL, "--headless", "--target", os.path.join(stick, os.path.splitext(os.path.basename(p))[0]),
+                "--update", "--write-playlist"] + options + [p] for p in playlists]
+    fresh = os.path.join(work, "set-fresh")
+    stick_of_last_week()
+    run(sync)
+    remove(fresh)
+    shutil.copytree(stick, fresh)
+    mirror = ["rsync", "-r", "--delete", fresh + "/", stick + "/"]
+    times = {"sync": [], "singles": [], "rsync": []}
+    for attempt in range(runs + 1):
+        for name, commands in (("sync", [sync]), ("singles", singles), ("rsync", [mirror, ["sync"]])):
+            stick_of_last_week()
+            seconds = timed(commands, env)
+            if attempt > 0:
+                times[name].append(seconds)
+    stick_of_last_week()
+    run(sync)
+    equal = same_tree(stick, fresh)
+    print("  synced stick equals the first sync's, file by file: %s" % ("yes" if equal else "NO"), flush=True)
+    label = "5 playlists of %d songs of 256 KiB, one changed 1 %%" % count
+    table.add("set sync, %s" % label, times["sync"], times["singles"], "the five single updates", "1.1")
+    table.add("set sync, %s, against rsync" % label, times["sync"], times["rsync"], "rsync -r --delete + sync", "-")
+    remove(stick)
+    remove(fresh)
+    remove(source)
 
 
 def bench_resume(work, runs, table, quick, env):
@@ -848,7 +910,7 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--dir", default=None, help="where the data sets go (default: the system's temp folder)")
     parser.add_argument("--only",
-                        default="copy,verify,clear,m3u,lookup,window,update,convert,resume,loudness,hostile,player,image,audiocd",
+                        default="copy,verify,clear,m3u,lookup,window,update,convert,resume,set,loudness,hostile,player,image,audiocd",
                         help="update-fat too, where the benchmark may mount (root)")
     parser.add_argument("--quick", action="store_true", help="small data sets, for a trial")
     args = parser.parse_args()
@@ -883,6 +945,8 @@ def main():
             bench_convert(work, args.runs, table, args.quick, env)
         if "resume" in only:
             bench_resume(work, args.runs, table, args.quick, env)
+        if "set" in only:
+            bench_set(work, args.runs, table, args.quick, env)
         if "loudness" in only:
             bench_loudness(work, args.runs, table, args.quick, env)
         if "hostile" in only:
