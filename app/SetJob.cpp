@@ -347,7 +347,12 @@ bool CSetJob::Begin(std::string& why, std::string& whyNot, const CJobWindow& win
         member.leaving = Goes(state);
         record.members.push_back(std::move(member));
     }
-    if (const int error = record.Write(m_request.device); error != 0) {
+    // A record that stands as it will be is not written again: a sync that changes nothing
+    // changes nothing on the device.
+    int readError = 0;
+    const std::optional<PlaylistSet> standing = PlaylistSet::Read(m_request.device, readError);
+    const bool unchanged = standing && standing->Text() == record.Text();
+    if (const int error = unchanged ? 0 : record.Write(m_request.device); error != 0) {
         why = Format(MessageCatalogue::kSetNotRecorded, window.Shown(m_request.device + PlaylistSet::kFileName),
             platform::ErrorText(error));
         return false;

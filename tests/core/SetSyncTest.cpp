@@ -244,6 +244,12 @@ TEST_P(SetSyncTest, MissingSourcesLeaveTheirFoldersAlone)
     m_library = "other";
     const std::string chillList = Playlist("Chill.m3u", Numbered("Chill", 3));
     ASSERT_EQ(Run({"--target", m_stick, roadList, chillList}).exitStatus, 0);
+    // The stick as a week in the car left it: whatever the sync wrote would have a time of now
+    // (where the file system keeps the times it is given; this FAT driver does not).
+    for (const auto& entry : fs::recursive_directory_iterator(m_stick)) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 7 * 24 * 3600, 0}};
+        ::utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
+    }
     const std::map<std::string, std::string> before = Untouched(m_stick);
     fs::rename(roadList, m_temp / "Road.moved");
     fs::rename(m_temp / "other", m_temp / "other.unmounted");
