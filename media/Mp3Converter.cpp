@@ -200,22 +200,21 @@ std::vector<int> ChannelsOf(const AVChannelLayout& given)
     return channels;
 }
 
-// The song's title and artist for a disc's text, as the demuxer read them from its tags (of its
-// container, or of its audio stream, where Ogg keeps them): read as the probe opened the song, with
-// no second reading of its file.
+// The song's title and artist for a disc's text, read as conversion reads its tags: of its
+// container and of its audio stream (where Ogg keeps them), and of a WAV's ID3 chunk, which the
+// demuxer leaves unread where the file has an INFO list too.
 void NameSong(const AVFormatContext& input, int stream, SongContent& content)
 {
-    const auto field = [&](const char* key) {
-        for (const AVDictionary* tags : {input.metadata, stream >= 0 ? input.streams[stream]->metadata : nullptr}) {
-            if (const AVDictionaryEntry* entry = av_dict_get(tags, key, nullptr, 0);
-                entry != nullptr && entry->value[0] != '\0') {
-                return std::string(entry->value);
-            }
-        }
-        return std::string();
+    const AVDictionary* streamTags = stream >= 0 ? input.streams[stream]->metadata : nullptr;
+    const SongTags tags = std::string_view(input.iformat->name) == "wav" && input.url != nullptr
+        ? SongTags::OfWave(input.url, input.metadata, streamTags)
+        : SongTags::Of(input.metadata, streamTags);
+    const auto first = [&tags](const char* field) {
+        const auto found = tags.Fields().find(field);
+        return found == tags.Fields().end() || found->second.empty() ? std::string() : found->second.front();
     };
-    content.title = field("title");
-    content.artist = field("artist");
+    content.title = first("TITLE");
+    content.artist = first("ARTIST");
 }
 
 // Opens the song and the decoder of its audio stream: 0, or FFmpeg's error and the step that met it

@@ -5,6 +5,8 @@
 #include <libburn/libburn.h>
 #include <memory>
 #include <sstream>
+#include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
 
 #include "app/ZobrelApp.h"
 #include "disc/DiscBurner.h"
@@ -113,7 +115,8 @@ protected:
 // FLAC, MP3, Ogg and a 48 kHz mono WAV become the tracks of one disc in playlist order: a program
 // that is not ours splits the image by its sheet into tracks as long as each song decodes to (the
 // last sector filled with silence), the FLAC's samples as they are; the sheet's and the CD-TEXT's
-// titles and performers are the tags' (Latin-1), else the file's name without its number. What is
+// titles and performers are the tags' (Latin-1; a WAV's in its ID3 chunk), else the file's name
+// without its number. What is
 // set for copies as files (conversion, loudness, a player) does not apply to a CD.
 TEST_F(AudioCdTest, TracksAreTheSongsDecodedInPlaylistOrder)
 {
@@ -124,8 +127,17 @@ TEST_F(AudioCdTest, TracksAreTheSongsDecodedInPlaylistOrder)
         Make("01 Solar.flac", "sine=f=440:d=7.3", "-metadata title=Sólar\\ Wind -metadata artist=Zoë -ac 2 -c:a flac"),
         Make("02.mp3", "sine=f=550:d=5.1", "-metadata title=Second -metadata artist=Zoë -c:a libmp3lame -q:a 2"),
         Make("03 - Third Song.ogg", "sine=f=660:d=4.2", "-c:a libvorbis"),
-        Make("04.wav", "sine=f=770:d=3.3:sample_rate=48000", "-ac 1"),
+        Make("04.wav", "sine=f=770:d=3.3:sample_rate=48000", "-ac 1 -metadata comment=Recorded"),
     };
+    {
+        // Tagged in an ID3 chunk beside its INFO list, as taggers tag WAVs.
+        TagLib::RIFF::WAV::File wave(songs[3].c_str());
+        TagLib::PropertyMap properties;
+        properties.insert("TITLE", TagLib::StringList("Tag Title"));
+        properties.insert("ARTIST", TagLib::StringList("Tag Artist"));
+        wave.ID3v2Tag()->setProperties(properties);
+        ASSERT_TRUE(wave.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone));
+    }
     const JobOutcome outcome = Job(songs);
     ASSERT_EQ(outcome.copied, 4) << m_window.Logged();
     EXPECT_EQ(Beside(), (std::vector<std::string> {"Road.bin", "Road.cdt", "Road.cue", "Road.m3u", "music"}));
@@ -149,8 +161,9 @@ TEST_F(AudioCdTest, TracksAreTheSongsDecodedInPlaylistOrder)
         }
     }
     const std::string text = Output("cueprint " + Quoted(m_temp / "Road.cue") + " | iconv -f latin1 -t utf-8");
-    for (const char* expected : {"title:\t\tRoad\n", "performer:\tVarious Artists\n", "title:\t\tSólar Wind\n",
-             "perfomer:\tZoë\n", "title:\t\tSecond\n", "title:\t\tThird Song\n", "title:\t\t04\n"}) {
+    for (const char* expected :
+        {"title:\t\tRoad\n", "performer:\tVarious Artists\n", "title:\t\tSólar Wind\n", "perfomer:\tZoë\n",
+            "title:\t\tSecond\n", "title:\t\tThird Song\n", "title:\t\tTag Title\n", "perfomer:\tTag Artist\n"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
     }
     // The sheet's fields, each "Name = value" with one blank around the "=".
@@ -159,7 +172,8 @@ TEST_F(AudioCdTest, TracksAreTheSongsDecodedInPlaylistOrder)
         cdText.erase(blanks, 1);
     }
     for (const char* expected : {"Album Title = Road\n", "Artist Name = Various Artists\n",
-             "Track 01 Title = S\xf3lar Wind\n", "Track 01 Artist = Zo\xeb\n", "Track 03 Title = Third Song\n"}) {
+             "Track 01 Title = S\xf3lar Wind\n", "Track 01 Artist = Zo\xeb\n", "Track 03 Title = Third Song\n",
+             "Track 04 Title = Tag Title\n", "Track 04 Artist = Tag Artist\n"}) {
         EXPECT_NE(cdText.find(expected), std::string::npos) << expected << " in\n" << cdText;
     }
 }
