@@ -40,13 +40,26 @@ std::unique_ptr<CJobStep> CAudioCdStep::Open(const CJobSettings& settings, const
     cd.minutes = *minutes;
     cd.burn = kind.burns;
     cd.drive = settings.m_strBurnDrive;
-    return std::make_unique<CAudioCdStep>(std::move(cd), window, questions);
+    const std::string drive = kind.burns ? cd.drive : std::string();
+    auto step = std::make_unique<CAudioCdStep>(std::move(cd), window, questions);
+    step->m_burnDrive = drive;
+    return step;
 }
 
 CAudioCdStep::CAudioCdStep(AudioCdJobSettings settings, CJobWindow& window, CJobQuestions& questions)
     : CDiscStep(window, questions)
     , m_cd(std::move(settings), *this)
 { }
+
+bool CAudioCdStep::Prepare()
+{
+    // Audio is written at once in raw sectors with its CD-TEXT, which only a CD writer takes.
+    if (m_burnDrive.starts_with("stdio:")) {
+        m_window.FailWithText(Format(MessageCatalogue::kAudioCdNeedsAWriter, m_window.Shown(m_burnDrive)));
+        return false;
+    }
+    return CDiscStep::Prepare();
+}
 
 int CAudioCdStep::WorkMessage() const
 {

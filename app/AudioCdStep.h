@@ -20,6 +20,8 @@ public:
     CAudioCdStep(AudioCdJobSettings settings, CJobWindow& window, CJobQuestions& questions);
 
     const std::string& Workplace() const override { return m_cd.Scratch(); }
+    // An Audio CD burned to a file is refused before anything is decoded.
+    bool Prepare() override;
     const std::string& Image() const override { return m_cd.Sheet(); }
 
     // A song longer than a disc is refused before anything is written; the room asked for is the
@@ -41,5 +43,6 @@ private:
     std::vector<unsigned long long> PlannedSamples(const JobPlan& job) const;
 
     CAudioCdJob m_cd;
+    std::string m_burnDrive; // where the discs are burned; empty where they are not
     std::unique_ptr<CAudioCdDestination> m_destination;
 };

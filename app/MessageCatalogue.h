@@ -136,6 +136,7 @@ enum Entry : int {
     kSetPlanning = 126,
     kSetNeedsAFolder = 127,
     kSetInstructions = 128,
+    kAudioCdNeedsAWriter = 129,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -46,6 +46,12 @@ std::optional<unsigned long long> DiscSize::Parse(std::string_view text)
 
 std::string DiscSize::Text(unsigned long long bytes)
 {
-    const unsigned long long tenths = (bytes * 10 + (1ULL << 19)) >> 20;
-    return std::to_string(tenths / 10) + '.' + std::to_string(tenths % 10) + " MiB";
+    // In the unit that carries the number: a disc of 1K and a song of 3.5 KiB are not "0.0 MiB".
+    if (bytes < 1024) {
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    }
+    const unsigned shift = bytes < (1ULL << 20) ? 10 : 20;
+    const unsigned long long unit = 1ULL << shift;
+    const unsigned long long tenths = bytes / unit * 10 + (bytes % unit * 10 + unit / 2) / unit;
+    return std::to_string(tenths / 10) + '.' + std::to_string(tenths % 10) + (shift == 10 ? " KiB" : " MiB");
 }

@@ -11,6 +11,6 @@ struct DiscSize
 {
     static std::optional<unsigned long long> Parse(std::string_view text);
 
-    // A size in the unit the disc size is given in: "700.0 MiB".
+    // A size in the unit that carries it: "700 bytes", "3.5 KiB", "700.0 MiB".
     static std::string Text(unsigned long long bytes);
 };

@@ -251,8 +251,8 @@ TEST_F(AudioCdTest, RoomCheckCountsTheImage)
     EXPECT_TRUE(fs::is_empty(small)) << "nothing written";
 }
 
-// Burning on a machine without a drive is refused before anything is decoded; a drive that holds
-// no blank CD (the pseudo-drive of a file) is refused with the disc's files standing.
+// Burning on a machine without a drive is refused before anything is decoded, and so is burning an
+// Audio CD to a file (the pseudo-drive of libburn), which takes no CD-DA.
 TEST_F(AudioCdTest, BurningNeedsADriveAndABlankCd)
 {
     const std::string song = Make("a.flac", "sine=f=440:d=2", "-c:a flac");
@@ -262,15 +262,16 @@ TEST_F(AudioCdTest, BurningNeedsADriveAndABlankCd)
         EXPECT_NE(m_window.Logged().find("FailWithMessage(70)"), std::string::npos) << m_window.Logged();
         EXPECT_EQ(Beside(), (std::vector<std::string> {"Road.m3u", "music"}));
     }
+    // A file takes no Audio CD: refused before a song is decoded.
     TestProfile::StoreRaw("burn drive", "stdio:" + m_temp / "disc.bin");
     m_window.log.clear();
-    Job({song});
+    EXPECT_EQ(Job({song}).copied, 0);
     EXPECT_NE(m_window.StatusText().find(
-                  "Can't burn " + m_temp / "Road.cue" + ": an Audio CD needs a blank CD-R or CD-RW; the drive holds "),
+                  "An Audio CD is burned on a CD writer, and stdio:" + (m_temp / "disc.bin") + " is a file"),
         std::string::npos)
         << m_window.StatusText();
-    EXPECT_TRUE(fs::exists(m_temp / "Road.cue"));
-    EXPECT_TRUE(fs::exists(m_temp / "Road.bin"));
+    EXPECT_EQ(m_window.StatusText().find("Decoding"), std::string::npos) << m_window.StatusText();
+    EXPECT_EQ(Beside(), (std::vector<std::string> {"Road.m3u", "music"}));
 }
 
 // The real program killed as it decodes the songs, fills the image or names the disc's files leaves
