@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "JobKind.h"
+#include "JobReporter.h"
 #include "JobSettings.h"
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
@@ -43,6 +44,7 @@ std::unique_ptr<CJobStep> CAudioCdStep::Open(const CJobSettings& settings, const
     const std::string drive = kind.burns ? cd.drive : std::string();
     auto step = std::make_unique<CAudioCdStep>(std::move(cd), window, questions);
     step->m_burnDrive = drive;
+    step->m_evenLoudness = kind.loudness == LoudnessMode::kEven;
     return step;
 }
 
@@ -107,7 +109,8 @@ bool CAudioCdStep::Check(JobPlan& job)
     }
     if (job.converter != nullptr) {
         m_destination = std::make_unique<CAudioCdDestination>(*job.converter,
-            CAudioCdDestination::Settings {Workplace(), m_cd.Gaps(), m_cd.DiscSectors()}, std::move(songs), workers);
+            CAudioCdDestination::Settings {Workplace(), m_cd.Gaps(), m_cd.DiscSectors(), m_evenLoudness},
+            std::move(songs), workers);
     }
     return true;
 }
@@ -124,6 +127,20 @@ std::optional<DiscPreview> CAudioCdStep::Preview(const JobPlan& job) const
 std::string CAudioCdStep::OutcomeText(const JobOutcome& outcome, bool) const
 {
     return Format(MessageCatalogue::kTracksWritten, outcome.copied, Place());
+}
+
+bool CAudioCdStep::Make(const JobPlan& job, const CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome)
+{
+    // The songs whose level could not be set as the others' are named with the job's report.
+    if (m_destination) {
+        for (const std::string& song : m_destination->SetQuieter()) {
+            reporter.SongSetQuieter(song);
+        }
+        for (const std::string& song : m_destination->NotMeasured()) {
+            reporter.SongNotMeasured(song);
+        }
+    }
+    return CDiscStep::Make(job, executor, reporter, outcome);
 }
 
 bool CAudioCdStep::MakeDiscs(const JobPlan& job, const CPlanExecutor&)

@@ -32,6 +32,7 @@ public:
 
     // The discs as the songs' lengths in their files place them.
     std::optional<DiscPreview> Preview(const JobPlan& job) const override;
+    bool Make(const JobPlan& job, const CPlanExecutor& executor, CJobReporter& reporter, JobOutcome& outcome) override;
     // How many tracks the discs hold, and their sheets.
     std::string OutcomeText(const JobOutcome& outcome, bool updated) const override;
 
@@ -44,5 +45,6 @@ private:
 
     CAudioCdJob m_cd;
     std::string m_burnDrive; // where the discs are burned; empty where they are not
+    bool m_evenLoudness = false;
     std::unique_ptr<CAudioCdDestination> m_destination;
 };

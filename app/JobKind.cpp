@@ -16,7 +16,8 @@ void UnusedByAnAudioCd(const CJobSettings& settings, std::vector<std::string>& u
         {"player", !settings.m_strPlayer.empty() && settings.m_strPlayer != "any"},
         {"update target", settings.m_bUpdateTarget},
         {"write playlist", settings.m_bWritePlaylist},
-        {"loudness", settings.m_nLoudness != 0},
+        // A CD's samples can be evened out; it carries no tags of gain.
+        {"loudness", settings.m_nLoudness != 0 && settings.m_nLoudness != 2},
     };
     for (const auto& [name, set] : settingsOfFolders) {
         if (set) {
@@ -56,14 +57,14 @@ void TakeFolderSettings(const CJobSettings& settings, CJobKind& kind)
 }
 
 // An Audio CD's tracks are its songs decoded whole, in playlist order, at the level they were
-// mastered at: no folders, no playlist, nothing kept, no MP3 and no tags.
+// mastered at or evened out: no folders, no playlist, nothing kept, no MP3 and no tags.
 void LeaveOutWhatAnAudioCdHasNot(CJobKind& kind)
 {
     kind.output.split = false;
     kind.output.update = false;
     kind.output.writePlaylist = false;
     kind.output.player = PlayerProfile {};
-    kind.loudness = LoudnessMode::kOff;
+    kind.loudness = kind.loudness == LoudnessMode::kEven ? LoudnessMode::kEven : LoudnessMode::kOff;
     kind.converts = false;
     kind.retags = false;
 }

@@ -571,7 +571,8 @@ bool CZobrelApp::SortByContent(
     // module, their audio copied as it is.
     const bool retags = kind.retags;
     // Where the job tags or evens out loudness, MP3 songs are copied with new tags or a new level.
-    const bool levels = kind.loudness != LoudnessMode::kOff;
+    // (An Audio CD's songs are all decoded: their level is set on their samples.)
+    const bool levels = kind.loudness != LoudnessMode::kOff && kind.makes != CJobKind::Makes::kAudioCd;
     const bool converts = kind.converts;
     if ((!settings.TakesAnyAudio() && !retags && !levels) || songs.present.empty()) {
         return true;
@@ -613,6 +614,7 @@ bool CZobrelApp::SortByContent(
             sorted.facts.push_back({content.seconds, content.title, content.artist});
         }
     }
+    sorted.everyDecoded = kind.makes == CJobKind::Makes::kAudioCd;
     songs = std::move(sorted);
     return true;
 }

@@ -203,7 +203,11 @@ void PrintAudioCds(
             const PlannedSong& planned = job.copies->songs[song];
             streams.out << "decode\t" << PrintableText::Escaped(job.songs.present[planned.song]) << '\t'
                         << PrintableText::Escaped(CDiscJob::NameOf(sheet, d, discs.size())) << "\ttrack "
-                        << (t < 9 ? "0" : "") << t + 1 << ", " << TrackLength(disc.tracks[t].samples) << '\n';
+                        << (t < 9 ? "0" : "") << t + 1 << ", " << TrackLength(disc.tracks[t].samples);
+            if (!job.songs.loudness.empty() && !job.songs.loudness[planned.song].method.empty()) {
+                streams.out << '\t' << LoudnessText(job.songs.loudness[planned.song]);
+            }
+            streams.out << '\n';
         }
     }
 }

@@ -69,6 +69,11 @@ bool HeadlessOptions::Consistent(HeadlessOptions& options, std::string& error)
         error = "'--repair' repairs what '--check DIR' checks: give the folder with '--check'";
         return false;
     }
+    if (audioCd && options.loudness == 1) {
+        error = "'--loudness tags' writes gain tags into MP3 copies, and '--audio-cd' makes no MP3: an Audio CD "
+                "carries no tags of gain; give '--loudness even' to even out its tracks";
+        return false;
+    }
     if (!options.removePlaylists.empty() && !options.sync) {
         error = "'--remove-playlist' takes a playlist out of the set that '--sync DIR' syncs: give the device with "
                 "'--sync'";

@@ -1,6 +1,7 @@
 #include "AudioCdDestination.h"
 
 #include "media/SongConverter.h"
+#include "output/LoudnessPlan.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/Interruption.h"
@@ -48,6 +49,12 @@ int CAudioCdDestination::TakeAsItIs(
     }
     if (error == 0) {
         m_tracks.push_back(index);
+        if (decoded.lowered) {
+            m_setQuieter.push_back(m_songs[index]);
+        }
+        if (decoded.unmeasured) {
+            m_notMeasured.push_back(m_songs[index]);
+        }
     }
     if (!decoded.samplesFile.empty()) {
         platform::RemoveFile(decoded.samplesFile);
@@ -63,9 +70,21 @@ CAudioCdDestination::Decoded CAudioCdDestination::Decode(size_t index, const std
     const std::string path = m_settings.folder + "track-" + std::to_string(index + 1) + ".pcm";
     platform::GrowingFile file;
     decoded.error = file.Create(path);
+    media::SongLevel level;
+    if (m_settings.evenLoudness) {
+        level.decide = [&decoded](const media::Loudness& measured, media::SongLevel& decided) {
+            const SongLoudness even = LoudnessPlan::Even(measured, false);
+            decoded.unmeasured = !even.measured;
+            decoded.lowered = even.lowered;
+            decided.gainDb = even.level.gainDb;
+            decided.peakDb = even.level.peakDb;
+            return LoudnessPlan::NearTheCeiling(even, measured);
+        };
+    }
     if (decoded.error == 0) {
         decoded.error = m_converter.DecodeForCd(
-            m_songs[index], [&](const char* bytes, size_t size) { return file.Append(std::string_view(bytes, size)); },
+            m_songs[index], level,
+            [&](const char* bytes, size_t size) { return file.Append(std::string_view(bytes, size)); },
             [&] { return stop() || platform::Interruption::Requested(); }, decoded.samples, decoded.reason);
     }
     if (decoded.error == 0) {

@@ -26,6 +26,9 @@ public:
         std::string folder; // the job's folder, with a separator at its end
         bool gaps = true;
         unsigned long long discSectors = AudioCdLayout::SectorsOf(80);
+        // Every track brought to the reference loudness by its gain on the decoded samples, its
+        // true peak kept below the ceiling (the gain lowered where it must be).
+        bool evenLoudness = false;
     };
 
     // songs: each planned song's file, in the plan's order. Decoding starts with the first turn.
@@ -50,6 +53,11 @@ public:
     // For each track of the discs in order, the place of its song in the plan.
     const std::vector<size_t>& Tracks() const { return m_tracks; }
 
+    // With even loudness, the songs (their files) set quieter than the reference for their peaks,
+    // and those whose loudness could not be measured (too short, silent), which keep their level.
+    const std::vector<std::string>& SetQuieter() const { return m_setQuieter; }
+    const std::vector<std::string>& NotMeasured() const { return m_notMeasured; }
+
 private:
     struct Decoded
     {
@@ -57,6 +65,8 @@ private:
         std::string reason;
         std::string samplesFile; // the song's samples, 44.1 kHz 16-bit little-endian stereo
         unsigned long long samples = 0;
+        bool lowered = false;    // evened out, but set quieter than the reference for its peak
+        bool unmeasured = false; // its loudness could not be measured: its level as it is
     };
 
     Decoded Decode(size_t index, const std::function<bool()>& stop) const;
@@ -70,6 +80,8 @@ private:
     AudioCdLayout::Placer m_placer;
     platform::GrowingFile m_image; // of the last disc
     std::vector<size_t> m_tracks;
+    std::vector<std::string> m_setQuieter;
+    std::vector<std::string> m_notMeasured;
     int m_imageError = 0;                              // what writing an image met: the discs' layout no longer holds
     std::unique_ptr<COrderedWork<Decoded>> m_decoding; // last: it ends before what its workers use
 };

@@ -1094,20 +1094,87 @@ int Mp3Converter::Measure(const std::string& song, bool truePeak, const std::fun
     return error;
 }
 
-int Mp3Converter::DecodeForCd(const std::string& song, const std::function<int(const char*, size_t)>& write,
-    const std::function<bool()>& stop, unsigned long long& samples, std::string& reason) const
+namespace {
+
+// Samples of 1.0 at full scale as a CD's 16-bit ones, raised or lowered by gain, each rounded and
+// kept within what 16 bits hold.
+void ToCdSamples(const float* samples, size_t count, float gain, std::vector<int16_t>& out)
+{
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const float scaled = std::clamp(samples[i] * gain * 32768.0F, -32768.0F, 32767.0F);
+        out[i] = static_cast<int16_t>(std::lrintf(scaled));
+    }
+}
+
+// The held samples measured (with their true peak where asked), as the disc will hold them.
+Loudness MeasureHeld(const std::vector<float>& held, bool truePeak)
+{
+    LoudnessMeter meter({AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT}, SongConverter::kCdRate, truePeak, false);
+    meter.Add(held.data(), held.size() / 2);
+    return meter.Result();
+}
+
+} // namespace
+
+int Mp3Converter::DecodeForCd(const std::string& song, const SongLevel& level,
+    const std::function<int(const char*, size_t)>& write, const std::function<bool()>& stop,
+    unsigned long long& samples, std::string& reason) const
 {
     samples = 0;
-    InterleavedSong decoded(AV_SAMPLE_FMT_S16, stop);
+    if (!level.ChangesAudio()) {
+        InterleavedSong decoded(AV_SAMPLE_FMT_S16, stop);
+        if (const int error = decoded.Open(song, kCdRate, 2, reason); error != 0) {
+            return error;
+        }
+        return decoded.Run(
+            [&](const uint8_t* bytes, int frames) {
+                samples += static_cast<unsigned long long>(frames);
+                return write(reinterpret_cast<const char*>(bytes), static_cast<size_t>(frames) * 4);
+            },
+            reason);
+    }
+    // With a gain: decoded once as floats, which keep what lies above full scale until the gain
+    // brings it down; with a gain to decide, held whole and measured first.
+    InterleavedSong decoded(AV_SAMPLE_FMT_FLT, stop);
     if (const int error = decoded.Open(song, kCdRate, 2, reason); error != 0) {
         return error;
     }
-    return decoded.Run(
+    SongLevel decided = level;
+    std::vector<float> held;
+    std::vector<int16_t> out;
+    float gain = static_cast<float>(std::pow(10.0, level.gainDb / 20));
+    const int error = decoded.Run(
         [&](const uint8_t* bytes, int frames) {
+            const auto* floats = reinterpret_cast<const float*>(bytes);
+            if (level.decide) {
+                held.insert(held.end(), floats, floats + static_cast<size_t>(frames) * 2);
+                return 0;
+            }
             samples += static_cast<unsigned long long>(frames);
-            return write(reinterpret_cast<const char*>(bytes), static_cast<size_t>(frames) * 4);
+            ToCdSamples(floats, static_cast<size_t>(frames) * 2, gain, out);
+            return write(reinterpret_cast<const char*>(out.data()), out.size() * 2);
         },
         reason);
+    if (error != 0 || !level.decide) {
+        return error;
+    }
+    if (level.decide(MeasureHeld(held, false), decided)) {
+        level.decide(MeasureHeld(held, true), decided);
+    }
+    gain = static_cast<float>(std::pow(10.0, decided.gainDb / 20));
+    constexpr size_t kPiece = 1 << 16; // samples written at a time
+    for (size_t at = 0; at < held.size(); at += kPiece) {
+        if (stop()) {
+            return EINTR;
+        }
+        ToCdSamples(held.data() + at, std::min(kPiece, held.size() - at), gain, out);
+        if (const int failed = write(reinterpret_cast<const char*>(out.data()), out.size() * 2); failed != 0) {
+            return failed;
+        }
+    }
+    samples = held.size() / 2;
+    return 0;
 }
 
 TagFacts Mp3Converter::Tags(const std::string& mp3) const

@@ -19,7 +19,8 @@ public:
         const std::function<bool()>& stop, std::string& reason) const override;
     int Measure(const std::string& song, bool truePeak, const std::function<bool()>& stop, Loudness& loudness,
         std::string& reason) const override;
-    int DecodeForCd(const std::string& song, const std::function<int(const char* bytes, size_t size)>& write,
+    int DecodeForCd(const std::string& song, const SongLevel& level,
+        const std::function<int(const char* bytes, size_t size)>& write,
         const std::function<bool()>& stop, unsigned long long& samples, std::string& reason) const override;
     TagFacts Tags(const std::string& mp3) const override;
     int Retag(

@@ -76,10 +76,13 @@ public:
     // Decodes the song as an Audio CD holds it: 44.1 kHz, 16-bit little-endian stereo (one channel
     // doubled, more mixed down), handed to write in pieces (0, or an error that ends it, as it is);
     // samples: how many frames of two samples were written. 0, EINTR when stop said so,
-    // kConversionFailed with the decoder's reason, or write's error.
+    // kConversionFailed with the decoder's reason, or write's error. level: the gain the samples
+    // are raised or lowered by; with its decide, the song is decoded once and held, measured, and
+    // written with the gain decided from its measurement.
     static constexpr int kCdRate = 44100;
-    virtual int DecodeForCd(const std::string& song, const std::function<int(const char* bytes, size_t size)>& write,
-        const std::function<bool()>& stop, unsigned long long& samples, std::string& reason) const = 0;
+    virtual int DecodeForCd(const std::string& song, const SongLevel& level,
+        const std::function<int(const char* bytes, size_t size)>& write, const std::function<bool()>& stop,
+        unsigned long long& samples, std::string& reason) const = 0;
 
     // The tags of an MP3, for a check of what a player reads.
     virtual TagFacts Tags(const std::string& mp3) const = 0;

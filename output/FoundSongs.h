@@ -45,7 +45,12 @@ struct FoundSongs
         std::string artist;
     };
     std::vector<Facts> facts;
+    // Every song is decoded whole (the tracks of an Audio CD): each is measured and evened out as
+    // decoded samples, an MP3 too.
+    bool everyDecoded = false;
 
+    // Whether the song's level is set on its decoded samples.
+    bool Decoded(size_t song) const { return everyDecoded || Converts(song); }
     bool Converts(size_t song) const { return !conversions.empty() && conversions[song].has_value(); }
     bool IsMp3(size_t song) const { return !mp3.empty() && mp3[song]; }
     int ReadError(size_t song) const { return readErrors.empty() ? 0 : readErrors[song]; }

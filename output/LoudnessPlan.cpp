@@ -101,7 +101,7 @@ void InTheirTurn(FoundSongs& found)
 {
     found.loudness.assign(found.present.size(), {});
     for (size_t index = 0; index < found.present.size(); ++index) {
-        if (found.Converts(index) && found.ReadError(index) == 0) {
+        if (found.Decoded(index) && found.ReadError(index) == 0) {
             found.loudness[index].method = kEvenMethod;
             found.loudness[index].inTurn = true;
         }
@@ -131,7 +131,7 @@ void Decide(LoudnessMode mode, const std::vector<std::optional<Loudness>>& measu
         }
         const Loudness& loudness = *measured[index];
         if (mode == LoudnessMode::kEven) {
-            song = Even(loudness, found.IsMp3(index));
+            song = Even(loudness, found.IsMp3(index) && !found.everyDecoded);
             continue;
         }
         song.measured = loudness.measured;

@@ -98,7 +98,7 @@ bool Survey(
     }
     std::vector<size_t> songs;
     for (size_t index = 0; index < found.present.size(); ++index) {
-        if (found.Converts(index) && found.ReadError(index) == 0) {
+        if (found.Decoded(index) && found.ReadError(index) == 0) {
             songs.push_back(index);
         }
     }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 
 #include "FolderPicker.h"
 #include "RepairQuestion.h"
@@ -298,9 +299,15 @@ void COptionsDlg::ShowWhatTheDestinationUses()
         control->setEnabled(enabled && !resting);
         control->setToolTip(resting ? why : QString());
     };
-    for (const int id :
-        {kSplit, kConvertToMp3, kPlayer, kPlayerLabel, kPlayerPurpose, kLoudness, kLoudnessLabel, kWritePlaylist}) {
+    for (const int id : {kSplit, kConvertToMp3, kPlayer, kPlayerLabel, kPlayerPurpose, kWritePlaylist}) {
         rest(id, true, m_bAudioCd, cd);
+    }
+    // An Audio CD's tracks can be evened out in their samples; it carries no tags of gain.
+    if (auto* items = qobject_cast<QStandardItemModel*>(ItemAs<QComboBox>(kLoudness)->model())) {
+        QStandardItem* tags = items->item(1);
+        tags->setEnabled(!m_bAudioCd);
+        tags->setToolTip(
+            m_bAudioCd ? QStringLiteral("An Audio CD carries no tags: its tracks can be evened out") : QString());
     }
     for (const int id : kRenumberMethods) {
         rest(id, true, m_bAudioCd, cd);

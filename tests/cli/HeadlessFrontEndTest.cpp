@@ -443,6 +443,7 @@ TEST_F(HeadlessRun, ContradictingOptionsAreRefused)
         {{"--gap", "0", "--no-audio-cd", "x.m3u"}, "'--gap' is for an Audio CD, which '--no-audio-cd' leaves out"},
         {{"--gap", "0", "--image", "x.m3u"}, "'--gap' is for an Audio CD, which '--image' leaves out"},
         {{"--burn", "--no-image", "x.m3u"}, "'--burn' burns a disc, which '--no-image' leaves out"},
+        {{"--audio-cd", "--loudness", "tags", "x.m3u"}, "'--loudness tags' writes gain tags into MP3 copies"},
         {{"--repair"}, "'--repair' repairs what '--check DIR' checks"},
     };
     for (const auto& [arguments, said] : cases) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <libburn/libburn.h>
@@ -121,7 +122,7 @@ protected:
 TEST_F(AudioCdTest, TracksAreTheSongsDecodedInPlaylistOrder)
 {
     TestProfile::StoreRawInt("convert to mp3", 1);
-    TestProfile::StoreRawInt("loudness", 2);
+    TestProfile::StoreRawInt("loudness", 1);
     TestProfile::StoreRaw("player", "stick");
     const std::vector<std::string> songs = {
         Make("01 Solar.flac", "sine=f=440:d=7.3", "-metadata title=Sólar\\ Wind -metadata artist=Zoë -ac 2 -c:a flac"),
@@ -249,6 +250,56 @@ TEST_F(AudioCdTest, RoomCheckCountsTheImage)
     EXPECT_EQ(outcome.end, JobOutcome::End::kStopped);
     EXPECT_TRUE(m_window.log.back().starts_with("FailWithText(Not enough room in ")) << m_window.log.back();
     EXPECT_TRUE(fs::is_empty(small)) << "nothing written";
+}
+
+// Evened out, every track is brought to the reference by its gain on its decoded samples, as a
+// program that is not ours measures the tracks split from the image; a song raised a long way
+// reaches no full-scale sample, and a loud one is lowered, never clipped.
+TEST_F(AudioCdTest, EvenLoudnessBringsEveryTrackToTheReference)
+{
+    TestProfile::StoreRawInt("loudness", 2);
+    TestProfile::StoreRawInt("gap", 0);
+    const std::vector<std::string> songs = {
+        Make("01 quiet.flac", "sine=f=440:d=6", "-af volume=-30dB -ac 2 -c:a flac"),
+        Make("02 loud.wav", "anoisesrc=d=6:c=pink:a=0.9", "-ac 2"),
+        Make("03 mono.mp3", "sine=f=880:d=6", "-af volume=-20dB -ac 1 -c:a libmp3lame -q:a 2"),
+        // Quiet, with a burst whose peaks lie between its samples (3 dB above them): raised, it
+        // reaches the ceiling first, and is set quieter than the reference.
+        Make("04 burst.wav",
+            "aevalsrc=0.05*sin(2*PI*440*t)+between(t\\,2\\,2.05)*0.9*sin(2*PI*11025*t+PI/4):s=44100:d=6"),
+    };
+    const JobOutcome outcome = Job(songs);
+    ASSERT_EQ(outcome.copied, 4) << m_window.Logged();
+    EXPECT_NE(m_window.StatusText().find(
+                  "1 song was set quieter than -18 LUFS, to keep its peak below -1 dBTP:\n    " + songs[3] + "\n"),
+        std::string::npos)
+        << m_window.StatusText();
+    const std::string tracks = m_temp.MakeFolder("tracks");
+    Output("cd " + Quoted(tracks) + " && bchunk -w ../Road.bin ../Road.cue track >/dev/null 2>&1");
+    for (size_t i = 0; i < songs.size(); ++i) {
+        const std::string wave = tracks + "/track0" + std::to_string(i + 1) + ".wav";
+        const std::string measured = Output("ffmpeg -nostdin -hide_banner -i " + Quoted(wave)
+            + " -af ebur128=peak=true -f null - 2>&1 | sed -n '/Summary/,$p'");
+        const size_t integrated = measured.find("I:");
+        const size_t peak = measured.find("Peak:");
+        ASSERT_NE(peak, std::string::npos) << measured;
+        const double lufs = std::atof(measured.substr(integrated + 2).c_str());
+        if (i == 3) {
+            EXPECT_LT(lufs, -18.2) << songs[i] << ": " << measured;
+        } else {
+            EXPECT_NEAR(lufs, -18.0, 1.0) << songs[i] << ": " << measured;
+        }
+        // The true peak below the ceiling of -1 dBTP, as another meter (of its own oversampling) tells it.
+        EXPECT_LT(std::atof(measured.substr(peak + 5).c_str()), -0.8) << songs[i] << ": " << measured;
+        const std::string samples = ReadWholeFile(wave).substr(44);
+        int loudest = 0;
+        for (size_t at = 0; at + 1 < samples.size(); at += 2) {
+            int16_t value = 0;
+            std::memcpy(&value, samples.data() + at, 2);
+            loudest = std::max(loudest, std::abs(static_cast<int>(value)));
+        }
+        EXPECT_LT(loudest, 32767) << songs[i];
+    }
 }
 
 // Burning on a machine without a drive is refused before anything is decoded, and so is burning an

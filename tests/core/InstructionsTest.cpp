@@ -117,8 +117,12 @@ TEST(Instructions, AudioCdTellsItsTracksNotAFoldersSettings)
     EXPECT_EQ(Instructions::Compose(),
         "Drop your playlist file here. Its songs will become an Audio CD (.cue and .bin) in place of "
             + std::string("playlistdir/playlistname")
-            + ": a track a song in playlist order, no gap between tracks, with CD-TEXT, on discs of 74 minutes. The "
-              "images are burned onto discs. Further options please review and change there.");
+            + ": a track a song in playlist order, no gap between tracks, with CD-TEXT, on discs of 74 minutes. "
+              "Loudness is evened out. The images are burned onto discs. Further options please review and change "
+              "there.");
+    // Tags of gain are of MP3 copies: an Audio CD has none, and no word of them.
+    TestProfile::StoreRaw("loudness", "1");
+    EXPECT_EQ(Instructions::Compose().find("ReplayGain"), std::string::npos) << Instructions::Compose();
     TestProfile::Reset();
 }
 

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JobKind,
             Makes::kAudioCd, "74", false, {"write image"}},
         KindCase {"audio_cd_uses_none_of_a_folders_settings",
             {{"audio cd", "1"}, {"split into subdirs", "1"}, {"renumber method", "3"}, {"convert to mp3", "1"},
-                {"player", "stick"}, {"loudness", "2"}, {"burn", "1"}},
+                {"player", "stick"}, {"loudness", "1"}, {"burn", "1"}},
             Makes::kAudioCd, "", true,
             {"split into subdirs", "renumber method", "convert to mp3", "player", "loudness"}}),
     CaseName());
@@ -83,6 +83,7 @@ TEST(JobKindOutput, TheDestinationTakesOnlyWhatItUses)
              Expected {{{"write image", "1"}}, true, false, true, true, true, LoudnessMode::kTags},
              Expected {{{"write image", "1"}, {"disc", "cd"}}, true, false, false, true, true, LoudnessMode::kTags},
              Expected {{{"audio cd", "1"}}, false, false, false, false, false, LoudnessMode::kOff},
+             Expected {{{"audio cd", "1"}, {"loudness", "2"}}, false, false, false, false, false, LoudnessMode::kEven},
          }) {
         TestProfile::ResetToPlainCopies();
         for (const auto& [name, value] :

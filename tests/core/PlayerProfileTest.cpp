@@ -112,9 +112,9 @@ TEST(DiscSize, ReadsNamesAndSizes)
 // Sizes are told in the unit that carries them: bytes, KiB below a MiB, else MiB.
 TEST(DiscSize, TellsSizesInTheUnitThatCarriesThem)
 {
-    const std::pair<unsigned long long, const char*> cases[] = {{1, "1 byte"}, {700, "700 bytes"},
-        {1024, "1.0 KiB"}, {3584, "3.5 KiB"}, {(1ULL << 20) - 1, "1024.0 KiB"}, {1ULL << 20, "1.0 MiB"},
-        {360000ULL * 2048, "703.1 MiB"}, {~0ULL, "17592186044416.0 MiB"}};
+    const std::pair<unsigned long long, const char*> cases[]
+        = {{1, "1 byte"}, {700, "700 bytes"}, {1024, "1.0 KiB"}, {3584, "3.5 KiB"}, {(1ULL << 20) - 1, "1024.0 KiB"},
+            {1ULL << 20, "1.0 MiB"}, {360000ULL * 2048, "703.1 MiB"}, {~0ULL, "17592186044416.0 MiB"}};
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(DiscSize::Text(bytes), text) << bytes;
     }

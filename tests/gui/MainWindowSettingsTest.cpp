@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QToolButton>
 
 #include "GuiDriver.h"
@@ -182,10 +183,17 @@ TEST_F(MainWindowSettingsTest, AudioCdIsChosenInOptions)
         EXPECT_TRUE(discs->isEnabled());
         EXPECT_EQ(discs->currentText(), QStringLiteral("80 minutes"));
         // What changes only a folder rests, and says why; the update rests for an image too.
-        for (const int id : {1006, 1011, 1014, 1025, 1027, 1041, 1023, 1024}) {
+        for (const int id : {1006, 1011, 1014, 1025, 1027, 1023, 1024}) {
             EXPECT_FALSE(dialog.ItemAs<QWidget>(id)->isEnabled()) << id;
             EXPECT_TRUE(dialog.ItemAs<QWidget>(id)->toolTip().startsWith(QStringLiteral("An Audio CD holds"))) << id;
         }
+        // Its tracks can be evened out; it takes no tags of gain.
+        auto* loudness = dialog.ItemAs<QComboBox>(1041);
+        EXPECT_TRUE(loudness->isEnabled());
+        const auto* items = qobject_cast<QStandardItemModel*>(loudness->model());
+        ASSERT_NE(items, nullptr);
+        EXPECT_FALSE(items->item(1)->isEnabled());
+        EXPECT_TRUE(items->item(2)->isEnabled());
         EXPECT_TRUE(dialog.ItemAs<QWidget>(1007)->isEnabled()); // the erase question is a CD's too
         discs->setCurrentIndex(discs->findText(QStringLiteral("74 minutes")));
         Ok(dialog);

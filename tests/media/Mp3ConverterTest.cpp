@@ -295,7 +295,7 @@ TEST(Mp3Converter, DecodesForAnAudioCd)
         unsigned long long samples = 0;
         std::string reason;
         ASSERT_EQ(media::Mp3Converter().DecodeForCd(
-                      song,
+                      song, {},
                       [&pcm](const char* bytes, size_t size) {
                           pcm.append(bytes, size);
                           return 0;
@@ -329,7 +329,7 @@ TEST(Mp3Converter, DecodesForAnAudioCd)
     std::string reason;
     unsigned long long samples = 0;
     EXPECT_EQ(media::Mp3Converter().DecodeForCd(
-                  temp / "missing.flac", [](const char*, size_t) { return 0; }, {}, samples, reason),
+                  temp / "missing.flac", {}, [](const char*, size_t) { return 0; }, {}, samples, reason),
         platform::kConversionFailed);
 }
 
