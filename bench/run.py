@@ -580,7 +580,7 @@ def bench_audiocd(work, runs, table, quick, env):
     if shutil.which("ffmpeg") is None:
         print("  audiocd: skipped, the ffmpeg program is missing (apt-get install ffmpeg)", flush=True)
         return
-    count, seconds = (6, 60) if quick else (20, 180)
+    count, seconds = (6, 60) if quick else (24, 180)
     source = os.path.join(work, "audiocd")
     songs = make_flac_songs(os.path.join(source, "music"), count, seconds)
     playlist = os.path.join(source, "Road.m3u")
@@ -594,6 +594,8 @@ def bench_audiocd(work, runs, table, quick, env):
         "ffmpeg": ([["mkdir", "-p", out], ["sh", "-c", reference], ["sync"]], None),
         "zobrel": ([[ZOBREL, "--headless", "--yes", "--audio-cd", "--all-files", "--target",
                      os.path.join(out, "Road"), playlist], ["sync"]], env),
+        "even": ([[ZOBREL, "--headless", "--yes", "--audio-cd", "--all-files", "--loudness", "even", "--target",
+                   os.path.join(out, "Road"), playlist], ["sync"]], env),
     }
 
     def prepare():
@@ -603,6 +605,8 @@ def bench_audiocd(work, runs, table, quick, env):
     times = run_times(variants, runs, prepare)
     table.add("Audio CD of %d FLAC songs of %d s (--audio-cd), then sync" % (count, seconds), times["zobrel"],
               times["ffmpeg"], "ffmpeg -f s16le per song, xargs -P %d, + cat + sync" % os.cpu_count(), "1.0")
+    table.add("the same Audio CD with --loudness even", times["even"], times["zobrel"], "the same CD without",
+              "1.15")
     remove(out)
     remove(source)
 

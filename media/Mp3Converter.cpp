@@ -851,6 +851,11 @@ public:
     // The kinds of the channels handed on (AV_CHAN_*), and their rate.
     const std::vector<int>& Channels() const { return m_channels; }
     int Rate() const { return m_rate; }
+    // The song's length as its container tells it; 0 where it does not.
+    double Seconds() const
+    {
+        return m_input && m_input->duration > 0 ? static_cast<double>(m_input->duration) / AV_TIME_BASE : 0;
+    }
 
     // Every sample of the song to take, the resampler drained at the end: 0, EINTR when stop said
     // so, kConversionFailed with the reason, or take's error.
@@ -1144,11 +1149,18 @@ int Mp3Converter::DecodeForCd(const std::string& song, const SongLevel& level,
     std::vector<float> held;
     std::vector<int16_t> out;
     float gain = static_cast<float>(std::pow(10.0, level.gainDb / 20));
+    // Measured as it is decoded: the true peak, which costs as much again, only where asked after.
+    LoudnessMeter meter({AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT}, kCdRate, false, false);
+    if (level.decide) {
+        // Held whole: room for the length the song tells, so that the samples are not moved as they grow.
+        held.reserve(static_cast<size_t>(std::min(decoded.Seconds(), 4.0 * 3600) * kCdRate * 2 * 1.01) + 4096);
+    }
     const int error = decoded.Run(
         [&](const uint8_t* bytes, int frames) {
             const auto* floats = reinterpret_cast<const float*>(bytes);
             if (level.decide) {
                 held.insert(held.end(), floats, floats + static_cast<size_t>(frames) * 2);
+                meter.Add(floats, static_cast<size_t>(frames));
                 return 0;
             }
             samples += static_cast<unsigned long long>(frames);
@@ -1159,7 +1171,7 @@ int Mp3Converter::DecodeForCd(const std::string& song, const SongLevel& level,
     if (error != 0 || !level.decide) {
         return error;
     }
-    if (level.decide(MeasureHeld(held, false), decided)) {
+    if (level.decide(meter.Result(), decided)) {
         level.decide(MeasureHeld(held, true), decided);
     }
     gain = static_cast<float>(std::pow(10.0, decided.gainDb / 20));
