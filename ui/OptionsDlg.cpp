@@ -17,6 +17,7 @@
 #include "SettingsWarning.h"
 #include "SpinButtonCtrl.h"
 #include "app/JobSettings.h"
+#include "disc/AudioCdLayout.h"
 #include "disc/DiscBurner.h"
 #include "media/ConverterModule.h"
 #include "media/Mp3Settings.h"
@@ -47,6 +48,7 @@ constexpr int kDrive = 1040;
 constexpr int kLoudness = 1041;
 constexpr int kLoudnessLabel = 1042;
 constexpr int kAudioCd = 1043;
+constexpr int kGap = 1047;
 constexpr int kPlayerPurpose = 1044;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
@@ -71,6 +73,11 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     ItemAs<QLabel>(kDiscLabel)->setBuddy(ItemAs<QComboBox>(kDisc));
     ItemAs<QLabel>(kLoudnessLabel)->setBuddy(ItemAs<QComboBox>(kLoudness));
     ItemAs<QComboBox>(kDrive)->setAccessibleName(QStringLiteral("Drive to burn in"));
+    // The seconds of silence between an Audio CD's tracks, as stored: 2 or 0.
+    auto* gaps = ItemAs<QComboBox>(kGap);
+    gaps->setAccessibleName(QStringLiteral("Gap between tracks"));
+    gaps->addItem(QStringLiteral("2 s gaps"), 2);
+    gaps->addItem(QStringLiteral("no gaps"), 0);
     connect(ItemAs<QCheckBox>(kBurn), &QCheckBox::toggled, this, [this] { OnWriteImage(); });
     connect(ItemAs<QComboBox>(kPlayer), &QComboBox::currentTextChanged, this, [this] { ShowPlayerPurpose(); });
     auto* bitrates = ItemAs<QComboBox>(kBitrate);
@@ -104,6 +111,7 @@ void COptionsDlg::OnInitDialog()
     m_bConvertToMp3 = settings.m_bConvertToMp3;
     m_nMp3Bitrate = settings.m_nMp3Bitrate;
     m_nLoudness = settings.m_nLoudness;
+    m_nGap = settings.m_nGap == 0 ? 0 : 2;
     m_bWriteImage = settings.m_bWriteImage;
     m_bAudioCd = settings.m_bAudioCd;
     m_bBurn = settings.m_bBurn;
@@ -222,8 +230,11 @@ void COptionsDlg::ListDiscSizes()
         discs->addItem(QStringLiteral("DVD (4482 MiB)"), QStringLiteral("dvd"));
         discs->addItem(QStringLiteral("BD (23866 MiB)"), QStringLiteral("bd"));
     }
+    // A size written by hand (or with --disc) shows as it is, an Audio CD's in its minutes.
     if (discs->findData(QString::fromStdString(m_strDisc)) < 0) {
-        discs->addItem(QString::fromStdString(m_strDisc), QString::fromStdString(m_strDisc));
+        const std::optional<int> minutes = m_bAudioCd ? AudioCdLayout::DiscMinutes(m_strDisc) : std::nullopt;
+        discs->addItem(minutes ? QStringLiteral("%1 minutes").arg(*minutes) : QString::fromStdString(m_strDisc),
+            QString::fromStdString(m_strDisc));
     }
     discs->setCurrentIndex(discs->findData(QString::fromStdString(m_strDisc)));
 }
@@ -316,6 +327,7 @@ void COptionsDlg::ShowWhatTheDestinationUses()
     rest(kBitrate, m_bConvertToMp3, m_bAudioCd, cd);
     rest(kBitrateLabel, m_bConvertToMp3, m_bAudioCd, cd);
     rest(kUpdateTarget, true, m_bAudioCd || m_bWriteImage, m_bAudioCd ? cd : image);
+    rest(kGap, true, !m_bAudioCd, QStringLiteral("The gap is the silence between an Audio CD's tracks"));
 }
 
 // The path map, one mapping a line, edited as text; a line that is no mapping is named and the
@@ -371,6 +383,7 @@ void COptionsDlg::accept()
         }
         settings.m_bWriteImage = m_bWriteImage;
         settings.m_bAudioCd = m_bAudioCd;
+        settings.m_nGap = m_nGap;
         settings.m_bBurn = m_bBurn && (m_bWriteImage || m_bAudioCd);
         settings.m_strDisc = m_strDisc;
         // The drive chosen is stored only where there was a choice; else the first found is taken.
@@ -411,6 +424,7 @@ void COptionsDlg::UpdateData(bool fromControls)
         m_strPlayer = players->currentText().toStdString();
         m_nMp3Bitrate = bitrates->currentData().toInt();
         m_nLoudness = ItemAs<QComboBox>(kLoudness)->currentIndex();
+        m_nGap = ItemAs<QComboBox>(kGap)->currentData().toInt();
         m_strDisc = ItemAs<QComboBox>(kDisc)->currentData().toString().toStdString();
         if (const QString drive = ItemAs<QComboBox>(kDrive)->currentData().toString(); !drive.isEmpty()) {
             m_strBurnDrive = drive.toStdString();
@@ -425,6 +439,7 @@ void COptionsDlg::UpdateData(bool fromControls)
         }
         bitrates->setCurrentIndex(bitrates->findData(m_nMp3Bitrate));
         ItemAs<QComboBox>(kLoudness)->setCurrentIndex(m_nLoudness >= 0 && m_nLoudness <= 2 ? m_nLoudness : -1);
+        ItemAs<QComboBox>(kGap)->setCurrentIndex(ItemAs<QComboBox>(kGap)->findData(m_nGap));
     }
     for (int method = 0; method < 4; ++method) {
         auto* button = ItemAs<QRadioButton>(kRenumberMethods[method]);

@@ -52,6 +52,7 @@ private:
     bool m_bUpdateTarget = false;
     bool m_bWritePlaylist = false;
     bool m_bConvertToMp3 = false;
+    int m_nGap = 2;        // seconds between an Audio CD's tracks: 2 or 0
     int m_nLoudness = 0;   // 0 left as it is, 1 ReplayGain tags, 2 evened out; -1 when none is shown
     int m_nMp3Bitrate = 0; // kbps of a constant bitrate; 0: VBR
     bool m_bWriteImage = false;

@@ -176,6 +176,8 @@ TEST_F(MainWindowSettingsTest, AudioCdIsChosenInOptions)
         auto* discs = dialog.ItemAs<QComboBox>(1039);
         EXPECT_EQ(audio->text(), QStringLiteral("Make an Audio CD instead of files"));
         EXPECT_EQ(discs->currentText(), QStringLiteral("DVD (4482 MiB)"));
+        auto* gap = dialog.ItemAs<QComboBox>(1047);
+        EXPECT_FALSE(gap->isEnabled()) << "the gap is an Audio CD's";
         QAccessible::queryAccessibleInterface(audio)->actionInterface()->doAction(
             QAccessibleActionInterface::toggleAction());
         EXPECT_TRUE(audio->isChecked());
@@ -196,8 +198,13 @@ TEST_F(MainWindowSettingsTest, AudioCdIsChosenInOptions)
         EXPECT_TRUE(items->item(2)->isEnabled());
         EXPECT_TRUE(dialog.ItemAs<QWidget>(1007)->isEnabled()); // the erase question is a CD's too
         discs->setCurrentIndex(discs->findText(QStringLiteral("74 minutes")));
+        ASSERT_TRUE(gap->isEnabled());
+        EXPECT_EQ(gap->currentText(), QStringLiteral("2 s gaps"));
+        gap->setCurrentIndex(gap->findText(QStringLiteral("no gaps")));
         Ok(dialog);
     });
+    EXPECT_EQ(TestProfile::Raw("gap"), "0");
+    EXPECT_NE(Status().find("no gap between tracks"), std::string::npos) << Status();
     EXPECT_EQ(TestProfile::Raw("audio cd"), "1");
     EXPECT_EQ(TestProfile::Raw("write image"), "0");
     EXPECT_EQ(TestProfile::Raw("disc"), "74");
