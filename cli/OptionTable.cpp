@@ -170,7 +170,8 @@ const OptionEntry kOptions[] = {
         }),
     Flag("--burn",
         "burn the images (with --image) onto a blank disc, read each back and compare it, and open the tray for the "
-        "next; with --audio-cd, each Audio CD in one go with its CD-TEXT",
+        "next; with --audio-cd, each Audio CD in one go with its CD-TEXT; given discs made earlier (Road.iso, or "
+        "Road.cue of a raw image) in place of playlists, burns them as they are, in order",
         OptionEntry::Group::kSetting, [](HeadlessOptions& o) { o.burn = true; }),
     Valued("--drive", "DRIVE",
         "the drive to burn on: /dev/sr0, or stdio:FILE for a file; without it, the first drive found",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CueImage.h"
 #include "DiscBurner.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
@@ -211,15 +212,12 @@ CDiscJob::Failure CAudioCdJob::Burn(const std::vector<Named>& discs)
             return {Kind::kStoppedBeforeBurning, named.sheet, {}};
         }
         m_listener.Burning(named.sheet, drive);
-        // Each track's part of the image runs from its song's first sector to the next track's gap.
-        const std::vector<AudioCdLayout::Track>& tracks = named.disc->tracks;
-        std::vector<CDiscBurner::AudioTrack> parts;
-        for (size_t t = 0; t < tracks.size(); ++t) {
-            const unsigned long long end = t + 1 < tracks.size() ? tracks[t + 1].gap : named.disc->sectors;
-            parts.push_back(
-                {tracks[t].start * AudioCdLayout::kSectorBytes, (end - tracks[t].start) * AudioCdLayout::kSectorBytes,
-                    static_cast<int>(tracks[t].start - tracks[t].gap)});
-        }
+        // Each track's part of the image runs from its song's first sector to the next track's gap,
+        // as for a sheet given to burn; the gaps the job made are silence.
+        const std::vector<CDiscBurner::AudioTrack> parts
+            = CueImage::Of(*named.disc, named.image).Parts([](unsigned long long, unsigned long long bytes) {
+                  return std::string(bytes, '\0');
+              });
         std::string reason;
         if (CDiscBurner::BurnAudio(
                 drive, named.image, parts, named.packs, [this](double share) { m_listener.BurnProgress(share); },

@@ -29,6 +29,7 @@ public:
         unsigned long long offset = 0;
         unsigned long long bytes = 0;
         int pregapSectors = 0;
+        bool operator==(const AudioTrack&) const = default;
     };
 
     // Burns an Audio CD in one go (session at once) from its raw image, with the CD-TEXT packs
