@@ -137,6 +137,9 @@ enum Entry : int {
     kSetNeedsAFolder = 127,
     kSetInstructions = 128,
     kAudioCdNeedsAWriter = 129,
+    kBurnImageQuestion = 130,
+    kBurnAudioCdQuestion = 131,
+    kBurningMadeDisc = 132,
 };
 
 // The text of entry n; the empty string when there is no such entry.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <map>
 
 #include "HeadlessOptions.h"
@@ -11,6 +10,7 @@
 #include "OptionTable.h"
 #include "PrintableText.h"
 #include "TerminalQuestions.h"
+#include "app/DiscBurning.h"
 #include "app/Instructions.h"
 #include "app/JobKind.h"
 #include "app/JobSettings.h"
@@ -19,7 +19,6 @@
 #include "app/TextFormat.h"
 #include "app/ZobrelApp.h"
 #include "disc/AudioCdLayout.h"
-#include "disc/CueImage.h"
 #include "disc/DiscBurner.h"
 #include "disc/DiscJob.h"
 #include "disc/DiscSize.h"
@@ -446,80 +445,9 @@ int RunSet(CSetJob::Request request, const HeadlessOptions& options, const Strea
     return worst;
 }
 
-// Whether the file is a disc made earlier, to burn as it is: an ISO image, or a CUE sheet of one
-// raw image (FILE ... BINARY), which a CUE sheet of songs (FILE ... WAVE) is not.
-bool IsDiscToBurn(const std::string& path)
-{
-    const std::string ending = platform::PathParts::Split(path).ext;
-    std::string lower = ending;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lower == ".iso") {
-        return true;
-    }
-    if (lower != ".cue") {
-        return false;
-    }
-    const std::optional<std::string> sheet = platform::ReadSmallFile(path, 1 << 20);
-    return sheet && CueImage::NamesARawImage(*sheet);
-}
-
-// The bytes of a file at an offset, for the gaps of an image; empty where they cannot be read.
-std::string BytesOf(const std::string& path, unsigned long long offset, unsigned long long bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(offset));
-    std::string read(bytes, '\0');
-    file.read(read.data(), static_cast<std::streamsize>(bytes));
-    return file ? read : std::string();
-}
-
-// One disc made earlier burned as it is: an image as a data disc, read back and compared; a CUE
-// sheet's image as an Audio CD in one go, with the CD-TEXT file beside it or else the sheet's text.
-int BurnOne(const std::string& disc, const std::string& drive, CHeadlessWindow& window)
-{
-    using MessageCatalogue::Format;
-    window.ShowMessage(0);
-    window.AppendText(Format(MessageCatalogue::kBurning, window.Shown(disc)));
-    window.MarkProgressBase();
-    int shown = -1;
-    const auto progress = [&window, &shown](double share) {
-        if (const int percent = static_cast<int>(share * 100); percent != shown) {
-            shown = percent;
-            window.ShowProgress(std::to_string(percent) + "%");
-        }
-    };
-    const auto stop = [] { return platform::Interruption::Requested(); };
-    std::string reason;
-    int status = 0;
-    if (platform::PathParts::Split(disc).ext != ".cue" && platform::PathParts::Split(disc).ext != ".CUE") {
-        status = CDiscBurner::Burn(drive, disc, progress, stop, reason);
-    } else {
-        const std::optional<CueImage> cue = CueImage::Read(disc, reason);
-        if (!cue) {
-            window.FailWithText(Format(MessageCatalogue::kNotBurned, window.Shown(disc), reason));
-            return kStoppedEarly;
-        }
-        // The CD-TEXT file that the job wrote beside the sheet, else the sheet's own text.
-        const platform::PathParts parts = platform::PathParts::Split(disc);
-        const std::optional<std::string> file = platform::ReadSmallFile(
-            platform::PathParts {parts.drive, parts.dir, parts.fname, ".cdt"}.Join(), 1 << 20);
-        std::string packs = file && file->size() > 4 ? file->substr(4) : cue->text.Packs(reason);
-        status = CDiscBurner::BurnAudio(drive, cue->image,
-            cue->Parts([&cue](unsigned long long offset, unsigned long long bytes) {
-                return BytesOf(cue->image, offset, bytes);
-            }),
-            packs, progress, stop, reason);
-    }
-    if (status != 0) {
-        window.FailWithText(Format(MessageCatalogue::kNotBurned, window.Shown(disc), reason));
-        return kStoppedEarly;
-    }
-    window.ShowProgressMessage(MessageCatalogue::kDone);
-    return kAllCopied;
-}
-
 // Discs made earlier, each burned in its turn onto the drive given (else the first found), a blank
-// disc asked for before each but the first. An Audio CD is refused for a file, before any burn.
+// disc asked for before each but the first. A disc that cannot be burned (a sheet's line, an Audio
+// CD for a file) is refused before any is burned.
 int BurnDiscs(const std::vector<std::string>& discs, const HeadlessOptions& options, const Streams& streams)
 {
     CHeadlessWindow window(streams.err, streams.errTerminalWidth);
@@ -535,9 +463,8 @@ int BurnDiscs(const std::vector<std::string>& discs, const HeadlessOptions& opti
         drive = drives.front();
     }
     for (const std::string& disc : discs) {
-        const std::string ending = platform::PathParts::Split(disc).ext;
-        if ((ending == ".cue" || ending == ".CUE") && drive.starts_with("stdio:")) {
-            streams.out << MessageCatalogue::Format(MessageCatalogue::kAudioCdNeedsAWriter, drive) << '\n';
+        if (std::string why; DiscBurning::Question(disc, drive, why).empty()) {
+            streams.out << why << '\n';
             return kStoppedEarly;
         }
     }
@@ -552,7 +479,7 @@ int BurnDiscs(const std::vector<std::string>& discs, const HeadlessOptions& opti
             status = kStoppedEarly;
             break;
         }
-        status = BurnOne(discs[i], drive, window);
+        status = DiscBurning::Burn(discs[i], drive, window) ? kAllCopied : kStoppedEarly;
     }
     platform::Interruption::ReleaseSignals();
     window.EndProgress();
@@ -709,7 +636,7 @@ int Run(const std::vector<std::string>& arguments, const Streams& streams)
     }
     // Discs made earlier, given to burn: burned as they are, no job made.
     if (options.burn.value_or(false) && !options.playlists.empty()
-        && std::all_of(options.playlists.begin(), options.playlists.end(), IsDiscToBurn)) {
+        && std::all_of(options.playlists.begin(), options.playlists.end(), DiscBurning::IsDisc)) {
         std::vector<std::string> discs;
         for (const std::string& disc : options.playlists) {
             discs.push_back(platform::AbsolutePath(disc));

@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QMetaObject>
 
+#include "app/DiscBurning.h"
+#include "app/MessageCatalogue.h"
 #include "platform/Interruption.h"
 
 CJobThread::CJobThread(CJobWindow& window, CJobQuestions& questions, QObject* context)
@@ -45,6 +47,18 @@ bool CJobThread::StartSet(CSetJob::Request request, std::function<void()> finish
                 return;
             }
             set.Sync(*this, *this, m_app);
+        },
+        std::move(finished));
+}
+
+bool CJobThread::StartBurn(std::string disc, std::string drive, std::function<void()> finished)
+{
+    return Run(
+        [this, disc = std::move(disc), drive = std::move(drive)] {
+            if (DiscBurning::Burn(disc, drive, *this)) {
+                AppendMessage(MessageCatalogue::kFinished);
+                FinishJob();
+            }
         },
         std::move(finished));
 }

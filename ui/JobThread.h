@@ -33,6 +33,8 @@ public:
     bool Start(const std::string& playlistPath, std::function<void()> finished);
     // The same for a sync of a set of playlists on one device (CSetJob).
     bool StartSet(CSetJob::Request request, std::function<void()> finished);
+    // The same for a disc made earlier, burned as it is onto the drive (DiscBurning).
+    bool StartBurn(std::string disc, std::string drive, std::function<void()> finished);
 
     bool Running() const { return m_thread.joinable(); }
 

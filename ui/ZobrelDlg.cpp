@@ -27,11 +27,13 @@
 #include "StaticLink.h"
 #include "StatusText.h"
 #include "YesNoDlg.h"
+#include "app/DiscBurning.h"
 #include "app/Instructions.h"
 #include "app/JobKind.h"
 #include "app/JobSettings.h"
 #include "app/MessageCatalogue.h"
 #include "app/TextFormat.h"
+#include "disc/DiscBurner.h"
 #include "output/PlaylistSet.h"
 #include "platform/FileSystem.h"
 #include "platform/Interruption.h"
@@ -159,6 +161,38 @@ void CZobrelDlg::ProcessSet(CSetJob::Request request)
     });
 }
 
+void CZobrelDlg::BurnDisc(const std::string& disc)
+{
+    std::string drive = CJobSettings().m_strBurnDrive;
+    if (drive.empty()) {
+        const std::vector<std::string> drives = CDiscBurner::Drives();
+        if (drives.empty()) {
+            FailWithText(MessageCatalogue::Format(MessageCatalogue::kNoDrive, disc));
+            return;
+        }
+        drive = drives.front();
+    }
+    std::string why;
+    const std::string question = DiscBurning::Question(disc, drive, why);
+    if (question.empty()) {
+        FailWithText(why);
+        return;
+    }
+    if (AskYesNo(question) != DialogResult::kYes) {
+        return;
+    }
+    EnableInput(false);
+    ShowJobControls(true);
+    m_failures.clear();
+    m_job.StartBurn(disc, drive, [this] {
+        ShowJobControls(false);
+        if (m_acknowledgeWhenEnded) {
+            m_acknowledgeWhenEnded = false;
+            ShowAcknowledge();
+        }
+    });
+}
+
 void CZobrelDlg::OnSync()
 {
     CSetJob::Request request;
@@ -173,6 +207,11 @@ void CZobrelDlg::OnSync()
 // and with it the input, comes back only once the job has ended.
 void CZobrelDlg::ProcessDroppedPlaylist(const std::string& path, std::function<void()> finished)
 {
+    // A disc made earlier is burned as it is, after asking.
+    if (DiscBurning::IsDisc(path)) {
+        BurnDisc(path);
+        return;
+    }
     // An output folder that holds a set takes the playlist into the set.
     if (!SetDevice().empty() && !CJobKind::Of(CJobSettings()).MakesDisc()) {
         ProcessPlaylists({path});

@@ -79,6 +79,7 @@ private:
     void OnOpenPlaylist();
     void OnStop();
     void OnSync();
+    void BurnDisc(const std::string& disc);
     void ProcessSet(CSetJob::Request request);
     std::string SetDevice() const;
     static std::string OutputFolder();

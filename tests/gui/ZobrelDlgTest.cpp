@@ -194,6 +194,29 @@ TEST_F(ZobrelDlgTest, SeveralPlaylistsDroppedBecomeASetThatSyncKeepsInStep)
     EXPECT_TRUE(fs::exists(stick + "/Road/a.mp3"));
 }
 
+// A disc image dropped is burned as it is, after the question that names it, its size and the
+// drive; the burned disc holds the image byte for byte.
+TEST_F(ZobrelDlgTest, DroppedImageIsBurnedAfterAsking)
+{
+    std::string image(16 * 2048, '\0');
+    for (size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<char>(i * 13 % 251);
+    }
+    const std::string iso = m_temp.Write("Road.iso", image);
+    const std::string disc = m_temp / "disc.bin";
+    TestProfile::StoreRaw("burn drive", "stdio:" + disc);
+    std::string asked;
+    GuiDriver::AnswerNextModal(m_window.get(), [&asked](QWidget* dialog) {
+        asked = dialog->findChild<QLabel*>(QStringLiteral("1018"))->text().toStdString();
+        dialog->findChild<QPushButton*>(QStringLiteral("1016"))->click();
+    });
+    GuiDriver::DropFiles(m_window.get(), {iso});
+    ASSERT_TRUE(WaitForReport());
+    EXPECT_EQ(asked, "Burn " + iso + " (32.0 KiB) on stdio:" + disc + "?");
+    EXPECT_EQ(ReadWholeFile(disc).substr(0, image.size()), image);
+    EXPECT_NE(Status().find("done."), std::string::npos) << Status();
+}
+
 // The Missing Files dialog lists the missing paths, one a line; its Cancel stops the job.
 TEST_F(ZobrelDlgTest, MissingFilesCancelStopsTheJob)
 {
