@@ -152,13 +152,7 @@ void CZobrelDlg::ProcessSet(CSetJob::Request request)
     EnableInput(false);
     ShowJobControls(true);
     m_failures.clear();
-    m_job.StartSet(std::move(request), [this] {
-        ShowJobControls(false);
-        if (m_acknowledgeWhenEnded) {
-            m_acknowledgeWhenEnded = false;
-            ShowAcknowledge();
-        }
-    });
+    m_job.StartSet(std::move(request), [this] { JobEnded(); });
 }
 
 void CZobrelDlg::BurnDisc(const std::string& disc)
@@ -184,13 +178,7 @@ void CZobrelDlg::BurnDisc(const std::string& disc)
     EnableInput(false);
     ShowJobControls(true);
     m_failures.clear();
-    m_job.StartBurn(disc, drive, [this] {
-        ShowJobControls(false);
-        if (m_acknowledgeWhenEnded) {
-            m_acknowledgeWhenEnded = false;
-            ShowAcknowledge();
-        }
-    });
+    m_job.StartBurn(disc, drive, [this] { JobEnded(); });
 }
 
 void CZobrelDlg::OnSync()
@@ -221,15 +209,21 @@ void CZobrelDlg::ProcessDroppedPlaylist(const std::string& path, std::function<v
     ShowJobControls(true);
     m_failures.clear();
     m_job.Start(path, [this, finished = std::move(finished)] {
-        ShowJobControls(false);
-        if (m_acknowledgeWhenEnded) {
-            m_acknowledgeWhenEnded = false;
-            ShowAcknowledge();
-        }
+        JobEnded();
         if (finished) {
             finished();
         }
     });
+}
+
+// The job's thread has gone: the controls of a job go, and a report waiting for it is acknowledged.
+void CZobrelDlg::JobEnded()
+{
+    ShowJobControls(false);
+    if (m_acknowledgeWhenEnded) {
+        m_acknowledgeWhenEnded = false;
+        ShowAcknowledge();
+    }
 }
 
 void CZobrelDlg::ProcessPlaylistWhenPainted(const std::string& path)

@@ -80,6 +80,7 @@ private:
     void OnStop();
     void OnSync();
     void BurnDisc(const std::string& disc);
+    void JobEnded();
     void ProcessSet(CSetJob::Request request);
     std::string SetDevice() const;
     static std::string OutputFolder();
