@@ -995,6 +995,7 @@ void QuietLog()
 Mp3Converter::Mp3Converter()
 {
     QuietLog();
+    SongTags::FillTagLibTables();
 }
 
 SongContent Mp3Converter::Probe(const std::string& path) const

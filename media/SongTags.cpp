@@ -7,7 +7,10 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/id3v1tag.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tbytevectorstream.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/unsynchronizedlyricsframe.h>
@@ -215,6 +218,18 @@ SongTags SongTags::OfFields(const std::vector<std::pair<std::string, std::string
     }
     tags.JoinTotals();
     return tags;
+}
+
+void SongTags::FillTagLibTables()
+{
+    const SongTags tags = OfFields({{"TITLE", "t"}, {"ARTIST", "a"}, {"ALBUM", "b"}, {"ARRANGER", "r"},
+        {"TRACKNUMBER", "1"}, {"COMMENT", "c"}, {"LYRICS", "l"}, {"MUSICBRAINZ_TRACKID", "m"}});
+    const std::string tag = tags.Id3v2({});
+    tags.Id3v1();
+    // And as a tag is read back: its frames' names turned into fields.
+    TagLib::ByteVectorStream stream(TagLib::ByteVector(tag.data(), static_cast<unsigned>(tag.size())));
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    file.properties();
 }
 
 SongTags SongTags::OfWave(const std::string& path, const AVDictionary* container, const AVDictionary* stream)

@@ -44,6 +44,11 @@ public:
     // an album; else empty.
     std::string Id3v1() const;
 
+    // TagLib fills some of its tables (the names of frames, of involved people) the first time
+    // they are used, without a lock: filled once here, on one thread, before songs are tagged on
+    // several at once.
+    static void FillTagLibTables();
+
 private:
     void Add(const std::string& key, const std::string& value);
     void JoinTotals();
