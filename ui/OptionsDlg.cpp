@@ -16,11 +16,14 @@
 #include "RepairQuestion.h"
 #include "SettingsWarning.h"
 #include "SpinButtonCtrl.h"
+#include "app/DiscCount.h"
 #include "app/JobSettings.h"
 #include "disc/AudioCdLayout.h"
 #include "disc/DiscBurner.h"
 #include "media/ConverterModule.h"
 #include "media/Mp3Settings.h"
+#include "platform/PathParts.h"
+#include "platform/ProfileStore.h"
 #include "player/StickRepair.h"
 #include "playlist/PathMap.h"
 
@@ -49,6 +52,7 @@ constexpr int kLoudness = 1041;
 constexpr int kLoudnessLabel = 1042;
 constexpr int kAudioCd = 1043;
 constexpr int kGap = 1047;
+constexpr int kDiscCount = 1048;
 constexpr int kPlayerPurpose = 1044;
 constexpr int kSubdirArrows = 1010;
 constexpr int kRenumberMethods[] = {1011, 1012, 1013, 1014}; // none, add prefix, replace, smart
@@ -79,6 +83,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     gaps->addItem(QStringLiteral("2 s gaps"), 2);
     gaps->addItem(QStringLiteral("no gaps"), 0);
     connect(ItemAs<QCheckBox>(kBurn), &QCheckBox::toggled, this, [this] { OnWriteImage(); });
+    connect(ItemAs<QComboBox>(kDisc), &QComboBox::activated, this, [this] { ShowDiscCount(); });
     connect(ItemAs<QComboBox>(kPlayer), &QComboBox::currentTextChanged, this, [this] { ShowPlayerPurpose(); });
     auto* bitrates = ItemAs<QComboBox>(kBitrate);
     bitrates->addItem(QStringLiteral("VBR, about %1 kbps").arg(media::Mp3Settings::kTypicalVbrKbps), 0);
@@ -289,6 +294,31 @@ void COptionsDlg::OnWriteImage()
     ItemAs<QCheckBox>(kBurn)->setEnabled(discs && (anyDrive || m_bBurn));
     drives->setEnabled(discs && m_bBurn && anyDrive);
     ShowWhatTheDestinationUses();
+    ShowDiscCount();
+}
+
+// How many discs the playlist dropped last takes as the dialog shows the discs, planned as a dry
+// run plans it (while the dialog is open, no job runs); before any drop, or for a folder, nothing.
+void COptionsDlg::ShowDiscCount()
+{
+    auto* line = ItemAs<QLabel>(kDiscCount);
+    line->clear();
+    UpdateData(true);
+    if (m_lastPlaylist.empty() || !(m_bWriteImage || m_bAudioCd)) {
+        return;
+    }
+    platform::ProfileStore::Pin("write image", m_bWriteImage ? 1 : 0);
+    platform::ProfileStore::Pin("audio cd", m_bAudioCd ? 1 : 0);
+    platform::ProfileStore::Pin("disc", m_strDisc);
+    const std::optional<size_t> discs = DiscCount::Of(m_lastPlaylist);
+    platform::ProfileStore::ClearPins();
+    if (discs) {
+        const std::string name = platform::PathParts::Split(m_lastPlaylist).fname;
+        line->setText(QStringLiteral("%1 takes %2 %3.")
+                          .arg(QString::fromStdString(name))
+                          .arg(*discs)
+                          .arg(*discs == 1 ? QStringLiteral("disc") : QStringLiteral("discs")));
+    }
 }
 
 void COptionsDlg::OnSplitIntoSubdirs()

@@ -20,6 +20,8 @@ class COptionsDlg : public CPatternDlg
 {
 public:
     explicit COptionsDlg(QWidget* parent = nullptr);
+    // The playlist dropped last, whose discs the dialog counts under the disc size; none at first.
+    void SetLastPlaylist(std::string playlist) { m_lastPlaylist = std::move(playlist); }
 
     static constexpr int kMinSubdirs = 2;
     static constexpr int kMaxSubdirs = 1000;
@@ -35,6 +37,7 @@ private:
     void OnCheckFolder();
     void OnWriteImage();
     void ShowWhatTheDestinationUses();
+    void ShowDiscCount();
     void OnDiscKind(int box);
     void ListDiscSizes();
     void ShowPlayerPurpose();
@@ -52,6 +55,7 @@ private:
     bool m_bUpdateTarget = false;
     bool m_bWritePlaylist = false;
     bool m_bConvertToMp3 = false;
+    std::string m_lastPlaylist;
     int m_nGap = 2;        // seconds between an Audio CD's tracks: 2 or 0
     int m_nLoudness = 0;   // 0 left as it is, 1 ReplayGain tags, 2 evened out; -1 when none is shown
     int m_nMp3Bitrate = 0; // kbps of a constant bitrate; 0: VBR

@@ -195,6 +195,7 @@ void CZobrelDlg::OnSync()
 // and with it the input, comes back only once the job has ended.
 void CZobrelDlg::ProcessDroppedPlaylist(const std::string& path, std::function<void()> finished)
 {
+    m_lastPlaylist = path;
     // A disc made earlier is burned as it is, after asking.
     if (DiscBurning::IsDisc(path)) {
         BurnDisc(path);
@@ -424,6 +425,7 @@ void CZobrelDlg::OnOpenPlaylist()
 void CZobrelDlg::OnOptions()
 {
     COptionsDlg dialog(this);
+    dialog.SetLastPlaylist(m_lastPlaylist);
     dialog.DoModal();
     ComposeInstructions();
 }

@@ -99,6 +99,7 @@ private:
     std::chrono::steady_clock::time_point m_copyStart;
     bool m_copyStarted = false;
     std::optional<std::string> m_playlistWhenPainted;
+    std::string m_lastPlaylist;                                  // dropped last, for the discs that Options counts
     std::vector<std::pair<std::string, std::string>> m_failures; // of the last job: song, reason
     bool m_acknowledgeWhenEnded = false;                         // the job reported its end while its thread still ran
     CJobThread m_job; // last: a job still running ends before the window's parts go

@@ -166,6 +166,38 @@ TEST_F(MainWindowSettingsTest, DiscSizeAndDriveChosenBesideTheImage)
 // The Audio CD box and the image box exclude each other; with the Audio CD the disc sizes are its
 // minutes. The box is toggled as a screen reader toggles it. OK stores "audio cd" and the minutes,
 // and the instructions say where the songs go.
+// Under the disc size, Options says how many discs the playlist dropped last takes, as the
+// dialog shows the discs: before any drop, and for a folder, nothing.
+TEST_F(MainWindowSettingsTest, DiscSizeSaysHowManyDiscsTheLastPlaylistTakes)
+{
+    TestProfile::StoreRawInt("write image", 1);
+    TestProfile::StoreRaw("disc", "1M");
+    TestProfile::StoreRaw("target directory", m_temp / "out/Road");
+    WithOptions([](COptionsDlg& dialog) {
+        EXPECT_EQ(dialog.ItemAs<QLabel>(1048)->text(), QString()) << "no playlist dropped yet";
+        dialog.reject();
+    });
+    std::string lines;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        m_temp.Write(std::string("music/") + name, std::string(600 * 1024, name[0]));
+        lines += std::string("music/") + name + "\n";
+    }
+    const std::string playlist = m_temp.Write("Road.m3u", lines);
+    GuiDriver::DropFiles(m_window.get(), {playlist});
+    ASSERT_TRUE(GuiDriver::WaitFor([this] { return m_window->ItemAs<QPushButton>(1003)->isVisible(); }));
+    m_window->ItemAs<QPushButton>(1003)->click();
+    WithOptions([](COptionsDlg& dialog) {
+        EXPECT_EQ(dialog.ItemAs<QLabel>(1048)->text(), QStringLiteral("Road takes 3 discs."));
+        auto* discs = dialog.ItemAs<QComboBox>(1039);
+        discs->setCurrentIndex(discs->findData(QString()));
+        Q_EMIT discs->activated(discs->currentIndex());
+        EXPECT_EQ(dialog.ItemAs<QLabel>(1048)->text(), QStringLiteral("Road takes 1 disc."));
+        dialog.ItemAs<QCheckBox>(1029)->click(); // a folder
+        EXPECT_EQ(dialog.ItemAs<QLabel>(1048)->text(), QString());
+        dialog.reject();
+    });
+}
+
 TEST_F(MainWindowSettingsTest, AudioCdIsChosenInOptions)
 {
     TestProfile::StoreRawInt("write image", 1);
