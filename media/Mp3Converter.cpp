@@ -4,12 +4,15 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -1113,6 +1116,80 @@ void ToCdSamples(const float* samples, size_t count, float gain, std::vector<int
     }
 }
 
+// Samples held as they are decoded, measured on a thread of their own as they come, which takes a
+// core that a song decoded alone leaves idle. Where more come than the room held for them, the
+// thread ends first and the rest is measured as it comes.
+class HeldMeasure
+{
+public:
+    HeldMeasure(LoudnessMeter& meter, std::vector<float>& held)
+        : m_meter(meter)
+        , m_held(held)
+        , m_base(held.data())
+        , m_thread([this] { Measure(); })
+    { }
+    ~HeldMeasure() { Finish(); }
+    HeldMeasure(const HeldMeasure&) = delete;
+    HeldMeasure& operator=(const HeldMeasure&) = delete;
+
+    void Append(const float* samples, size_t count)
+    {
+        if (m_held.size() + count > m_held.capacity() && m_thread.joinable()) {
+            Finish(); // the samples are about to move: measured here from now on
+        }
+        m_held.insert(m_held.end(), samples, samples + count);
+        if (m_thread.joinable()) {
+            const std::lock_guard lock(m_mutex);
+            m_published = m_held.size();
+            m_changed.notify_one();
+        } else {
+            m_meter.Add(samples, count / 2);
+            m_measured = m_held.size();
+        }
+    }
+
+    // Every sample held so far measured, and the thread gone.
+    void Finish()
+    {
+        if (!m_thread.joinable()) {
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+            m_changed.notify_one();
+        }
+        m_thread.join();
+    }
+
+private:
+    void Measure()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_changed.wait(lock, [this] { return m_published > m_measured || m_finished; });
+            const size_t published = m_published;
+            if (published == m_measured && m_finished) {
+                return;
+            }
+            lock.unlock();
+            m_meter.Add(m_base + m_measured, (published - m_measured) / 2);
+            lock.lock();
+            m_measured = published;
+        }
+    }
+
+    LoudnessMeter& m_meter;
+    std::vector<float>& m_held;
+    const float* m_base; // where the held samples stay while the thread measures them
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_published = 0;
+    size_t m_measured = 0;
+    bool m_finished = false;
+    std::thread m_thread; // last: it starts once the rest stands
+};
+
 // The held samples measured (with their true peak where asked), as the disc will hold them.
 Loudness MeasureHeld(const std::vector<float>& held, bool truePeak)
 {
@@ -1150,18 +1227,22 @@ int Mp3Converter::DecodeForCd(const std::string& song, const SongLevel& level,
     std::vector<float> held;
     std::vector<int16_t> out;
     float gain = static_cast<float>(std::pow(10.0, level.gainDb / 20));
-    // Measured as it is decoded: the true peak, which costs as much again, only where asked after.
     LoudnessMeter meter({AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT}, kCdRate, false, false);
     if (level.decide) {
-        // Held whole: room for the length the song tells, so that the samples are not moved as they grow.
+        // Held whole: room for the length the song tells, so that the samples stay where they are
+        // while a thread of their own measures them as they come (the true peak, which costs as
+        // much again, only where asked after).
         held.reserve(static_cast<size_t>(std::min(decoded.Seconds(), 4.0 * 3600) * kCdRate * 2 * 1.01) + 4096);
+    }
+    std::optional<HeldMeasure> measuring;
+    if (level.decide) {
+        measuring.emplace(meter, held);
     }
     const int error = decoded.Run(
         [&](const uint8_t* bytes, int frames) {
             const auto* floats = reinterpret_cast<const float*>(bytes);
-            if (level.decide) {
-                held.insert(held.end(), floats, floats + static_cast<size_t>(frames) * 2);
-                meter.Add(floats, static_cast<size_t>(frames));
+            if (measuring) {
+                measuring->Append(floats, static_cast<size_t>(frames) * 2);
                 return 0;
             }
             samples += static_cast<unsigned long long>(frames);
@@ -1169,6 +1250,9 @@ int Mp3Converter::DecodeForCd(const std::string& song, const SongLevel& level,
             return write(reinterpret_cast<const char*>(out.data()), out.size() * 2);
         },
         reason);
+    if (measuring) {
+        measuring->Finish();
+    }
     if (error != 0 || !level.decide) {
         return error;
     }
