@@ -9,6 +9,7 @@
 #include "JobSettings.h"
 #include "JobWindow.h"
 #include "MessageCatalogue.h"
+#include "disc/DiscBurner.h"
 #include "disc/DiscSize.h"
 
 using MessageCatalogue::Format;
@@ -55,8 +56,7 @@ CAudioCdStep::CAudioCdStep(AudioCdJobSettings settings, CJobWindow& window, CJob
 
 bool CAudioCdStep::Prepare()
 {
-    // Audio is written at once in raw sectors with its CD-TEXT, which only a CD writer takes.
-    if (m_burnDrive.starts_with("stdio:")) {
+    if (CDiscBurner::IsFile(m_burnDrive)) {
         m_window.FailWithText(Format(MessageCatalogue::kAudioCdNeedsAWriter, m_window.Shown(m_burnDrive)));
         return false;
     }

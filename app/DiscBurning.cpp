@@ -69,8 +69,7 @@ std::string Question(const std::string& disc, const std::string& drive, std::str
         }
         return Format(MessageCatalogue::kBurnImageQuestion, disc, DiscSize::Text(image->size), drive);
     }
-    // Audio is written at once in raw sectors with its CD-TEXT, which only a CD writer takes.
-    if (drive.starts_with("stdio:")) {
+    if (CDiscBurner::IsFile(drive)) {
         why = Format(MessageCatalogue::kAudioCdNeedsAWriter, drive);
         return {};
     }

@@ -73,13 +73,13 @@ CSetJob::CSetJob(Request request)
 CSetJob::Opened CSetJob::Open(std::string& why)
 {
     int error = 0;
-    std::optional<PlaylistSet> recorded = PlaylistSet::Read(m_request.device, error);
+    m_recorded = PlaylistSet::Read(m_request.device, error);
     if (error != 0) {
         why = Format(
             MessageCatalogue::kSetUnreadable, m_request.device + PlaylistSet::kFileName, platform::ErrorText(error));
         return Opened::kUnreadable;
     }
-    m_set = recorded.value_or(PlaylistSet {});
+    m_set = m_recorded.value_or(PlaylistSet {});
     const platform::NamePolicy policy = platform::NamePolicy::ForFolder(m_request.device);
     for (const std::string& playlist : m_request.playlists) {
         const bool member = std::any_of(m_set.members.begin(), m_set.members.end(),
@@ -147,11 +147,8 @@ void CSetJob::Plan(CJobWindow& window, CJobQuestions& questions)
 {
     m_preview = SetPreview {};
     std::unordered_set<std::string> known;
-    int error = 0;
-    if (std::optional<PlaylistSet> recorded = PlaylistSet::Read(m_request.device, error)) {
-        for (const PlaylistSet::Member& member : recorded->members) {
-            known.insert(member.folder);
-        }
+    for (const PlaylistSet::Member& member : m_recorded.value_or(PlaylistSet {}).members) {
+        known.insert(member.folder);
     }
     int untouchedFiles = 0;
     int untouchedFolders = 0;
@@ -349,9 +346,7 @@ bool CSetJob::Begin(std::string& why, std::string& whyNot, const CJobWindow& win
     }
     // A record that stands as it will be is not written again: a sync that changes nothing
     // changes nothing on the device.
-    int readError = 0;
-    const std::optional<PlaylistSet> standing = PlaylistSet::Read(m_request.device, readError);
-    const bool unchanged = standing && standing->Text() == record.Text();
+    const bool unchanged = m_recorded && m_recorded->Text() == record.Text();
     if (const int error = unchanged ? 0 : record.Write(m_request.device); error != 0) {
         why = Format(MessageCatalogue::kSetNotRecorded, window.Shown(m_request.device + PlaylistSet::kFileName),
             platform::ErrorText(error));

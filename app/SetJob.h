@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,8 +112,9 @@ private:
     bool Syncs(const PlaylistSet::Member& member) const;
 
     Request m_request;
-    PlaylistSet m_set;                  // as recorded, with the request applied
-    std::vector<std::string> m_leaving; // folders of members that leave with this run
+    std::optional<PlaylistSet> m_recorded; // as the device held it when the job opened
+    PlaylistSet m_set;                     // as recorded, with the request applied
+    std::vector<std::string> m_leaving;    // folders of members that leave with this run
     SetPreview m_preview;
     // What the members that this run leaves alone hold, for the player's limits.
     int m_untouchedFiles = 0;

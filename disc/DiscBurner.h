@@ -14,6 +14,9 @@ public:
     // The drives that libburn finds (their addresses), for the user to choose from; empty when
     // this machine has none.
     static std::vector<std::string> Drives();
+    // Whether the drive is libburn's pseudo-drive of a file, which takes data and no CD-DA: audio
+    // is written at once in raw sectors with its CD-TEXT, which only a CD writer takes.
+    static bool IsFile(const std::string& drive) { return drive.starts_with("stdio:"); }
     // Whether there is nothing to burn on: no drive chosen, and none found.
     static bool NoDrive(const std::string& chosen) { return chosen.empty() && Drives().empty(); }
 

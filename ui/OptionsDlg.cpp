@@ -307,11 +307,18 @@ void COptionsDlg::ShowDiscCount()
     if (m_lastPlaylist.empty() || !(m_bWriteImage || m_bAudioCd)) {
         return;
     }
-    platform::ProfileStore::Pin("write image", m_bWriteImage ? 1 : 0);
-    platform::ProfileStore::Pin("audio cd", m_bAudioCd ? 1 : 0);
-    platform::ProfileStore::Pin("disc", m_strDisc);
-    const std::optional<size_t> discs = DiscCount::Of(m_lastPlaylist);
-    platform::ProfileStore::ClearPins();
+    // Planned once for each kind and size: the plan looks at every song, and a box toggled beside
+    // the size changes nothing of it.
+    const std::string key = std::string(m_bAudioCd ? "cd " : "image ") + m_strDisc;
+    auto counted = m_discCounts.find(key);
+    if (counted == m_discCounts.end()) {
+        platform::ProfileStore::Pin("write image", m_bWriteImage ? 1 : 0);
+        platform::ProfileStore::Pin("audio cd", m_bAudioCd ? 1 : 0);
+        platform::ProfileStore::Pin("disc", m_strDisc);
+        counted = m_discCounts.emplace(key, DiscCount::Of(m_lastPlaylist)).first;
+        platform::ProfileStore::ClearPins();
+    }
+    const std::optional<size_t> discs = counted->second;
     if (discs) {
         const std::string name = platform::PathParts::Split(m_lastPlaylist).fname;
         line->setText(QStringLiteral("%1 takes %2 %3.")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,7 +57,8 @@ private:
     bool m_bWritePlaylist = false;
     bool m_bConvertToMp3 = false;
     std::string m_lastPlaylist;
-    int m_nGap = 2;        // seconds between an Audio CD's tracks: 2 or 0
+    std::map<std::string, std::optional<size_t>> m_discCounts; // of the last playlist, by disc kind and size
+    int m_nGap = 2;                                            // seconds between an Audio CD's tracks: 2 or 0
     int m_nLoudness = 0;   // 0 left as it is, 1 ReplayGain tags, 2 evened out; -1 when none is shown
     int m_nMp3Bitrate = 0; // kbps of a constant bitrate; 0: VBR
     bool m_bWriteImage = false;
