@@ -256,6 +256,9 @@ std::string JobLines(const CJobKind& kind, const std::string& place)
             traits.push_back("discs of " + kind.disc + " minutes");
         }
         traits.emplace_back("CD-TEXT");
+        if (kind.loudness == LoudnessMode::kEven) {
+            traits.emplace_back("loudness evened out");
+        }
     } else {
         AddCopyTraits(kind, traits);
         if (!kind.disc.empty()) {

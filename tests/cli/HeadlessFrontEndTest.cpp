@@ -256,8 +256,9 @@ TEST_F(HeadlessRun, SeveralPlaylistsRunInTurn)
 
     EXPECT_EQ(Run({"--ignore-missing", "--target", m_temp / "burn", first, second}), HeadlessFrontEnd::kAllCopied)
         << m_err.str();
-    EXPECT_EQ(TreeOf(m_temp / "burn"), (std::vector<std::string> {".zobrel-set", "First/First.m3u", "First/a.mp3",
-                                           "Second/Second.m3u", "Second/b.mp3"}));
+    EXPECT_EQ(TreeOf(m_temp / "burn"),
+        (std::vector<std::string> {
+            ".zobrel-set", "First/First.m3u", "First/a.mp3", "Second/Second.m3u", "Second/b.mp3"}));
     EXPECT_EQ(
         Run({"--target", m_temp / "burn", first, m_temp.Write("other/First.pls", "")}), HeadlessFrontEnd::kUsageError);
     EXPECT_NE(m_err.str().find("would share the folder 'First' in " + m_temp / "burn"), std::string::npos);
@@ -496,16 +497,20 @@ TEST_F(HeadlessRun, DryRunSaysWhatTheJobMakes)
         {{"--image", "--disc", "dvd"},
             "makes: a disc image " + (m_temp / "Road.iso")
                 + ": 12 subfolders, names as they are, split over DVD discs\n"},
-        {{"--audio-cd", "--gap", "0", "--burn", "--drive", "stdio:" + (m_temp / "cd.bin")},
+        {{"--audio-cd", "--gap", "0", "--loudness", "even", "--burn", "--drive", "stdio:" + (m_temp / "cd.bin")},
             "makes: an Audio CD " + (m_temp / "Road.cue")
-                + ": a track a song in playlist order, no gap between tracks, CD-TEXT, burned\n"},
+                + ": a track a song in playlist order, no gap between tracks, CD-TEXT, loudness evened out, burned\n"},
     };
     for (const auto& [arguments, makes] : cases) {
         std::vector<std::string> all = {"--dry-run", "--target", m_temp / "Road"};
         all.insert(all.end(), arguments.begin(), arguments.end());
         all.push_back(playlist);
         Run(all);
-        EXPECT_TRUE(m_err.str().starts_with(makes)) << m_err.str();
+        // First, after what measuring the loudness tells as it goes.
+        const std::string err = m_err.str();
+        const size_t at = err.find("makes: ");
+        EXPECT_EQ(err.substr(at == std::string::npos ? 0 : at, makes.size()), makes) << err;
+        EXPECT_EQ(err.substr(0, at).find('\n' + std::string("unused:")), std::string::npos) << err;
     }
 }
 
